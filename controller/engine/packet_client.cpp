@@ -1,0 +1,17 @@
+#include "controller/engine/packet_client.h"
+
+#include "controller/engine/encode_packet.h"
+
+namespace gantrix {
+
+PacketClient::PacketClient(std::string host, uint16_t port) : udp_(std::move(host), port) {
+    udp_.startup();
+}
+
+bool PacketClient::send(const Batch& batch) {
+    bool sent = true;
+    forEachPacket(batch, [&](std::string_view packet) { sent &= udp_.send(packet); });
+    return sent;
+}
+
+}  // namespace gantrix

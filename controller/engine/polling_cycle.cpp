@@ -1,0 +1,35 @@
+#include "controller/engine/polling_cycle.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "controller/diag/trace.h"
+#include "controller/engine/input_key.h"
+
+namespace gantrix {
+namespace {
+// Written only by the polling thread; atomic because successive sessions run on different threads
+// and a test may read it from the window thread.
+std::atomic<int32_t> batchesSent{0};
+}  // namespace
+
+void traceEvent(const InputEvent& event) {
+    traceToFile(kInputTraceFormat, event.type, event.id, event.channel,
+                static_cast<double>(event.value));
+}
+
+void translateEvent(const InputEvent& event, const MappingTable& table, Batch& batch) {
+    const auto target = table.lookup(InputKey(event.type, event.id, event.channel));
+    if (!target) return;
+    batch.push_back(CommandRecord{target->a, target->b, target->c, static_cast<double>(event.value)});
+}
+
+int32_t BatchCounter::printAndAdvance() {
+    const int32_t count = batchesSent.fetch_add(1);
+    std::fprintf(stderr, "%d\n", count);
+    return count;
+}
+
+int32_t BatchCounter::current() { return batchesSent.load(); }
+
+}  // namespace gantrix

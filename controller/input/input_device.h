@@ -1,0 +1,21 @@
+#pragma once
+
+#include "controller/input/input_event.h"
+
+namespace gantrix {
+
+// A source of input events. The input manager calls all three operations on its polling thread
+// only, so an implementation needs no lock for state that only these operations touch.
+class InputDevice {
+public:
+    virtual ~InputDevice() = default;
+
+    // Acquires the device for a session; the status is for the device's own use.
+    virtual int start() = 0;
+    // Releases the device at the end of a session.
+    virtual int stop() = 0;
+    // Appends one event per change since the previous poll; returns the list's size afterwards.
+    virtual int poll(EventList& events) = 0;
+};
+
+}  // namespace gantrix

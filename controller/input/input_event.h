@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace gantrix {
+
+// Device type codes carried in InputEvent::type and in the InputKey packing.
+enum DeviceType : int32_t {
+    kNoController = -1,  // only the controller list's "Nothing" entry
+    kMidiDevice = 0,
+    kJoystickDevice = 1,
+    kKeyboardDevice = 2,
+};
+
+// One reading of one controller: which device type, which device of that type, which of its
+// controls, and the reading scaled by the device. A plain value, copied between threads.
+struct InputEvent {
+    int32_t type = 0;
+    int16_t id = 0;
+    int16_t channel = 0;
+    float value = 0.0f;
+
+    friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
+// The events one polling cycle gathers from every device, in poll order.
+using EventList = std::vector<InputEvent>;
+
+}  // namespace gantrix
