@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <string>
+
+class QListWidget;
+class QWidget;
+
+// Small helpers shared by the three editor windows.
+namespace toblins {
+
+inline QString ToQ(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+inline std::string FromQ(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The fixed-pitch font of the list boxes ("Courier New" where installed, otherwise the system's
+// monospace font), so that the columns of the list lines line up under their headings.
+QFont ListFont();
+
+// The text padded with blanks until it is `column` characters long; a text that is already that
+// long or longer is left as it is.
+QString PadTo(const QString& text, int column);
+
+// The 0-based index of the selected line of a single-selection list, or -1 when none is.
+int SelectedRow(const QListWidget* list);
+
+// Selects line `row` of the list (making it the current line), or clears the selection for -1.
+void SelectRow(QListWidget* list, int row);
+
+// A vector shown in a list line: "(" X "," Y "," Z ")".
+QString VectorText(const std::string& x, const std::string& y, const std::string& z);
+
+// Brings a top-level window up: shown, raised, activated.
+void BringUp(QWidget* window);
+
+}  // namespace toblins
