@@ -1,0 +1,110 @@
+#include "controller/diag/trace.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "controller/diag/log_folder.h"
+
+namespace gantrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TraceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/gantrix-trace-XXXXXX";
+        folder = mkdtemp(pattern);
+        setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
+        fs::create_directories(folder / "run");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path debugFile() const { return folder / "state" / "gantrix" / "debug.txt"; }
+
+    fs::path folder;
+};
+
+TEST_F(TraceTest, LogFolderFollowsTheStateHome) {
+    EXPECT_EQ(logFolder(), (folder / "state" / "gantrix").string() + "/");
+    EXPECT_EQ(logFilePath("kblog.txt"), (folder / "state" / "gantrix" / "kblog.txt").string());
+    EXPECT_TRUE(fs::is_directory(folder / "state" / "gantrix"));  // made when a path is asked for
+}
+
+TEST_F(TraceTest, EachCallAddsExactlyOneLineEndToItsText) {
+    traceToFile("Adding keyboard device");
+    traceToFile("- Input:  Type: %d  ID: %d  Channel: %d  Value: %.1f\n", 2, 0, 57, 1.0);
+    EXPECT_EQ(readFile(debugFile()),
+              "Adding keyboard device\n- Input:  Type: 2  ID: 0  Channel: 57  Value: 1.0\n\n");
+}
+
+TEST_F(TraceTest, DeletingTheLogFileOrFolderIsHarmless) {
+    traceToFile("first");
+    fs::remove(debugFile());
+    traceToFile("second");
+    EXPECT_EQ(readFile(debugFile()), "second\n");
+    fs::remove_all(folder / "state");
+    traceToFile("third");
+    EXPECT_EQ(readFile(debugFile()), "third\n");
+}
+
+TEST_F(TraceTest, TwoThreadsTracingAtOnceKeepEveryLineWhole) {
+    auto writer = [](char tag) {
+        for (int i = 0; i < 200; ++i) traceToFile("%c%c%c%c%c%c%c%c %d", tag, tag, tag, tag, tag, tag, tag, tag, i);
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    std::istringstream lines(readFile(debugFile()));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        ASSERT_TRUE(line.rfind("aaaaaaaa ", 0) == 0 || line.rfind("bbbbbbbb ", 0) == 0) << line;
+    }
+    EXPECT_EQ(count, 400);
+}
+
+TEST_F(TraceTest, WindowTraceWithoutAViewerIsDropped) {
+    traceToWindow("Linked %s to %d", "Space Bar", 57);
+    EXPECT_FALSE(fs::exists(debugOutputSocketPath()));
+    EXPECT_FALSE(fs::exists(debugFile()));
+}
+
+TEST_F(TraceTest, WindowTraceReachesTheViewerWholeAndCutToItsBuffer) {
+    const std::string path = debugOutputSocketPath();
+    ASSERT_EQ(path, (folder / "run" / "gantrix-debugout.sock").string());
+    const int viewer = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(viewer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    traceToWindow("Linked %s to channel %d (%c)", "Space Bar", 57, 'k');
+    traceToWindow("%s", std::string(3000, 'x').c_str());
+
+    char buffer[4096];
+    ssize_t n = ::recv(viewer, buffer, sizeof buffer, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(buffer, size_t(n > 0 ? n : 0)), "Linked Space Bar to channel 57 (k)");
+    n = ::recv(viewer, buffer, sizeof buffer, MSG_DONTWAIT);
+    EXPECT_EQ(n, 1023);  // the formatter's 1024-character buffer, terminating zero included
+    ::close(viewer);
+}
+
+}  // namespace
+}  // namespace gantrix

@@ -1,0 +1,328 @@
+#include "controller/engine/input_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "controller/engine/network_sink.h"
+#include "controller/engine/packet_log_sink.h"
+#include "controller/engine/polling_cycle.h"
+#include "controller/engine/testing/udp_receiver.h"
+
+namespace gantrix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What every scripted device and sink did, in order, as seen from the polling thread.
+class Journal {
+public:
+    void add(std::string entry) {
+        std::lock_guard lock(guard_);
+        entries_.push_back(std::move(entry));
+    }
+    std::vector<std::string> entries() const {
+        std::lock_guard lock(guard_);
+        return entries_;
+    }
+    int count(const std::string& entry) const {
+        std::lock_guard lock(guard_);
+        return static_cast<int>(std::count(entries_.begin(), entries_.end(), entry));
+    }
+
+private:
+    mutable std::mutex guard_;
+    std::vector<std::string> entries_;
+};
+
+// A device that reports scripted events: each poll hands out the next cycle's events, if any.
+class ScriptedDevice : public InputDevice {
+public:
+    ScriptedDevice(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
+
+    void script(std::vector<InputEvent> cycle) {
+        std::lock_guard lock(guard_);
+        cycles_.push_back(std::move(cycle));
+    }
+    int start() override {
+        journal_.add(name_ + ".start");
+        return 1;
+    }
+    int stop() override {
+        journal_.add(name_ + ".stop");
+        return 0;
+    }
+    int poll(EventList& events) override {
+        ++polls;
+        std::lock_guard lock(guard_);
+        if (!cycles_.empty()) {
+            events.insert(events.end(), cycles_.front().begin(), cycles_.front().end());
+            cycles_.pop_front();
+        }
+        return static_cast<int>(events.size());
+    }
+    bool scriptDone() const {
+        std::lock_guard lock(guard_);
+        return cycles_.empty();
+    }
+    std::atomic<int> polls{0};
+
+private:
+    std::string name_;
+    Journal& journal_;
+    mutable std::mutex guard_;
+    std::deque<std::vector<InputEvent>> cycles_;
+};
+
+class RecordingSink : public OutputSink {
+public:
+    RecordingSink(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
+    bool open() override {
+        journal_.add(name_ + ".open");
+        return true;
+    }
+    bool close() override {
+        journal_.add(name_ + ".close");
+        return true;
+    }
+    bool send(const Batch& batch) override {
+        journal_.add(name_ + ".send");
+        std::lock_guard lock(guard_);
+        batches_.push_back(batch);
+        return true;
+    }
+    std::vector<Batch> batches() const {
+        std::lock_guard lock(guard_);
+        return batches_;
+    }
+
+private:
+    std::string name_;
+    Journal& journal_;
+    mutable std::mutex guard_;
+    std::vector<Batch> batches_;
+};
+
+// Waits (bounded) until the polling thread has done what a test waits for.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class InputManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/gantrix-manager-XXXXXX";
+        folder = mkdtemp(pattern);
+        setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    }
+    void TearDown() override {
+        manager.stop();
+        fs::remove_all(folder);
+    }
+    std::string debugLog() const { return readFile(folder / "gantrix" / "debug.txt"); }
+
+    fs::path folder;
+    Journal journal;
+    MappingTable table;
+    InputManager manager{table};
+};
+
+const InputEvent kSpacePressed{2, 0, 57, 1.0f};
+const InputEvent kSpaceReleased{2, 0, 57, 0.0f};
+const InputEvent kButton1{1, 1, 20, 100.0f};
+
+TEST_F(InputManagerTest, DevicesStartBeforeSinksOpenAndSinksCloseBeforeDevicesStop) {
+    ScriptedDevice keyboard("keyboard", journal), joystick("joystick", journal);
+    RecordingSink log("log", journal), net("net", journal);
+    EXPECT_EQ(manager.addDevice(keyboard), 1);
+    EXPECT_EQ(manager.addDevice(joystick), 2);
+    EXPECT_EQ(manager.addSink(log), 1);
+    EXPECT_EQ(manager.addSink(net), 2);
+
+    manager.start();
+    manager.stop();  // at once: one whole cycle still runs
+    EXPECT_GE(keyboard.polls.load(), 1);
+    EXPECT_EQ(journal.entries(),
+              (std::vector<std::string>{"keyboard.start", "joystick.start", "log.open", "net.open",
+                                        "log.close", "net.close", "keyboard.stop",
+                                        "joystick.stop"}));
+}
+
+TEST_F(InputManagerTest, EveryEventIsTracedAndOnlyLinkedOnesAreSentOncePerSink) {
+    ScriptedDevice keyboard("keyboard", journal);
+    RecordingSink first("first", journal), second("second", journal);
+    manager.addDevice(keyboard);
+    manager.addSink(first);
+    manager.addSink(second);
+    table.insert(InputKey(2, 0, 57), TargetKey(-1, 12, 123));
+
+    keyboard.script({kSpacePressed, kButton1});  // one linked, one not
+    keyboard.script({});                         // a quiet cycle
+    keyboard.script({kButton1});                 // unlinked only
+    keyboard.script({kSpaceReleased});
+    const int32_t batchesBefore = BatchCounter::current();
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return keyboard.scriptDone() && keyboard.polls > 5; }));
+    manager.stop();
+
+    const Batch expectedFirst{{-1, 12, 123, 1.0}};
+    const Batch expectedSecond{{-1, 12, 123, 0.0}};
+    for (const RecordingSink* sink : {&first, &second}) {
+        EXPECT_EQ(sink->batches(), (std::vector<Batch>{expectedFirst, expectedSecond}));
+    }
+    EXPECT_EQ(BatchCounter::current() - batchesBefore, 2);  // one per batch, not per sink
+
+    // One trace line (and the empty line its format ends with) per event, linked or not.
+    EXPECT_EQ(debugLog(),
+              "- Input:  Type: 2  ID: 0  Channel: 57  Value: 1.0\n\n"
+              "- Input:  Type: 1  ID: 1  Channel: 20  Value: 100.0\n\n"
+              "- Input:  Type: 1  ID: 1  Channel: 20  Value: 100.0\n\n"
+              "- Input:  Type: 2  ID: 0  Channel: 57  Value: 0.0\n\n");
+}
+
+TEST_F(InputManagerTest, ACycleWithoutRecordsSendsAndPrintsNothing) {
+    ScriptedDevice keyboard("keyboard", journal);
+    RecordingSink sink("sink", journal);
+    manager.addDevice(keyboard);
+    manager.addSink(sink);
+    keyboard.script({kButton1});
+    ::testing::internal::CaptureStderr();
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return keyboard.polls > 3; }));
+    manager.stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(journal.count("sink.send"), 0);
+}
+
+TEST_F(InputManagerTest, SinkRegisteredDuringASessionWaitsForTheNextStart) {
+    ScriptedDevice keyboard("keyboard", journal);
+    RecordingSink early("early", journal), late("late", journal);
+    manager.addDevice(keyboard);
+    manager.addSink(early);
+    table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 0));
+
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return keyboard.polls > 0; }));
+    manager.addSink(late);
+    keyboard.script({kSpacePressed});
+    ASSERT_TRUE(eventually([&] { return journal.count("early.send") == 1; }));
+    manager.stop();
+    EXPECT_EQ(journal.count("late.open"), 0);
+    EXPECT_EQ(journal.count("late.send"), 0);
+    EXPECT_EQ(journal.count("late.close"), 0);
+
+    keyboard.script({kSpaceReleased});
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return journal.count("late.send") == 1; }));
+    manager.stop();
+    EXPECT_EQ(journal.count("late.open"), 1);
+    EXPECT_EQ(journal.count("late.close"), 1);
+}
+
+TEST_F(InputManagerTest, DeviceRegisteredDuringASessionIsPolledButNotStarted) {
+    ScriptedDevice first("first", journal), added("added", journal);
+    manager.addDevice(first);
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return first.polls > 0; }));
+    manager.addDevice(added);
+    ASSERT_TRUE(eventually([&] { return added.polls > 0; }));
+    manager.stop();
+    EXPECT_EQ(journal.count("added.start"), 0);
+    EXPECT_EQ(journal.count("added.stop"), 0);
+}
+
+TEST_F(InputManagerTest, StartWhileRunningRestartsEverythingAndTheLogStartsAfresh) {
+    ScriptedDevice keyboard("keyboard", journal);
+    PacketLogSink log((folder / "packetlog.txt").string());
+    manager.addDevice(keyboard);
+    manager.addSink(log);
+    table.insert(InputKey(2, 0, 57), TargetKey(3, 1, 7));
+
+    keyboard.script({kSpacePressed});
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return keyboard.scriptDone(); }));
+    keyboard.script({kSpaceReleased});
+    manager.start();  // stops the running session first
+    ASSERT_TRUE(eventually([&] { return keyboard.scriptDone() && keyboard.polls > 3; }));
+    manager.stop();
+
+    EXPECT_EQ(journal.count("keyboard.start"), 2);
+    EXPECT_EQ(journal.count("keyboard.stop"), 2);
+    const std::string packets = readFile(folder / "packetlog.txt");
+    // The first session's press may or may not have been polled before the restart; the second
+    // session's log holds only its own packets either way.
+    EXPECT_EQ(packets, "logfile started!\n\n{03:01:07:0.0;}\n");
+}
+
+TEST_F(InputManagerTest, LinkMadeDuringASessionTakesEffectAtTheNextLookup) {
+    ScriptedDevice keyboard("keyboard", journal);
+    RecordingSink sink("sink", journal);
+    manager.addDevice(keyboard);
+    manager.addSink(sink);
+    manager.start();
+    keyboard.script({kSpacePressed});
+    ASSERT_TRUE(eventually([&] { return keyboard.scriptDone() && keyboard.polls > 2; }));
+    table.insert(InputKey(2, 0, 57), TargetKey(4, 0, 2));
+    keyboard.script({kSpaceReleased});
+    ASSERT_TRUE(eventually([&] { return journal.count("sink.send") == 1; }));
+    manager.stop();
+    EXPECT_EQ(sink.batches(), (std::vector<Batch>{{{4, 0, 2, 0.0}}}));
+}
+
+TEST_F(InputManagerTest, ASessionReachesARealReceiverOverUdp) {
+    testing::UdpReceiver receiver;
+    ScriptedDevice joystick("joystick", journal);
+    NetworkSink sink("127.0.0.1", receiver.port());
+    manager.addDevice(joystick);
+    manager.addSink(sink);
+    table.insert(InputKey(1, 1, 20), TargetKey(2, 5, 1));
+    table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 3));
+    joystick.script({kButton1, kSpacePressed});
+
+    ::testing::internal::CaptureStdout();
+    manager.start();
+    const auto datagram = receiver.receive();
+    manager.stop();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(datagram.has_value());
+    EXPECT_EQ(*datagram, "{02:05:01:100.0;01:00:03:1.0;}");
+}
+
+TEST_F(InputManagerTest, StopWhenIdleAndRepeatedSessionsAreHarmless) {
+    ScriptedDevice keyboard("keyboard", journal);
+    manager.addDevice(keyboard);
+    manager.stop();
+    EXPECT_FALSE(manager.isRunning());
+    for (int i = 0; i < 5; ++i) {
+        manager.start();
+        EXPECT_TRUE(manager.isRunning());
+        manager.stop();
+        EXPECT_FALSE(manager.isRunning());
+    }
+    EXPECT_EQ(journal.count("keyboard.start"), 5);
+    EXPECT_EQ(journal.count("keyboard.stop"), 5);
+}
+
+}  // namespace
+}  // namespace gantrix

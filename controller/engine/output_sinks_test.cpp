@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "controller/engine/network_sink.h"
+#include "controller/engine/packet_log_sink.h"
+#include "controller/engine/testing/udp_receiver.h"
+#include "controller/engine/udp_client.h"
+
+namespace gantrix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::UdpReceiver;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/gantrix-sinks-XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+using PacketLogSinkTest = TempFolder;
+
+TEST_F(PacketLogSinkTest, EachSessionStartsAFreshLogWithOnePacketPerLine) {
+    PacketLogSink sink((folder / "packetlog.txt").string());
+    ASSERT_TRUE(sink.open());
+    sink.send({{1, 2, 3, 100.0}});
+    sink.close();
+    ASSERT_TRUE(sink.open());
+    sink.send({{1, 2, 3, 100.0}, {1, 2, 4, -50.0}});
+    sink.send({{0, 0, 0, 0.0}});
+    // Flushed per packet: the lines are on disk before the session ends.
+    EXPECT_EQ(readFile(folder / "packetlog.txt"),
+              "logfile started!\n\n{01:02:03:100.0;01:02:04:-50.0;}\n{00:00:00:0.0;}\n");
+    EXPECT_TRUE(sink.close());
+    EXPECT_TRUE(sink.close());  // closing a closed sink does nothing
+}
+
+TEST_F(PacketLogSinkTest, UnopenableFileWritesNothingAndReportsIt) {
+    PacketLogSink sink((folder / "no-such-folder" / "packetlog.txt").string());
+    EXPECT_FALSE(sink.open());
+    EXPECT_FALSE(sink.send({{1, 2, 3, 1.0}}));
+    EXPECT_TRUE(sink.close());
+    EXPECT_FALSE(fs::exists(folder / "no-such-folder"));
+}
+
+TEST_F(PacketLogSinkTest, OversizedBatchBecomesSeveralLines) {
+    PacketLogSink sink((folder / "packetlog.txt").string());
+    ASSERT_TRUE(sink.open());
+    sink.send(Batch(100, CommandRecord{1, 2, 3, 4.0}));
+    sink.close();
+    const std::string log = readFile(folder / "packetlog.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2 + 2);  // head, blank, two packets
+    EXPECT_EQ(std::count(log.begin(), log.end(), ';'), 100);
+}
+
+TEST(PacketLogSinkPath, IsCutTo255Characters) {
+    PacketLogSink sink(std::string(300, 'a'));
+    EXPECT_EQ(sink.path().size(), 255u);
+}
+
+TEST(NetworkSink, SendsExactlyThePacketCharactersAsOneDatagram) {
+    UdpReceiver receiver;
+    NetworkSink sink("127.0.0.1", receiver.port());
+    ASSERT_TRUE(sink.open());
+    const struct {
+        Batch batch;
+        const char* wire;
+    } cases[] = {
+        {{{1, 2, 3, 100.0}, {1, 2, 4, -50.0}}, "{01:02:03:100.0;01:02:04:-50.0;}"},
+        {{{0, 0, 0, 0.0}}, "{00:00:00:0.0;}"},
+        {{{-1, 12, 123, -100.0}}, "{-1:12:123:-100.0;}"},
+        {{{5, 5, 5, -0.01}}, "{05:05:05:-0.0;}"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sink.send(c.batch));
+        const auto datagram = receiver.receive();
+        ASSERT_TRUE(datagram.has_value());
+        EXPECT_EQ(*datagram, c.wire);  // same length: no terminating zero, no line end
+    }
+    EXPECT_TRUE(sink.close());
+}
+
+TEST(NetworkSink, OversizedBatchArrivesAsSeveralDatagramsWithEveryRecord) {
+    UdpReceiver receiver;
+    NetworkSink sink("127.0.0.1", receiver.port());
+    ASSERT_TRUE(sink.open());
+    ASSERT_TRUE(sink.send(Batch(150, CommandRecord{10, 20, 30, 99.5})));
+    const auto datagrams = receiver.drain();
+    ASSERT_GE(datagrams.size(), 3u);
+    size_t records = 0;
+    for (const std::string& d : datagrams) {
+        EXPECT_LE(d.size(), 769u);
+        EXPECT_EQ(d.front(), '{');
+        EXPECT_EQ(d.back(), '}');
+        records += static_cast<size_t>(std::count(d.begin(), d.end(), ';'));
+    }
+    EXPECT_EQ(records, 150u);
+}
+
+TEST(NetworkSink, EverySessionUsesAFreshSocket) {
+    UdpReceiver receiver;
+    NetworkSink sink("127.0.0.1", receiver.port());
+    for (int session = 0; session < 3; ++session) {
+        ASSERT_TRUE(sink.open());
+        ASSERT_TRUE(sink.send({{session, 0, 0, 1.0}}));
+        ASSERT_TRUE(sink.close());
+        EXPECT_FALSE(sink.send({{9, 9, 9, 9.0}}));  // a closed session sends nothing
+    }
+    const auto datagrams = receiver.drain();
+    EXPECT_EQ(datagrams, (std::vector<std::string>{"{00:00:00:1.0;}", "{01:00:00:1.0;}",
+                                                   "{02:00:00:1.0;}"}));
+}
+
+TEST(UDPClient, ConnectsToADottedAddressWithoutAnyLookup) {
+    UdpReceiver receiver;
+    UDPClient client("127.0.0.1", receiver.port());
+    ::testing::internal::CaptureStdout();
+    const bool connected = client.connect();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(out, "UDPClient connecting to: 127.0.0.1\n");
+    EXPECT_TRUE(client.send("{}"));
+    EXPECT_EQ(receiver.receive().value_or(""), "{}");
+}
+
+TEST(UDPClient, ResolvesAHostNameByName) {
+    UdpReceiver receiver;
+    UDPClient client("localhost", receiver.port());
+    ::testing::internal::CaptureStdout();
+    const bool connected = client.connect();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(out.rfind("UDPClient connecting to: ", 0), 0u) << out;
+    EXPECT_TRUE(client.send("{01:02:03:1.0;}"));
+    EXPECT_EQ(receiver.receive().value_or(""), "{01:02:03:1.0;}");
+}
+
+TEST(UDPClient, FailuresPrintTheirMessagesAndLeaveTheClientUsable) {
+    // ".invalid" names never resolve; the host text is kept whole, however long.
+    const std::string host = "no-such-renderer-" + std::string(80, 'x') + ".invalid";
+    UDPClient client(host, 6000);
+    EXPECT_EQ(client.host(), host);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(client.connect());
+    EXPECT_FALSE(client.send("{}"));  // no socket after a failed resolution
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Cannot resolve address [" + host + "]: Error "), std::string::npos) << err;
+    EXPECT_NE(err.find("send() failed: error "), std::string::npos) << err;
+}
+
+TEST(UDPClient, HostThatIsNeitherAddressNorNameFailsToResolve) {
+    // Begins with a digit but is no dotted address: resolved by name, and that fails.
+    UDPClient client("1.2.3.4.5.invalid", 6000);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(client.connect());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Cannot resolve address [1.2.3.4.5.invalid]"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace gantrix
