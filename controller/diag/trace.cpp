@@ -42,6 +42,14 @@ void traceToFile(const char* format, ...) {
     std::fclose(file);
 }
 
+void appendTraceLines(std::string_view lines) {
+    if (lines.empty()) return;
+    std::FILE* file = openDebugFile();
+    if (file == nullptr) return;
+    std::fwrite(lines.data(), 1, lines.size(), file);
+    std::fclose(file);
+}
+
 std::string debugOutputSocketPath() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
         std::string path = runtime;

@@ -74,10 +74,9 @@ void InputManager::pollingThread() {
             std::lock_guard lock(deviceLock);
             for (InputDevice* device : devices) device->poll(events);
         }
-        for (const InputEvent& event : events) {
-            traceEvent(event);
-            translateEvent(event, mappingTable, batch);
-        }
+        // Every event is traced, linked or not; the cycle's lines go to the file in one append.
+        traceEvents(events);
+        for (const InputEvent& event : events) translateEvent(event, mappingTable, batch);
         if (!batch.empty()) {
             {
                 std::lock_guard lock(sinkLock);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "controller/diag/c_format.h"
 #include "controller/diag/trace.h"
 #include "controller/engine/input_key.h"
 
@@ -13,9 +14,18 @@ namespace {
 std::atomic<int32_t> batchesSent{0};
 }  // namespace
 
-void traceEvent(const InputEvent& event) {
-    traceToFile(kInputTraceFormat, event.type, event.id, event.channel,
-                static_cast<double>(event.value));
+void appendEventTrace(const InputEvent& event, std::string& lines) {
+    lines += formatC(kInputTraceFormat, event.type, event.id, event.channel,
+                     static_cast<double>(event.value));
+    lines += '\n';
+}
+
+void traceEvents(const EventList& events) {
+    if (events.empty()) return;
+    std::string lines;
+    lines.reserve(events.size() * 64);
+    for (const InputEvent& event : events) appendEventTrace(event, lines);
+    appendTraceLines(lines);
 }
 
 void translateEvent(const InputEvent& event, const MappingTable& table, Batch& batch) {

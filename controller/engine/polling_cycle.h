@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "controller/engine/command_record.h"
 #include "controller/engine/mapping_table.h"
@@ -12,8 +13,11 @@ namespace gantrix {
 inline constexpr const char* kInputTraceFormat =
     "- Input:  Type: %d  ID: %d  Channel: %d  Value: %.1f\n";
 
-// Writes the trace line of one event to the debug file.
-void traceEvent(const InputEvent& event);
+// Adds the trace line of one event (with the line end that traceToFile adds) to `lines`.
+void appendEventTrace(const InputEvent& event, std::string& lines);
+
+// Writes the trace lines of a cycle's events to the debug file in one append.
+void traceEvents(const EventList& events);
 
 // Looks one event up and, on a hit, appends its command record to the batch.
 void translateEvent(const InputEvent& event, const MappingTable& table, Batch& batch);
