@@ -1,0 +1,146 @@
+#include "controller/files/settings_info.h"
+
+#include <optional>
+
+#include "controller/files/read_conventions.h"
+
+namespace gantrix {
+namespace {
+
+uint16_t low16(int32_t value) { return static_cast<uint16_t>(value); }
+
+std::string decimalText(uint16_t value) { return std::to_string(value); }
+
+}  // namespace
+
+bool SettingsInfo::Read() {
+    const XmlNode* settings = checkedRoot(gxs::kGxs);
+    if (settings == nullptr) return false;
+    for (const XmlNode* child = firstChild(settings); child != nullptr; child = nextSibling(child)) {
+        if (isElement(child, gxs::kScene)) {
+            if (const auto file = attribute(child, gxs::kFile)) {
+                sceneFile_.assign(*file, 0, utf8FitLength(*file, gxs::kSceneFileWidth));
+            }
+        } else if (isElement(child, gxs::kPuppet)) {
+            // A puppet element without an id opens no bucket: its maps join the bucket before it.
+            if (const auto id = attribute(child, gxs::kId)) addBucket(low16(decimalValue(*id)));
+            for (const XmlNode* map = firstChild(child); map != nullptr; map = nextSibling(map)) {
+                if (isElement(map, gxs::kMap) && current_ >= 0) readMap(map, buckets_[current_]);
+            }
+        } else if (isElement(child, gxs::kMap)) {
+            readMap(child, looseMaps_);
+        }
+    }
+    return true;
+}
+
+// The six attributes in their fixed order; the first absent one drops the whole map.
+void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into) {
+    int32_t values[6] = {};
+    const char* const names[6] = {gxs::kType,   gxs::kNum,    gxs::kChannel,
+                                  gxs::kAction, gxs::kObject, gxs::kJoint};
+    for (int i = 0; i < 6; ++i) {
+        const auto text = attribute(element, names[i]);
+        if (!text) return;
+        values[i] = decimalValue(*text);
+    }
+    MapRecord map;
+    map.type = low16(values[0]);
+    map.num = low16(values[1]);
+    map.channel = low16(values[2]);
+    map.action = static_cast<int16_t>(low16(values[3]));
+    map.object = static_cast<int16_t>(low16(values[4]));
+    map.joint = static_cast<int16_t>(low16(values[5]));
+    into.push_back(map);
+}
+
+void SettingsInfo::addBucket(uint16_t id) {
+    puppetIds_.push_back(id);
+    buckets_.emplace_back();
+    current_ = static_cast<int>(buckets_.size()) - 1;
+}
+
+bool SettingsInfo::SetSceneFile(std::string_view name) {
+    sceneFile_.assign(name, 0, utf8FitLength(name, gxs::kSceneFileWidth));
+    XmlNode* settings = root();
+    if (settings == nullptr) return false;
+    XmlNode* scene = firstChild(settings);
+    while (scene != nullptr && !isElement(scene, gxs::kScene)) scene = nextSibling(scene);
+    if (scene == nullptr) scene = appendChild(settings, gxs::kScene);
+    return setAttribute(scene, gxs::kFile, sceneFile_);
+}
+
+bool SettingsInfo::GetPuppetId(int position, uint16_t& id) const {
+    if (position < 0 || position >= NumPuppets()) return false;
+    id = puppetIds_[position];
+    return true;
+}
+
+int SettingsInfo::NumMaps(int bucket) const {
+    if (bucket < 0 || bucket >= NumPuppets()) return -1;
+    return static_cast<int>(buckets_[bucket].size());
+}
+
+bool SettingsInfo::GetMap(int bucket, int position, MapRecord& map) const {
+    const int count = NumMaps(bucket);
+    if (position < 0 || position >= count) return false;
+    map = buckets_[bucket][position];
+    return true;
+}
+
+bool SettingsInfo::AddPuppet(uint16_t id) {
+    addBucket(id);
+    XmlNode* puppet = appendChild(root(), gxs::kPuppet);
+    return setAttribute(puppet, gxs::kId, decimalText(id));
+}
+
+bool SettingsInfo::AddMap(const MapRecord& map, int bucket) {
+    if (bucket < 0 || bucket >= NumPuppets()) return false;
+    buckets_[bucket].push_back(map);
+
+    XmlNode* puppet = firstChild(root());
+    for (; puppet != nullptr; puppet = nextSibling(puppet)) {
+        if (!isElement(puppet, gxs::kPuppet)) continue;
+        const auto id = attribute(puppet, gxs::kId);
+        if (id && low16(decimalValue(*id)) == bucket) break;
+    }
+    if (puppet == nullptr) return true;
+    XmlNode* element = appendChild(puppet, gxs::kMap);
+    return setAttribute(element, gxs::kType, decimalText(map.type)) &&
+           setAttribute(element, gxs::kNum, decimalText(map.num)) &&
+           setAttribute(element, gxs::kChannel, decimalText(map.channel)) &&
+           setAttribute(element, gxs::kAction, decimalText(static_cast<uint16_t>(map.action))) &&
+           setAttribute(element, gxs::kObject, decimalText(static_cast<uint16_t>(map.object))) &&
+           setAttribute(element, gxs::kJoint, decimalText(static_cast<uint16_t>(map.joint)));
+}
+
+bool SettingsInfo::AddLinks(const MappingTable& table) {
+    bool written = true;
+    for (const auto& [key, target] : table) {
+        const uint16_t bucket = static_cast<uint16_t>(target.b);
+        while (NumPuppets() <= bucket) {
+            written = AddPuppet(static_cast<uint16_t>(NumPuppets())) && written;
+        }
+        MapRecord map;
+        map.type = static_cast<uint16_t>(key.type());
+        map.num = static_cast<uint16_t>(key.id());
+        map.channel = static_cast<uint16_t>(key.channel());
+        map.action = target.a;
+        map.object = target.b;
+        map.joint = target.c;
+        written = AddMap(map, bucket) && written;
+    }
+    return written;
+}
+
+size_t SettingsInfo::RestoreLinks(MappingTable& table) const {
+    size_t inserted = 0;
+    for (const auto& bucket : buckets_) {
+        for (const MapRecord& map : bucket) {
+            if (table.insert(map.inputKey(), map.targetKey()).second) ++inserted;
+        }
+    }
+    return inserted;
+}
+
+}  // namespace gantrix

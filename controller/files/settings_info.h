@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controller/engine/mapping_table.h"
+#include "controller/files/xml_file.h"
+
+namespace gantrix {
+
+// Element and attribute names of the controller's settings file (GXS).
+namespace gxs {
+inline constexpr char kGxs[] = "gxs";
+inline constexpr char kScene[] = "scene";
+inline constexpr char kFile[] = "file";
+inline constexpr char kPuppet[] = "puppet";
+inline constexpr char kId[] = "id";
+inline constexpr char kMap[] = "map";
+inline constexpr char kType[] = "type";
+inline constexpr char kNum[] = "num";
+inline constexpr char kChannel[] = "channel";
+inline constexpr char kAction[] = "action";
+inline constexpr char kObject[] = "object";
+inline constexpr char kJoint[] = "joint";
+// The widest scene file name kept, in bytes.
+inline constexpr size_t kSceneFileWidth = 255;
+}  // namespace gxs
+
+// One stored link between a controller (the bytes of its InputKey) and a controllable part (its
+// TargetKey). Written as unsigned 16-bit decimals, so the "Nothing" entry's type -1 is 255 and a
+// target number -1 is 65535, which reads back as -1.
+struct MapRecord {
+    uint16_t type = 0;
+    uint16_t num = 0;
+    uint16_t channel = 0;
+    int16_t action = 0;
+    int16_t object = 0;
+    int16_t joint = 0;
+
+    InputKey inputKey() const { return InputKey(type, num, channel); }
+    TargetKey targetKey() const { return TargetKey(action, object, joint); }
+    friend bool operator==(const MapRecord&, const MapRecord&) = default;
+};
+
+// The controller's settings document: the scene to perform and the links, grouped in buckets named
+// "puppet" in the file (a link is filed in the bucket whose number is its target's object). Usable
+// without any window: the File commands build on it.
+class SettingsInfo : public XmlFile {
+public:
+    explicit SettingsInfo(std::string path) : XmlFile(std::move(path)) {}
+
+    // Parses the file (root "gxs") and reads the scene name, the buckets with their maps and the
+    // maps standing directly under the root. The document stays held for later changes and save.
+    bool Read();
+
+    const std::string& GetSceneFile() const { return sceneFile_; }
+    // Stores the name (cut to 255 bytes at a character boundary) and sets it as the "file"
+    // attribute of the first "scene" element, created at the end of the root when there is none.
+    // False when there is no document to change.
+    bool SetSceneFile(std::string_view name);
+
+    int NumPuppets() const { return static_cast<int>(puppetIds_.size()); }
+    // False, leaving `id` alone, when the position is out of range.
+    bool GetPuppetId(int position, uint16_t& id) const;
+    // The number of maps in the bucket, or -1 when the position is out of range.
+    int NumMaps(int bucket) const;
+    // False, leaving `map` alone, when either position is out of range.
+    bool GetMap(int bucket, int position, MapRecord& map) const;
+
+    // Appends a bucket numbered `id` and makes it the current one, and appends a "puppet" element
+    // with that id to the root. False when there is no document (the bucket is added all the same).
+    bool AddPuppet(uint16_t id);
+    // Appends the record to bucket `bucket`, and a "map" element to the first "puppet" element
+    // whose id reads as that bucket position, if there is one. False, changing nothing, when the
+    // bucket does not exist.
+    bool AddMap(const MapRecord& map, int bucket);
+
+    // The maps found directly under the root: read, never written.
+    const std::vector<MapRecord>& LooseMaps() const { return looseMaps_; }
+
+    // Files every link of the table, in ascending key order, into the bucket named by its target's
+    // object (as an unsigned 16-bit number), adding buckets numbered by position until it exists.
+    // False when an element could not be written (no document); the buckets are filled all the
+    // same.
+    bool AddLinks(const MappingTable& table);
+    // Inserts every stored map, bucket by bucket in order, into the table; a controller that is
+    // already linked keeps its first target. Returns how many links were inserted.
+    size_t RestoreLinks(MappingTable& table) const;
+
+private:
+    void addBucket(uint16_t id);
+    void readMap(const XmlNode* element, std::vector<MapRecord>& into);
+
+    std::string sceneFile_;
+    std::vector<uint16_t> puppetIds_;
+    std::vector<std::vector<MapRecord>> buckets_;  // one per entry of puppetIds_
+    std::vector<MapRecord> looseMaps_;
+    int current_ = -1;  // position of the bucket added last
+};
+
+}  // namespace gantrix

@@ -1,0 +1,240 @@
+#include "controller/files/xml_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlversion.h>
+
+namespace gantrix {
+namespace {
+
+// Parse options for every file: blank text between elements is dropped, the network is never used,
+// and the library's own error printing is off (parse() reports one line itself). No option that
+// loads external DTDs or substitutes entities is set, and the library's limits on entity expansion
+// and nesting depth stay in force (no XML_PARSE_HUGE).
+constexpr int kParseOptions =
+    XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// Marks the parser contexts that belong to the controller's files, so that the entity loader can
+// refuse everything for them while leaving any other libxml2 user in the process alone.
+char ourParserMark;
+
+std::mutex setupGuard;
+bool librarySetUp = false;                // guarded by setupGuard
+xmlExternalEntityLoader otherLoader = nullptr;  // set once, guarded by setupGuard
+std::atomic<int> documentsHeld{0};
+
+xmlParserInputPtr refuseExternalResources(const char* url, const char* id,
+                                          xmlParserCtxtPtr context) {
+    if (context != nullptr && context->_private == &ourParserMark) return nullptr;
+    return otherLoader != nullptr ? otherLoader(url, id, context) : nullptr;
+}
+
+// The library version check (2.4.3 or later of major version 2, numeric form 20403), the parser's
+// global initialisation, and the entity loader that keeps our files from reaching outside.
+void setUpLibrary() {
+    std::lock_guard lock(setupGuard);
+    if (librarySetUp) return;
+    xmlCheckVersion(20403);
+    xmlInitParser();
+    if (otherLoader == nullptr) {
+        otherLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(refuseExternalResources);
+    }
+    librarySetUp = true;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The mode the written file gets: a file that is replaced keeps its permissions, a new one gets
+// 0666 less the umask, as a plainly created file would. False when the target exists and is not a
+// regular file (a folder, a device): nothing is written then.
+bool modeForTarget(const std::string& target, mode_t& mode) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) return false;
+        mode = existing.st_mode & 07777;
+        return true;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+    return true;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+XmlFile::XmlFile(std::string path) : path_(std::move(path)) { setUpLibrary(); }
+
+XmlFile::~XmlFile() { releaseDocument(); }
+
+void XmlFile::releaseDocument() {
+    if (document_ == nullptr) return;
+    xmlFreeDoc(document_);
+    document_ = nullptr;
+    --documentsHeld;
+}
+
+bool XmlFile::parse() {
+    releaseDocument();
+    // O_NONBLOCK keeps the open from waiting on a pipe with no writer; only regular files are read.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    context->_private = &ourParserMark;
+    document_ = xmlCtxtReadFd(context, fd, path_.c_str(), nullptr, kParseOptions);
+    if (document_ == nullptr) {
+        const xmlError* error = xmlCtxtGetLastError(context);
+        if (error != nullptr && error->message != nullptr) {
+            std::fprintf(stderr, "%s:%d: %s", path_.c_str(), error->line, error->message);
+        }
+    } else {
+        ++documentsHeld;
+    }
+    xmlFreeParserCtxt(context);
+    ::close(fd);
+    return document_ != nullptr;
+}
+
+XmlNode* XmlFile::checkedRoot(const char* expectedRoot) {
+    if (!parse()) {
+        std::fputs("Could no create parser instance!\n", stdout);
+        return nullptr;
+    }
+    XmlNode* element = xmlDocGetRootElement(document_);
+    if (element == nullptr || element->name == nullptr || element->name[0] == '\0' ||
+        std::strcmp(reinterpret_cast<const char*>(element->name), expectedRoot) != 0) {
+        std::fputs("Document is invalid!\n", stdout);
+        releaseDocument();
+        return nullptr;
+    }
+    return element;
+}
+
+bool XmlFile::save(const std::string& targetPath) const {
+    mode_t mode = 0;
+    if (document_ == nullptr || targetPath.empty() || targetPath.back() == '/' ||
+        !modeForTarget(targetPath, mode)) {
+        return false;
+    }
+    xmlChar* text = nullptr;
+    int size = 0;
+    // The library's plain writer: declaration, then the tree as it stands, no indentation added.
+    xmlDocDumpFormatMemory(document_, &text, &size, 0);
+    if (text == nullptr || size < 0) {
+        xmlFree(text);
+        return false;
+    }
+
+    std::string temporary = folderOf(targetPath) + "/.";
+    temporary += targetPath.substr(targetPath.rfind('/') + 1);  // npos + 1 == 0: whole name
+    temporary += ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        xmlFree(text);
+        return false;
+    }
+    bool written = writeAll(fd, reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+    xmlFree(text);
+    written = written && ::fchmod(fd, mode) == 0;
+    written = written && ::fsync(fd) == 0;
+    written = (::close(fd) == 0) && written;
+    if (!written || ::rename(temporary.c_str(), targetPath.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable; a folder that cannot be synced does not undo the write.
+    const int folder = ::open(folderOf(targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+bool XmlFile::cleanupLibrary() {
+    std::lock_guard lock(setupGuard);
+    if (documentsHeld.load() != 0) return false;
+    xmlCleanupParser();
+    librarySetUp = false;
+    return true;
+}
+
+XmlNode* XmlFile::root() const {
+    return document_ != nullptr ? xmlDocGetRootElement(document_) : nullptr;
+}
+
+const char* XmlFile::elementName(const XmlNode* node) {
+    if (node == nullptr || node->type != XML_ELEMENT_NODE || node->name == nullptr) return nullptr;
+    return reinterpret_cast<const char*>(node->name);
+}
+
+bool XmlFile::isElement(const XmlNode* node, const char* name) {
+    const char* actual = elementName(node);
+    return actual != nullptr && std::strcmp(actual, name) == 0;
+}
+
+XmlNode* XmlFile::firstChild(const XmlNode* node) {
+    return node != nullptr ? node->children : nullptr;
+}
+
+XmlNode* XmlFile::nextSibling(const XmlNode* node) { return node != nullptr ? node->next : nullptr; }
+
+std::optional<std::string> XmlFile::attribute(const XmlNode* element, const char* name) {
+    if (element == nullptr || element->type != XML_ELEMENT_NODE) return std::nullopt;
+    xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
+    if (value == nullptr) return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+XmlNode* XmlFile::appendChild(XmlNode* parent, const char* name) {
+    if (parent == nullptr) return nullptr;
+    return xmlNewChild(parent, parent->ns, reinterpret_cast<const xmlChar*>(name), nullptr);
+}
+
+bool XmlFile::setAttribute(XmlNode* element, const char* name, std::string_view value) {
+    if (element == nullptr) return false;
+    const std::string terminated(value);
+    return xmlSetProp(element, reinterpret_cast<const xmlChar*>(name),
+                      reinterpret_cast<const xmlChar*>(terminated.c_str())) != nullptr;
+}
+
+}  // namespace gantrix
