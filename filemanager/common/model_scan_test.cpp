@@ -1,0 +1,218 @@
+#include "filemanager/common/model_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "filemanager/common/temp_folder_for_tests.h"
+
+namespace toblins {
+namespace {
+
+using testing::TempFolder;
+using Names = std::vector<std::string>;
+
+// Searches `text` for `keyword` with `bound`; gives the found flag and the rest of the file after
+// the search (what a following read would see).
+std::pair<bool, std::string> findIn(const std::string& text, const std::string& keyword,
+                                    int bound) {
+    TempFolder temp;
+    temp.Write("model.lta", text);
+    clsModelFile file;
+    EXPECT_TRUE(file.Open(temp.File("model.lta")));
+    const bool found = FindKeyword(file, keyword, bound);
+    std::string rest;
+    while (!file.AtEnd()) {
+        rest += file.ReadChar();
+    }
+    return {found, rest};
+}
+
+struct FindCase {
+    const char* text;
+    const char* keyword;
+    int bound;
+    bool found;
+    const char* rest;
+};
+
+TEST(FindKeywordTest, FollowsTheMatchAndBracketRules) {
+    const FindCase cases[] = {
+        {"xx(name \"a\")", "(name", 0, true, " \"a\")"},
+        // A keyword right after another opening bracket is not found at that place...
+        {"((name \"a\"))", "(name", 0, false, ""},
+        // ...but later in the file it is.
+        {"((name x) (name \"b\"))", "(name", 0, true, " \"b\"))"},
+        {"(Name \"a\")", "(name", 0, false, ""},  // case-sensitive
+        // A keyword ending at the file's last character counts as not found.
+        {"abc(name", "(name", 0, false, ""},
+        {"abc(name)", "(name", 0, true, ")"},
+        // Bound 0 stops at the first closing bracket beyond the start level.
+        {"a) (name \"b\")", "(name", 0, false, " (name \"b\")"},
+        // Bound -2 allows two more closing than opening brackets and stops at the third.
+        {"a)) (name \"b\")", "(name", -2, true, " \"b\")"},
+        {"a))) (name \"b\")", "(name", -2, false, " (name \"b\")"},
+        // Brackets inside the search are counted both ways.
+        {"(x (y)) ) (name z", "(name", 0, false, " (name z"},
+        {"\"", "\"", 0, false, ""},
+        {"ab\"cd", "\"", 0, true, "cd"},
+        {"", "(name", 0, false, ""},
+        // A long run without brackets or the keyword's first character (the skipping path).
+        {"0123456789abcdefghij0123456789abcdefghij(x (name!", "(name", 0, true, "!"},
+        // The bracket that breaks a partial match is not taken as a new start either.
+        {"(n(name!", "(name", 0, false, ""},
+        {"(\"joint1\" 0 )", "(\"", -2, true, "joint1\" 0 )"},
+        // A positive bound stops at the first character that leaves the level below it.
+        {"a(name x", "(name", 1, false, "(name x"},
+    };
+    for (const auto& c : cases) {
+        const auto [found, rest] = findIn(c.text, c.keyword, c.bound);
+        EXPECT_EQ(found, c.found) << c.text << " / " << c.keyword;
+        EXPECT_EQ(rest, c.rest) << c.text << " / " << c.keyword;
+    }
+}
+
+TEST(ReadUntilTest, CollectsUpToTheDelimiterOrTheEnd) {
+    TempFolder temp;
+    const std::string longName(200000, 'n');  // longer than one read buffer
+    temp.Write("model.lta", "base_anim\" rest\"" + longName + "\"tail");
+    clsModelFile file;
+    ASSERT_TRUE(file.Open(temp.File("model.lta")));
+    EXPECT_EQ(ReadUntil(file, '"'), "base_anim");
+    EXPECT_EQ(ReadUntil(file, '"'), " rest");
+    EXPECT_EQ(ReadUntil(file, '"'), longName);
+    EXPECT_EQ(ReadUntil(file, '"'), "tail");
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(ReadUntil(file, '"'), "");
+}
+
+// A model text in the shape the engine's tools write: a model section holding the command list
+// with the anim-bindings and set-node-flags sections, then later sections.
+std::string animBindings(const Names& names) {
+    std::string text = "\t\t(anim-bindings (\n";
+    for (const auto& name : names) {
+        text += "\t\t\t(anim-binding\n\t\t\t\t(name \"" + name +
+                "\" )\n\t\t\t\t(dims\n\t\t\t\t\t(1.000000 2.000000 3.000000 ))\n"
+                "\t\t\t\t(interp-time 200 )\n\t\t\t )\n";
+    }
+    return text + "\t\t))\n";
+}
+
+std::string nodeFlags(const Names& names) {
+    std::string text = "\t\t(set-node-flags (\n";
+    for (const auto& name : names) {
+        text += "\t\t\t(\"" + name + "\" 0 )\n";
+    }
+    return text + "\t\t))\n";
+}
+
+const char* const kLaterSections =
+    "\t\t(add-deformer\n\t\t\t(skel-deformer\n\t\t\t\t(target \"Shape1\" )\n"
+    "\t\t\t\t(influences\n\t\t\t\t\t(\"notanode\" ))))\n"
+    ")\n(hierarchy \"Scene Root\"\n\t(children (\n\t\t(transform \"joint1\" ))))\n";
+
+std::string model(const std::string& sections) {
+    return "\n(lt-model-0\n\t(on-load-cmds (\n" + sections + kLaterSections;
+}
+
+TEST(ScanModelTest, FindsAnimationsAndNodesWhicheverSectionComesFirst) {
+    TempFolder temp;
+    temp.Write("animsfirst.lta",
+               model(animBindings({"idle", "walk"}) + nodeFlags({"root", "arm"})));
+    temp.Write("nodesfirst.lta",
+               model(nodeFlags({"root", "arm"}) + animBindings({"idle", "walk"})));
+    for (const char* name : {"animsfirst.lta", "nodesfirst.lta"}) {
+        clsModelScan scan;
+        ASSERT_TRUE(scan.ScanModel(temp.File(name))) << name;
+        EXPECT_EQ(scan.ModelAnimations(), (Names{"idle", "walk"})) << name;
+        EXPECT_EQ(scan.ModelNodes(), (Names{"root", "arm"})) << name;
+    }
+}
+
+TEST(ScanModelTest, EachScanStartsFromEmptyLists) {
+    TempFolder temp;
+    temp.Write("animated.lta", model(animBindings({"idle", "walk", "run"}) + nodeFlags({"a"})));
+    temp.Write("still.lta", model(nodeFlags({"root", "arm"})));
+    temp.Write("nothing.lta", "(lt-model-0 (hierarchy \"Scene Root\"))");
+    temp.Write("empty.lta", "");
+    clsModelScan scan;
+    ASSERT_TRUE(scan.ScanModel(temp.File("animated.lta")));
+    EXPECT_EQ(scan.ModelAnimations().size(), 3u);
+    ASSERT_TRUE(scan.ScanModel(temp.File("still.lta")));
+    EXPECT_TRUE(scan.ModelAnimations().empty());
+    EXPECT_EQ(scan.ModelNodes(), (Names{"root", "arm"}));
+    for (const char* name : {"nothing.lta", "empty.lta"}) {
+        ASSERT_TRUE(scan.ScanModel(temp.File(name))) << name;
+        EXPECT_TRUE(scan.ModelAnimations().empty()) << name;
+        EXPECT_TRUE(scan.ModelNodes().empty()) << name;
+    }
+}
+
+TEST(ScanModelTest, KeywordsAreMatchedExactly) {
+    TempFolder temp;
+    // "((name" is not found at that place; the binding's next name entry is taken.
+    temp.Write("doublebracket.lta",
+               "(lt-model-0 (on-load-cmds ( (anim-bindings ( (anim-binding ((name \"hidden\")) "
+               "(name \"shown\") ) ) ) (set-node-flags ( (\"n\" 0 ) ) ) ) )");
+    // Keywords in other letter case are not found at all.
+    temp.Write("uppercase.lta",
+               "(lt-model-0 (on-load-cmds ( (anim-bindings ( (anim-binding (Name \"Hidden\") "
+               "(name \"shown\") ) ) ) (Set-Node-Flags ( (\"n\" 0 ) ) ) ) )");
+    clsModelScan scan;
+    ASSERT_TRUE(scan.ScanModel(temp.File("doublebracket.lta")));
+    EXPECT_EQ(scan.ModelAnimations(), (Names{"shown"}));
+    EXPECT_EQ(scan.ModelNodes(), (Names{"n"}));
+    ASSERT_TRUE(scan.ScanModel(temp.File("uppercase.lta")));
+    EXPECT_EQ(scan.ModelAnimations(), (Names{"shown"}));
+    EXPECT_TRUE(scan.ModelNodes().empty());
+}
+
+TEST(ScanModelTest, OpensStoredFormPathsAndFailsOnlyForUnreadableFiles) {
+    TempFolder temp;
+    temp.Write("Rez/Models/Dog.lta", model(animBindings({"bark"}) + nodeFlags({"tail"})));
+    std::filesystem::create_directories(temp.File("Rez/Puppets"));
+    clsModelScan scan;
+    // The form in which the RGM editor composes it: base folder + a stored lower-case path.
+    ASSERT_TRUE(scan.ScanModel(temp.File("Rez/Puppets/") + "..\\models\\dog.lta"));
+    EXPECT_EQ(scan.ModelAnimations(), (Names{"bark"}));
+    EXPECT_EQ(scan.ModelNodes(), (Names{"tail"}));
+
+    EXPECT_FALSE(scan.ScanModel(temp.File("missing.lta")));
+    EXPECT_TRUE(scan.ModelAnimations().empty());
+    EXPECT_TRUE(scan.ModelNodes().empty());
+    EXPECT_FALSE(scan.ScanModel(temp.Path()));  // a folder opens but cannot be read
+}
+
+// The model text files written by the engine's own tools.
+struct RealModel {
+    const char* file;
+    Names animations;
+    Names nodes;
+};
+
+TEST(ScanModelTest, RealModelFilesGiveTheNamesOfTheirSections) {
+    const std::filesystem::path folder = TOBLINS_SHARED_MODELS;
+    if (!std::filesystem::is_directory(folder)) {
+        GTEST_SKIP() << "model files not present at " << folder;
+    }
+    const RealModel models[] = {
+        {"anteyes.lta", {}, {}},  // neither animations nor node flags
+        {"antheadnoeyes.lta", {"base_anim"}, {"joint1"}},
+        {"box.lta", {"base_anim"}, {"joint1"}},
+        {"cylinder.lta", {"base_anim"}, {"joint1"}},
+        {"highpolyshere.lta", {"base_anim"}, {"joint1"}},
+        {"lowpolyshere.lta", {"base_anim"}, {"joint1"}},
+        {"skinnedthing.lta", {"base_anim"}, {"joint1", "joint2", "joint3"}},
+        {"teapot.lta", {"base_anim"}, {"joint1"}},
+        {"wall.lta", {"base_anim"}, {"joint1"}},
+    };
+    clsModelScan scan;
+    for (const auto& m : models) {
+        ASSERT_TRUE(scan.ScanModel((folder / m.file).string())) << m.file;
+        EXPECT_EQ(scan.ModelAnimations(), m.animations) << m.file;
+        EXPECT_EQ(scan.ModelNodes(), m.nodes) << m.file;
+    }
+}
+
+}  // namespace
+}  // namespace toblins

@@ -1,0 +1,218 @@
+#include "filemanager/common/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace toblins {
+namespace {
+
+std::string& baseFolderText() {
+    static std::string folder;
+    return folder;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// ASCII lower case only: bytes of multi-byte UTF-8 characters are left alone.
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowerWithBackslashes(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        c = isSeparator(c) ? '\\' : lowerAscii(c);
+    }
+    return result;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `folder` whose name equals `name` ignoring letter case; the first in byte order
+// when several do, so that the choice does not depend on the directory's listing order. Empty
+// when there is none.
+std::string findIgnoringCase(const std::string& folder, std::string_view name) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) {
+        return {};
+    }
+    std::string best;
+    while (const dirent* entry = readdir(dir)) {
+        std::string_view candidate(entry->d_name);
+        if (sameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
+            best = candidate;
+        }
+    }
+    closedir(dir);
+    return best;
+}
+
+}  // namespace
+
+const std::string& BaseFolder() { return baseFolderText(); }
+
+bool SetBaseFolderFrom(const std::string& chosenPath) {
+    std::string& folder = baseFolderText();
+    if (!folder.empty()) {
+        return false;
+    }
+    folder = FolderOf(chosenPath);
+    return !folder.empty();
+}
+
+void ClearBaseFolder() { baseFolderText().clear(); }
+
+std::string FolderOf(std::string_view path) {
+    const auto last = std::find_if(path.rbegin(), path.rend(), isSeparator);
+    if (last == path.rend()) {
+        return {};
+    }
+    return std::string(path.substr(0, static_cast<std::size_t>(path.rend() - last)));
+}
+
+std::string FileNameOf(std::string_view path) {
+    const auto last = std::find_if(path.rbegin(), path.rend(), isSeparator);
+    return std::string(path.substr(static_cast<std::size_t>(path.rend() - last)));
+}
+
+std::string MakeRelative(std::string_view path, std::string_view base) {
+    if (path.empty()) {
+        return {};
+    }
+    // Both copies in lower case with '\' as the one separator; each ends in '\' for the
+    // comparison (the path's is taken off again below).
+    std::string p = lowerWithBackslashes(path);
+    std::string a = lowerWithBackslashes(base);
+    if (!a.empty() && a.back() != '\\') {
+        a += '\\';
+    }
+    if (p.back() != '\\') {
+        p += '\\';
+    }
+
+    // The common part ends at the last backslash that both hold before their first difference.
+    // Comparing one position beyond the shorter text makes a text that is a prefix of the other
+    // differ there.
+    const std::size_t limit = std::min(p.size(), a.size());
+    std::size_t differ = 0;
+    while (differ < limit && p[differ] == a[differ]) {
+        ++differ;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = differ; i > 0; --i) {
+        if (p[i - 1] == '\\') {
+            start = i - 1;
+            break;
+        }
+    }
+    p.erase(0, start);
+    a.erase(0, start);
+
+    if (!a.empty() && a.front() == '\\') {
+        a.erase(0, 1);
+    }
+    if (!p.empty() && p.front() == '\\') {
+        p.erase(0, 1);
+    }
+    if (!a.empty() && a.back() != '\\') {
+        a += '\\';
+    }
+    if (!p.empty() && p.back() == '\\') {
+        p.pop_back();
+    }
+
+    // Each backslash left in the base is one folder level between the common part and the base.
+    std::string result;
+    for (char c : a) {
+        if (c == '\\') {
+            result += "..\\";
+        }
+    }
+    return result + p;
+}
+
+std::string DoubleBackslashes(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 8);
+    for (char c : text) {
+        result += c;
+        if (c == '\\') {
+            result += '\\';
+        }
+    }
+    return result;
+}
+
+std::string SingleBackslashes(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        result += text[i];
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            ++i;
+        }
+    }
+    return result;
+}
+
+std::string ResolveStoredPath(std::string_view path) {
+    // Split at every run of separators of either kind.
+    std::vector<std::string_view> components;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && isSeparator(path[i])) {
+            ++i;
+        }
+        std::size_t end = i;
+        while (end < path.size() && !isSeparator(path[end])) {
+            ++end;
+        }
+        if (end > i) {
+            components.push_back(path.substr(i, end - i));
+        }
+        i = end;
+    }
+    const bool absolute = !path.empty() && isSeparator(path.front());
+    const bool trailing = !path.empty() && isSeparator(path.back()) && !components.empty();
+
+    std::string result = absolute ? "/" : "";
+    bool lookUp = true;  // off once a folder is missing: nothing below it can be found
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        std::string_view component = components[k];
+        std::string name(component);
+        if (lookUp && component != "." && component != "..") {
+            if (!exists(result + name)) {
+                std::string found = findIgnoringCase(result, component);
+                if (found.empty()) {
+                    lookUp = false;
+                } else {
+                    name = found;
+                }
+            }
+        }
+        result += name;
+        if (k + 1 < components.size() || trailing) {
+            result += '/';
+        }
+    }
+    return result;
+}
+
+}  // namespace toblins

@@ -1,0 +1,19 @@
+// ToblinsFileManager: the editor of puppet mappings (RGM), stage scenes (SSF) and performance
+// descriptors (RGD). It starts with the RGM editor and ends when its last editor window closes
+// or on File > Exit in any of them. It takes no arguments and keeps no settings.
+#include "filemanager/common/file_manager.h"
+#include "filemanager/common/modal_ui.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(toblins::kFileManagerTitle));
+    // Dialogs kept hidden (the New dialog after OK) are not windows for this purpose.
+    QApplication::setQuitOnLastWindowClosed(true);
+    toblins::clsQtModalUi ui;
+    toblins::clsFileManager fileManager(ui, [] { QCoreApplication::quit(); });
+    fileManager.Start();
+    return QApplication::exec();
+}

@@ -1,0 +1,84 @@
+#include "filemanager/common/window_helpers.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace toblins {
+
+QFont ListFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"),
+                      QStringLiteral("Liberation Mono"), QStringLiteral("Monospace")});
+    return font;
+}
+
+QString PadTo(const QString& text, int column)
+{
+    return text.size() >= column ? text : text.leftJustified(column, QLatin1Char(' '));
+}
+
+QString PadColumn(const QString& line, int column)
+{
+    return line.size() >= column ? line + QLatin1Char(' ') : PadTo(line, column);
+}
+
+int SelectedRow(const QListWidget* list)
+{
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+void SelectRow(QListWidget* list, int row)
+{
+    if (row < 0 || row >= list->count()) {
+        list->clearSelection();
+        list->setCurrentRow(-1);
+        return;
+    }
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+QString VectorText(const std::string& x, const std::string& y, const std::string& z)
+{
+    return QLatin1Char('(') + ToQ(x) + QLatin1Char(',') + ToQ(y) + QLatin1Char(',') + ToQ(z) +
+           QLatin1Char(')');
+}
+
+QWidget* MakeColumnHeadings(QWidget* parent, const QListWidget* list,
+                            const std::vector<std::pair<QString, int>>& columns)
+{
+    auto* row = new QWidget(parent);
+    const QFontMetrics metrics(list->font());
+    const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+    // The list draws its text behind its frame and the item's own margin.
+    const int textStart = list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    int height = 0;
+    int width = 0;
+    for (const auto& [text, column] : columns) {
+        auto* label = new QLabel(text, row);
+        label->adjustSize();
+        label->move(textStart + column * charWidth, 0);
+        height = std::max(height, label->height());
+        width = std::max(width, label->x() + label->width());
+    }
+    row->setMinimumSize(width, height);
+    return row;
+}
+
+void BringUp(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace toblins

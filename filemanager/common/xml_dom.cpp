@@ -1,0 +1,300 @@
+#include "filemanager/common/xml_dom.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "filemanager/common/atomic_file.h"
+
+namespace toblins {
+namespace {
+
+const xmlChar* asXml(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+void initLibrary() {
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
+}
+
+// Parse options: no network, no DTD loading, no entity substitution, libxml2's default limits on
+// depth and sizes (XML_PARSE_HUGE stays off), and no error printing.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// Stops the parse at a document type declaration: none of the formats has one, and without it no
+// entity can be declared, expanded or fetched from outside the file.
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    *static_cast<bool*>(ctxt->_private) = true;
+    xmlStopParser(ctxt);
+}
+
+xmlDocPtr parse(const char* bytes, std::size_t size) {
+    if (size > static_cast<std::size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    initLibrary();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (ctxt == nullptr) {
+        return nullptr;
+    }
+    bool refused = false;
+    ctxt->_private = &refused;
+    ctxt->sax->internalSubset = refuseDocumentType;
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(ctxt, bytes, static_cast<int>(size), nullptr, nullptr, kParseOptions);
+    const bool wellFormed = ctxt->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt);
+    if (doc != nullptr && (refused || !wellFormed || xmlDocGetRootElement(doc) == nullptr)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+// The bytes of a regular file; false for anything that cannot be read as one.
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char chunk[1 << 16];
+    while (ok) {
+        const ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+bool isBlank(const xmlChar* text) {
+    if (text == nullptr) {
+        return true;
+    }
+    for (; *text != 0; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when `text` is UTF-8 made only of characters that XML 1.0 allows.
+bool isXmlText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        unsigned long code = 0;
+        std::size_t length = 0;
+        if (lead < 0x80) {
+            code = lead;
+            length = 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            code = lead & 0x1F;
+            length = 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            code = lead & 0x0F;
+            length = 3;
+        } else if ((lead & 0xF8) == 0xF0) {
+            code = lead & 0x07;
+            length = 4;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr unsigned long kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kShortest[length]) {
+            return false;  // overlong form
+        }
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD ||
+                             (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) ||
+                             (code >= 0x10000 && code <= 0x10FFFF);
+        if (!allowed) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool isXmlName(std::string_view name) {
+    if (name.empty() || !isXmlText(name)) {
+        return false;
+    }
+    const std::string text(name);
+    return xmlValidateName(asXml(text), 0) == 0;
+}
+
+}  // namespace
+
+bool clsXmlNode::IsElement() const { return node_ != nullptr && node_->type == XML_ELEMENT_NODE; }
+
+std::optional<clsXmlElement> clsXmlNode::AsElement() const {
+    if (!IsElement()) {
+        return std::nullopt;
+    }
+    return clsXmlElement(node_);
+}
+
+std::string clsXmlElement::TagName() const {
+    if (node_ == nullptr || node_->name == nullptr) {
+        return {};
+    }
+    return reinterpret_cast<const char*>(node_->name);
+}
+
+std::optional<std::string> clsXmlElement::GetAttribute(std::string_view name) const {
+    if (node_ == nullptr) {
+        return std::nullopt;
+    }
+    const std::string key(name);
+    // Only attributes of the element itself count (no DTD defaults exist, see the parse options).
+    xmlAttrPtr attribute = xmlHasProp(node_, asXml(key));
+    if (attribute == nullptr || attribute->type != XML_ATTRIBUTE_NODE) {
+        return std::nullopt;
+    }
+    xmlChar* value = xmlNodeListGetString(node_->doc, attribute->children, 1);
+    std::string result = value != nullptr ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return result;
+}
+
+bool clsXmlElement::SetAttribute(std::string_view name, std::string_view value) {
+    if (node_ == nullptr || !isXmlName(name) || !isXmlText(value)) {
+        return false;
+    }
+    const std::string key(name);
+    const std::string text(value);
+    return xmlSetProp(node_, asXml(key), asXml(text)) != nullptr;
+}
+
+std::vector<clsXmlNode> clsXmlElement::ChildNodes() const {
+    std::vector<clsXmlNode> nodes;
+    if (node_ == nullptr) {
+        return nodes;
+    }
+    for (xmlNodePtr child = node_->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE && isBlank(child->content)) {
+            continue;  // indentation between elements is not a node
+        }
+        nodes.push_back(clsXmlNode(child));
+    }
+    return nodes;
+}
+
+bool clsXmlElement::AppendChild(const clsXmlElement& child) {
+    if (node_ == nullptr || child.node_ == nullptr || child.node_ == node_ ||
+        child.node_->parent != nullptr || child.node_->doc != node_->doc) {
+        return false;
+    }
+    return xmlAddChild(node_, child.node_) != nullptr;
+}
+
+clsXmlDocument::clsXmlDocument() { initLibrary(); }
+
+clsXmlDocument::~clsXmlDocument() { Clear(); }
+
+void clsXmlDocument::Clear() {
+    for (xmlNodePtr node : unplaced_) {
+        if (node->parent == nullptr) {
+            xmlFreeNode(node);
+        }
+    }
+    unplaced_.clear();
+    if (doc_ != nullptr) {
+        xmlFreeDoc(doc_);
+        doc_ = nullptr;
+    }
+}
+
+bool clsXmlDocument::LoadXml(std::string_view text) {
+    Clear();
+    doc_ = parse(text.data(), text.size());
+    return doc_ != nullptr;
+}
+
+bool clsXmlDocument::Load(const std::string& path) {
+    Clear();
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        return false;
+    }
+    doc_ = parse(bytes.data(), bytes.size());
+    return doc_ != nullptr;
+}
+
+clsXmlElement clsXmlDocument::DocumentElement() const {
+    return clsXmlElement(doc_ != nullptr ? xmlDocGetRootElement(doc_) : nullptr);
+}
+
+clsXmlElement clsXmlDocument::CreateElement(std::string_view tagName) {
+    if (doc_ == nullptr) {
+        doc_ = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        if (doc_ == nullptr) {
+            return clsXmlElement();
+        }
+    }
+    if (!isXmlName(tagName)) {
+        return clsXmlElement();
+    }
+    const std::string name(tagName);
+    xmlNodePtr node = xmlNewDocNode(doc_, nullptr, asXml(name), nullptr);
+    if (node == nullptr) {
+        return clsXmlElement();
+    }
+    unplaced_.push_back(node);
+    return clsXmlElement(node);
+}
+
+bool clsXmlDocument::Save(const std::string& path) const {
+    if (doc_ == nullptr || xmlDocGetRootElement(doc_) == nullptr) {
+        return false;
+    }
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (buffer == nullptr) {
+        return false;
+    }
+    bool ok = false;
+    if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL)) {
+        ok = xmlSaveDoc(save, doc_) >= 0;
+        ok = xmlSaveClose(save) >= 0 && ok;
+    }
+    if (ok) {
+        const std::string_view bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                     static_cast<std::size_t>(xmlBufferLength(buffer)));
+        ok = ReplaceFileAtomically(path, bytes);
+    }
+    xmlBufferFree(buffer);
+    return ok;
+}
+
+}  // namespace toblins

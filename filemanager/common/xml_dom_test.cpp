@@ -1,0 +1,165 @@
+#include "filemanager/common/xml_dom.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "filemanager/common/temp_folder_for_tests.h"
+
+namespace toblins {
+namespace {
+
+using testing::TempFolder;
+
+TEST(XmlDomTest, AttributesTellAbsentFromEmpty) {
+    clsXmlDocument dom;
+    ASSERT_TRUE(dom.LoadXml("<rgm name=\"Dog\" texture=\"\" desc=\"a &amp; b &lt;c&gt;\"/>"));
+    const clsXmlElement root = dom.DocumentElement();
+    EXPECT_EQ(root.TagName(), "rgm");
+    EXPECT_EQ(root.GetAttribute("name"), "Dog");
+    EXPECT_EQ(root.GetAttribute("texture"), "");
+    EXPECT_EQ(root.GetAttribute("icon"), std::nullopt);
+    EXPECT_EQ(root.GetAttribute("Name"), std::nullopt);  // names are case-sensitive
+    EXPECT_EQ(root.GetAttribute("desc"), "a & b <c>");
+}
+
+TEST(XmlDomTest, ChildNodesSkipWhiteSpaceButKeepCommentsAndOtherNodes) {
+    clsXmlDocument dom;
+    ASSERT_TRUE(dom.LoadXml(
+        "<scene>\n\t<puppet id=\"0\"/>\r\n  <!-- note --><?pi x?>text<![CDATA[c]]><Sound/>\n"
+        "</scene>"));
+    const auto nodes = dom.DocumentElement().ChildNodes();
+    ASSERT_EQ(nodes.size(), 6u);
+    EXPECT_EQ(nodes[0].AsElement()->TagName(), "puppet");
+    for (int i : {1, 2, 3, 4}) {
+        EXPECT_FALSE(nodes[i].IsElement()) << i;
+        EXPECT_FALSE(nodes[i].AsElement().has_value()) << i;
+    }
+    EXPECT_EQ(nodes[5].AsElement()->TagName(), "Sound");
+
+    ASSERT_TRUE(dom.LoadXml("<play>\n  \n</play>"));
+    EXPECT_TRUE(dom.DocumentElement().ChildNodes().empty());
+}
+
+TEST(XmlDomTest, SaveWritesAttributesInOrderWithoutDeclarationAndReadsBack) {
+    TempFolder temp;
+    clsXmlDocument dom;
+    ASSERT_TRUE(dom.LoadXml("<rgm></rgm>"));
+    clsXmlElement root = dom.DocumentElement();
+    ASSERT_TRUE(root.SetAttribute("name", "Dög \"Rex\" <1> & 'tab'\there\nline"));
+    ASSERT_TRUE(root.SetAttribute("type", "model"));
+    ASSERT_TRUE(root.SetAttribute("model", "..\\\\models"));
+    ASSERT_TRUE(root.SetAttribute("name", "Dog"));  // replaced in place, keeps its position
+    clsXmlElement joint = dom.CreateElement("joint");
+    ASSERT_TRUE(joint.IsValid());
+    ASSERT_TRUE(joint.SetAttribute("id", "0"));
+    ASSERT_TRUE(root.AppendChild(joint));
+    EXPECT_FALSE(root.AppendChild(joint)) << "an element is placed only once";
+    clsXmlElement animation = dom.CreateElement("animation");
+    ASSERT_TRUE(animation.SetAttribute("desc", "Dög \"Rex\" <1> & 'tab'\there\nline"));
+    ASSERT_TRUE(root.AppendChild(animation));
+    ASSERT_TRUE(dom.Save(temp.File("dog.rgm")));
+
+    const std::string text = temp.Read("dog.rgm");
+    EXPECT_EQ(text.rfind("<rgm name=\"Dog\" type=\"model\" model=\"..\\\\models\"><joint id=\"0\"/>",
+                         0),
+              0u)
+        << text;
+
+    clsXmlDocument back;
+    ASSERT_TRUE(back.Load(temp.File("dog.rgm")));
+    const auto children = back.DocumentElement().ChildNodes();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1].AsElement()->GetAttribute("desc"),
+              "Dög \"Rex\" <1> & 'tab'\there\nline");
+}
+
+TEST(XmlDomTest, RefusesNamesAndTextsThatCouldNotBeReadBack) {
+    clsXmlDocument dom;
+    ASSERT_TRUE(dom.LoadXml("<scene/>"));
+    clsXmlElement root = dom.DocumentElement();
+    EXPECT_FALSE(root.SetAttribute("name", std::string("bell\x07")));
+    EXPECT_FALSE(root.SetAttribute("name", std::string("nul\0x", 5)));
+    EXPECT_FALSE(root.SetAttribute("name", "\xC3"));      // cut-off UTF-8
+    EXPECT_FALSE(root.SetAttribute("name", "\xC0\xAF"));  // overlong form
+    EXPECT_FALSE(root.SetAttribute("name", "\xEF\xBF\xBE"));  // U+FFFE
+    EXPECT_FALSE(root.SetAttribute("bad name", "x"));
+    EXPECT_FALSE(root.SetAttribute("", "x"));
+    EXPECT_TRUE(root.SetAttribute("name", "\xF0\x9F\x8E\xAD"));  // a four-byte character
+    EXPECT_FALSE(dom.CreateElement("1joint").IsValid());
+    EXPECT_FALSE(dom.CreateElement("").IsValid());
+}
+
+TEST(XmlDomTest, LoadFailsForMissingUnreadableOrMalformedFiles) {
+    TempFolder temp;
+    temp.Write("empty.rgm", "");
+    temp.Write("open.rgm", "<rgm name=\"x\">");
+    temp.Write("two.rgm", "<rgm/><rgm/>");
+    temp.Write("text.rgm", "just text");
+    temp.Write("declared.rgm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rgm name=\"x\"/>");
+    clsXmlDocument dom;
+    EXPECT_FALSE(dom.Load(temp.File("missing.rgm")));
+    EXPECT_FALSE(dom.Load(temp.Path()));  // a folder
+    for (const char* name : {"empty.rgm", "open.rgm", "two.rgm", "text.rgm"}) {
+        EXPECT_FALSE(dom.Load(temp.File(name))) << name;
+        EXPECT_FALSE(dom.DocumentElement().IsValid()) << name;
+    }
+    EXPECT_TRUE(dom.Load(temp.File("declared.rgm")));
+    EXPECT_EQ(dom.DocumentElement().GetAttribute("name"), "x");
+}
+
+// Hostile files: each must fail to load (or load only its own text) without expanding entities or
+// reaching outside the file; a runaway would show as the test's time-out.
+TEST(XmlDomTest, HostileFilesFailWithoutExpandingOrFetchingAnything) {
+    TempFolder temp;
+    temp.Write("secret.txt", "SECRET-CONTENT");
+    temp.Write("outside.dtd", "<!ENTITY leak \"SECRET-DTD\">");
+
+    std::string laughs = "<!DOCTYPE rgm [<!ENTITY a0 \"lol\">";
+    for (int i = 1; i <= 30; ++i) {
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"&a" + std::to_string(i - 1) + ";&a" +
+                  std::to_string(i - 1) + ";&a" + std::to_string(i - 1) + ";\">";
+    }
+    laughs += "]><rgm name=\"&a30;\" model=\"m\">&a30;</rgm>";
+    temp.Write("laughs.rgm", laughs);
+    temp.Write("external.rgm", "<!DOCTYPE rgm [<!ENTITY x SYSTEM \"file://" +
+                                   temp.File("secret.txt") +
+                                   "\">]><rgm name=\"&x;\" model=\"m\">&x;</rgm>");
+    temp.Write("externaldtd.rgm", "<!DOCTYPE rgm SYSTEM \"" + temp.File("outside.dtd") +
+                                      "\"><rgm name=\"&leak;\" model=\"m\"/>");
+    temp.Write("network.rgm",
+               "<!DOCTYPE rgm SYSTEM \"http://127.0.0.1:9/x.dtd\"><rgm name=\"n\" model=\"m\"/>");
+    // Harmless in itself: shows that any document type declaration is refused.
+    temp.Write("internal.rgm", "<!DOCTYPE rgm [<!ENTITY e \"ok\">]><rgm name=\"&e;\"/>");
+    temp.Write("undeclared.rgm", "<rgm name=\"&nothing;\" model=\"m\"/>");
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) {
+        deep += "<a>";
+    }
+    temp.Write("deep.rgm", deep);
+    temp.Write("hugeattribute.rgm",
+               "<rgm name=\"" + std::string(12 * 1024 * 1024, 'x') + "\" model=\"m\"/>");
+
+    for (const char* name : {"laughs.rgm", "external.rgm", "externaldtd.rgm", "network.rgm",
+                             "internal.rgm", "undeclared.rgm", "deep.rgm"}) {
+        clsXmlDocument dom;
+        EXPECT_FALSE(dom.Load(temp.File(name))) << name;
+    }
+    // An attribute beyond libxml2's text limit fails; below it would load its own text only.
+    clsXmlDocument dom;
+    if (dom.Load(temp.File("hugeattribute.rgm"))) {
+        EXPECT_EQ(dom.DocumentElement().GetAttribute("name")->size(), 12u * 1024 * 1024);
+    }
+}
+
+TEST(XmlDomTest, SaveOfAnEmptyDocumentFailsAndLeavesNoFile) {
+    TempFolder temp;
+    clsXmlDocument dom;
+    EXPECT_FALSE(dom.Save(temp.File("x.rgm")));
+    EXPECT_FALSE(std::filesystem::exists(temp.File("x.rgm")));
+    ASSERT_TRUE(dom.LoadXml("<rgm/>"));
+    EXPECT_FALSE(dom.Save(temp.File("missing/x.rgm")));
+}
+
+}  // namespace
+}  // namespace toblins
