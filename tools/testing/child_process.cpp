@@ -8,9 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -23,36 +21,20 @@ namespace {
 constexpr auto kGracePeriod = std::chrono::seconds(3);
 constexpr size_t kTailLength = 600;
 
-std::string makeFolder(const std::string& tag, std::string& error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                          "/gantrix-" + tag + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-        error = "cannot create a temporary folder from " + pattern + ": " + std::strerror(errno);
-        return {};
-    }
-    return buffer.data();
-}
-
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& tag) {
-    folder_ = makeFolder(tag, error_);
-    if (!folder_.empty()) logPath_ = folder_ + "/output.log";
-}
-
-ChildProcess::~ChildProcess() {
-    terminate();
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+ChildProcess::ChildProcess(const std::string& tag) : folder_(tag) {
+    if (folder_.path().empty()) {
+        error_ = std::string("cannot create a temporary folder: ") + std::strerror(errno);
+    } else {
+        logPath_ = folder_.path() + "/output.log";
     }
 }
 
+ChildProcess::~ChildProcess() { terminate(); }
+
 bool ChildProcess::spawn(const std::vector<std::string>& argv, int keepOpen) {
-    if (folder_.empty()) return false;  // error_ says why
+    if (logPath_.empty()) return false;  // error_ says why
     if (pid_ > 0) {
         error_ = "a process is already running";
         return false;

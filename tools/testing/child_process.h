@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/testing/temp_folder.h"
+
 namespace gantrix::test_services {
 
 // A helper program a test needs, started with its standard output and error going to a log file
@@ -29,7 +31,7 @@ public:
     void terminate();
 
     pid_t pid() const { return pid_; }
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return folder_.path(); }
     const std::string& error() const { return error_; }
     // The last few hundred characters of the child's output, for failure messages.
     std::string outputTail() const;
@@ -39,7 +41,7 @@ public:
 private:
     void noteExit(int status);
 
-    std::string folder_;
+    TempFolder folder_;
     std::string logPath_;
     std::string error_;
     std::string exitDescription_;

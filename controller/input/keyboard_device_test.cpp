@@ -1,0 +1,205 @@
+#include "controller/input/keyboard_device.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "controller/diag/log_folder.h"
+#include "controller/input/device_status.h"
+#include "controller/input/input_subsystem.h"
+#include "tools/testing/temp_folder.h"
+#include "tools/testing/xvfb_server.h"
+
+// Xlib's macros (None, Status, ...) clash with GoogleTest's names, so it comes after it.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace gantrix {
+namespace {
+
+constexpr int kXSpace = 65;  // X key code of the space bar, key code 57
+
+InputEvent key(int16_t channel, float value) { return {kKeyboardDevice, 0, channel, value}; }
+
+// Each test has its own X server, pressed through XTest, and its own log folder.
+class KeyboardDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.running()) << "Xvfb is needed for the keyboard tests: " << xvfb.error();
+        ASSERT_FALSE(state.path().empty()) << "no temporary folder for the logs";
+        setenv("DISPLAY", xvfb.display().c_str(), 1);
+        setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+        typist = XOpenDisplay(xvfb.display().c_str());
+        ASSERT_NE(typist, nullptr) << "cannot connect to " << xvfb.display();
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(typist, &event, &error, &major, &minor))
+            << "the X server has no XTest extension";
+    }
+
+    void TearDown() override {
+        if (typist != nullptr) XCloseDisplay(typist);
+    }
+
+    // Presses or releases a key and waits until the server has done it.
+    void setKey(int xKeyCode, bool down) {
+        XTestFakeKeyEvent(typist, static_cast<unsigned int>(xKeyCode), down ? True : False, 0);
+        XSync(typist, False);
+    }
+
+    static EventList poll(KeyboardDevice& device) {
+        EventList events;
+        device.poll(events);
+        return events;
+    }
+
+    static std::string keyboardLog() {
+        std::ifstream file(logFolder() + "kblog.txt");
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    test_services::XvfbServer xvfb;
+    test_services::TempFolder state{"kblog"};
+    Display* typist = nullptr;
+};
+
+TEST_F(KeyboardDeviceTest, LogTellsTheDeviceLife) {
+    KeyboardDevice keyboard(0);
+    EXPECT_EQ(keyboardLog(), "keyboard log started\n\n");
+
+    EXPECT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_TRUE(InputSubsystem::sharedExists());
+    poll(keyboard);
+    poll(keyboard);
+    EXPECT_EQ(keyboard.stop(), kDeviceOk);
+    EXPECT_FALSE(InputSubsystem::sharedExists()) << "a keyboard stop forgets the shared subsystem";
+
+    EXPECT_EQ(keyboardLog(),
+              "keyboard log started\n\n"
+              "keyboard initialized!\n"
+              "keyboard polling in action...\n"
+              "keyboard polling in action...\n"
+              "keyboard released!\n");
+}
+
+TEST_F(KeyboardDeviceTest, HeldSpaceBarIsReportedOncePressedAndOnceReleased) {
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_TRUE(poll(keyboard).empty());
+
+    setKey(kXSpace, true);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+    EXPECT_TRUE(poll(keyboard).empty()) << "a held key is reported once";
+    EXPECT_TRUE(poll(keyboard).empty());
+
+    setKey(kXSpace, false);
+    EventList events{key(99, 0.5f)};  // poll appends and returns the list's size
+    EXPECT_EQ(keyboard.poll(events), 2);
+    EXPECT_EQ(events, (EventList{key(99, 0.5f), key(57, 0.0f)}));
+    keyboard.stop();
+}
+
+TEST_F(KeyboardDeviceTest, TapBetweenTwoPollsReportsNothing) {
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    poll(keyboard);
+    setKey(kXSpace, true);
+    setKey(kXSpace, false);
+    EXPECT_TRUE(poll(keyboard).empty());
+    keyboard.stop();
+}
+
+TEST_F(KeyboardDeviceTest, EveryKeyDownAtTheFirstPollIsReportedInKeyCodeOrder) {
+    // X key codes 8 and 255 are the ends of the table's range (key codes 0 and 247).
+    for (int xKeyCode : {255, kXSpace, 9, 8}) setKey(xKeyCode, true);
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_EQ(poll(keyboard),
+              (EventList{key(0, 1.0f), key(1, 1.0f), key(57, 1.0f), key(247, 1.0f)}));
+    keyboard.stop();
+}
+
+TEST_F(KeyboardDeviceTest, DevicesShareThePreviousTable) {
+    KeyboardDevice first(0);
+    KeyboardDevice second(0);
+    ASSERT_EQ(first.start(), kKeyboardReady);
+    ASSERT_EQ(second.start(), kKeyboardReady);
+    setKey(kXSpace, true);
+
+    // Each device's first poll clears the shared table, so both report the key that is down.
+    EXPECT_EQ(poll(first), EventList{key(57, 1.0f)});
+    EXPECT_EQ(poll(second), EventList{key(57, 1.0f)});
+    EXPECT_EQ(KeyboardDevice::previousTable()[57], 0x80);
+
+    setKey(kXSpace, false);
+    EXPECT_EQ(poll(first), EventList{key(57, 0.0f)});
+    EXPECT_TRUE(poll(second).empty()) << "the first device already took the change";
+    first.stop();
+    second.stop();
+}
+
+TEST_F(KeyboardDeviceTest, NextSessionComparesWithTheLastPollOfThePrevious) {
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    setKey(kXSpace, true);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+    keyboard.stop();
+
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_TRUE(poll(keyboard).empty()) << "the key still held was reported last session";
+    keyboard.stop();
+    setKey(kXSpace, false);
+
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 0.0f)});
+    keyboard.stop();
+}
+
+TEST_F(KeyboardDeviceTest, WithoutAnXServerStartFailsAndPollsReportNothing) {
+    setKey(kXSpace, true);
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+    keyboard.stop();
+
+    XCloseDisplay(typist);
+    typist = nullptr;
+    xvfb.stop();
+    EXPECT_EQ(keyboard.start(), kDeviceFailure);
+    EXPECT_TRUE(poll(keyboard).empty());
+    EXPECT_EQ(KeyboardDevice::previousTable()[57], 0x80) << "a failed read keeps the table";
+    EXPECT_EQ(keyboard.stop(), kDeviceOk);
+
+    EXPECT_EQ(keyboardLog(),
+              "keyboard log started\n\n"
+              "keyboard initialized!\n"
+              "keyboard polling in action...\n"
+              "keyboard released!\n"
+              "ERROR: directinput device not initialized\n"
+              "keyboard released!\n");
+}
+
+TEST_F(KeyboardDeviceTest, WithoutDisplaySettingStartFails) {
+    unsetenv("DISPLAY");
+    KeyboardDevice keyboard(0);
+    EXPECT_EQ(keyboard.start(), kDeviceFailure);
+    EXPECT_TRUE(poll(keyboard).empty());
+    keyboard.stop();
+    EXPECT_NE(keyboardLog().find("ERROR: directinput device not initialized\n"),
+              std::string::npos);
+}
+
+TEST_F(KeyboardDeviceTest, WorksWithoutALog) {
+    setenv("XDG_STATE_HOME", "/proc/gantrix-no-log-here", 1);  // a folder nobody can create
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    setKey(kXSpace, true);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+    keyboard.stop();
+}
+
+}  // namespace
+}  // namespace gantrix

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace gantrix {
+
+// The 256-entry key-state table: one byte per key code (the keyboard scan code, 57 the space
+// bar); a key is down when bit 7 (0x80) of its byte is set.
+using KeyTable = std::array<uint8_t, 256>;
+constexpr uint8_t kKeyDownBit = 0x80;
+
+// Reads the system keyboard for one keyboard device and keeps the keyboard log ("kblog.txt" in
+// the log folder), whose lines tell the device's life.
+//
+// The keyboard is the X server named by DISPLAY: one connection per started reader, read with
+// XQueryKeymap, which sees every key also while another program's window has the focus. X key
+// code k is key code k - 8 of the table (X key code 65, the space bar, is 57).
+//
+// start, stop and read are called on the polling thread only.
+class KeyboardReader {
+public:
+    // Opens the keyboard log for writing (truncating it) and writes its first line. When the log
+    // cannot be opened the reader works without it.
+    explicit KeyboardReader(int id);
+    ~KeyboardReader();
+    KeyboardReader(const KeyboardReader&) = delete;
+    KeyboardReader& operator=(const KeyboardReader&) = delete;
+
+    // Makes sure the shared input subsystem exists, then connects to the X server. Returns
+    // kKeyboardReady, or kDeviceFailure after logging which step failed.
+    int start();
+    // Disconnects, forgets the shared input subsystem and logs the release. Returns kDeviceOk.
+    int stop();
+    // Fills the table with the current key states. False (table unspecified) when not started.
+    bool read(KeyTable& table);
+
+    // Writes one line to the keyboard log and flushes it; nothing when the log is not open.
+    void log(const char* line);
+
+private:
+    struct Connection;
+
+    int id;
+    std::unique_ptr<Connection> device;  // the X connection while started
+    std::FILE* logFile = nullptr;        // the keyboard log, open for the reader's life
+};
+
+}  // namespace gantrix

@@ -1,0 +1,134 @@
+#include "controller/input/midi.h"
+
+#include <rtmidi/RtMidi.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace gantrix {
+namespace {
+
+constexpr const char* kClientName = "Gantrix";
+constexpr const char* kThroughPrefix = "Midi Through";
+
+bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
+    if (message.empty()) return false;
+    const uint8_t status = message[0];
+    const auto data = [&](size_t i) -> uint8_t {
+        return i < message.size() ? static_cast<uint8_t>(message[i] & 0x7F) : 0;
+    };
+    record = MidiEvent{};
+    record.status = status;
+    record.channel = static_cast<int16_t>((status & 0x0F) + 1);
+    switch (status & 0xF0) {
+        case 0xB0:  // control change
+        case 0x90:  // note on
+            if (message.size() < 3) return false;
+            record.number = data(1);
+            record.value = data(2);
+            return true;
+        case 0x80:  // note off
+            if (message.size() < 3) return false;
+            record.number = data(1);
+            record.value = 0;
+            return true;
+        case 0xE0:  // pitch bend: the upper seven of its fourteen bits
+            if (message.size() < 3) return false;
+            record.value = data(2);
+            return true;
+        case 0xD0:  // channel pressure
+            if (message.size() < 2) return false;
+            record.value = data(1);
+            return true;
+        default:
+            return false;
+    }
+}
+
+RtMidi::Api apiOf(MidiBackend backend) {
+    if (backend == MidiBackend::automatic) backend = chooseMidiBackend();
+    return backend == MidiBackend::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+}
+
+}  // namespace
+
+MidiBackend chooseMidiBackend(const char* sequencerPath) {
+    struct stat info {};
+    return stat(sequencerPath, &info) == 0 ? MidiBackend::alsa : MidiBackend::jack;
+}
+
+int selectInputPort(const std::vector<std::string>& portNames, unsigned int index,
+                    bool skipThrough) {
+    unsigned int seen = 0;
+    for (size_t i = 0; i < portNames.size(); ++i) {
+        if (skipThrough && portNames[i].rfind(kThroughPrefix, 0) == 0) continue;
+        if (seen == index) return static_cast<int>(i);
+        ++seen;
+    }
+    return -1;
+}
+
+Midi::Midi(unsigned int portIndex, MidiBackend chosen) : port(portIndex), backend(chosen) {}
+
+Midi::~Midi() { threadEnd(); }
+
+void Midi::threadBegin() {
+    threadEnd();
+    {
+        std::lock_guard lock(queueLock);
+        queue.clear();
+    }
+    const RtMidi::Api api = apiOf(backend);
+    try {
+        auto opened = std::make_unique<RtMidiIn>(api, kClientName);
+        std::vector<std::string> names;
+        for (unsigned int i = 0, n = opened->getPortCount(); i < n; ++i) {
+            names.push_back(opened->getPortName(i));
+        }
+        const int libraryPort = selectInputPort(names, port, api == RtMidi::LINUX_ALSA);
+        if (libraryPort < 0) {
+            std::fprintf(stderr, "MIDI: no input port %u on %s (%zu ports found)\n", port,
+                         RtMidi::getApiDisplayName(api).c_str(), names.size());
+            return;
+        }
+        opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
+        opened->setCallback(&Midi::onMessage, this);
+        opened->openPort(static_cast<unsigned int>(libraryPort),
+                         "MIDI in " + std::to_string(port));
+        if (!opened->isPortOpen()) {
+            std::fprintf(stderr, "MIDI: input port %u (%s) could not be opened\n", port,
+                         names[libraryPort].c_str());
+            return;
+        }
+        input = std::move(opened);
+    } catch (const RtMidiError& error) {
+        std::fprintf(stderr, "MIDI: input port %u on %s not available: %s\n", port,
+                     RtMidi::getApiDisplayName(api).c_str(), error.getMessage().c_str());
+    }
+}
+
+void Midi::threadEnd() {
+    if (!input) return;
+    // Closing waits for RtMidi's reception thread, so no callback runs after this.
+    input->closePort();
+    input.reset();
+}
+
+unsigned int Midi::poll(MidiEvent* buffer) {
+    std::lock_guard lock(queueLock);
+    const size_t count = std::min<size_t>(queue.size(), kMaxRecords);
+    std::copy_n(queue.begin(), count, buffer);
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(count));
+    return static_cast<unsigned int>(count);
+}
+
+void Midi::onMessage(double, std::vector<unsigned char>* message, void* self) {
+    MidiEvent record;
+    if (message == nullptr || !makeRecord(*message, record)) return;
+    Midi* midi = static_cast<Midi*>(self);
+    std::lock_guard lock(midi->queueLock);
+    midi->queue.push_back(record);
+}
+
+}  // namespace gantrix

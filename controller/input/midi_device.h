@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "controller/input/input_device.h"
+#include "controller/input/midi.h"
+
+namespace gantrix {
+
+// Reports what arrives on one MIDI input port as events of type 0: one event per record the
+// Midi object hands out, channel the MIDI channel (1 to 16), value v × (2 / 127) × 100 − 100 for
+// the record's value v (0 → -100, 127 → 100). There is no change detection: every record becomes
+// an event, also when its value repeats.
+class MidiDevice : public InputDevice {
+public:
+    // Creates the Midi object for port `id`; `backend` chooses the MIDI system (automatic: ALSA
+    // where there is a sequencer device, else JACK).
+    explicit MidiDevice(int id, MidiBackend backend = MidiBackend::automatic);
+
+    int start() override;  // starts reception; returns kDeviceOk
+    int stop() override;   // ends reception; returns kDeviceOk
+    int poll(EventList& events) override;
+
+    // v × (2 / 127) × 100 − 100 in double precision.
+    static double scaleValue(int32_t value);
+
+    const Midi& midiInput() const { return *midi; }
+
+private:
+    int id;
+    std::unique_ptr<Midi> midi;
+    std::vector<MidiEvent> buffer;  // room for Midi::kMaxRecords records, reused every poll
+};
+
+}  // namespace gantrix
