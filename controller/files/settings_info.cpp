@@ -16,8 +16,13 @@ std::string decimalText(uint16_t value) { return std::to_string(value); }
 bool SettingsInfo::Read() {
     const XmlNode* settings = checkedRoot(gxs::kGxs);
     if (settings == nullptr) return false;
+    bool sceneSeen = false;
     for (const XmlNode* child = firstChild(settings); child != nullptr; child = nextSibling(child)) {
         if (isElement(child, gxs::kScene)) {
+            // The first scene element counts, as it is the one SetSceneFile writes: a later one
+            // (left in a template, say) must not name the scene instead.
+            if (sceneSeen) continue;
+            sceneSeen = true;
             if (const auto file = attribute(child, gxs::kFile)) {
                 sceneFile_.assign(*file, 0, utf8FitLength(*file, gxs::kSceneFileWidth));
             }

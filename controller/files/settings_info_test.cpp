@@ -1,0 +1,301 @@
+#include "controller/files/settings_info.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controller/files/files_test_support.h"
+
+namespace gantrix {
+namespace {
+
+using testing::readWholeFile;
+using testing::stdoutOf;
+using testing::TempFolder;
+
+std::vector<MapRecord> mapsOf(const SettingsInfo& settings, int bucket) {
+    std::vector<MapRecord> maps;
+    MapRecord map;
+    for (int i = 0; settings.GetMap(bucket, i, map); ++i) maps.push_back(map);
+    return maps;
+}
+
+std::vector<uint16_t> puppetIdsOf(const SettingsInfo& settings) {
+    std::vector<uint16_t> ids;
+    uint16_t id = 0;
+    for (int i = 0; settings.GetPuppetId(i, id); ++i) ids.push_back(id);
+    return ids;
+}
+
+// Builds a file from the template as the Save command does: the scene name, then the links.
+std::string saveFromTemplate(const TempFolder& folder, const std::string& templateText,
+                             const MappingTable& links, const std::string& target = "out.gxs") {
+    SettingsInfo settings(folder.write("empty.gxs", templateText));
+    EXPECT_TRUE(settings.Read());
+    EXPECT_TRUE(settings.SetSceneFile("show.ssf"));
+    EXPECT_TRUE(settings.AddLinks(links));
+    EXPECT_TRUE(settings.save(folder.file(target)));
+    return readWholeFile(folder.file(target));
+}
+
+TEST(SettingsInfo, WritesTheExampleFileAndReadsItBack) {
+    TempFolder folder;
+    MappingTable links;
+    links.insert(InputKey(1, 0, 0), TargetKey(0, 0, 3));  // joystick 0, X axis -> joint 3
+    EXPECT_EQ(saveFromTemplate(folder, "<gxs/>", links),
+              "<?xml version=\"1.0\"?>\n"
+              "<gxs><scene file=\"show.ssf\"/><puppet id=\"0\"><map type=\"1\" num=\"0\" "
+              "channel=\"0\" action=\"0\" object=\"0\" joint=\"3\"/></puppet></gxs>\n");
+
+    SettingsInfo settings(folder.file("out.gxs"));
+    EXPECT_EQ(stdoutOf([&] { EXPECT_TRUE(settings.Read()); }), "");
+    EXPECT_EQ(settings.GetSceneFile(), "show.ssf");
+    EXPECT_EQ(puppetIdsOf(settings), std::vector<uint16_t>{0});
+    EXPECT_EQ(mapsOf(settings, 0), (std::vector<MapRecord>{{1, 0, 0, 0, 0, 3}}));
+    MappingTable restored;
+    EXPECT_EQ(settings.RestoreLinks(restored), 1u);
+    ASSERT_NE(restored.find(InputKey(1, 0, 0)), restored.end());
+    EXPECT_EQ(restored.find(InputKey(1, 0, 0))->second, TargetKey(0, 0, 3));
+}
+
+TEST(SettingsInfo, SavedBucketsRunFromZeroToTheLargestObjectInKeyOrder) {
+    TempFolder folder;
+    MappingTable links;
+    links.insert(InputKey(1, 0, 5), TargetKey(6, 3, 0));  // camera view 3
+    links.insert(InputKey(1, 0, 2), TargetKey(0, 1, 4));
+    links.insert(InputKey(0, 0, 9), TargetKey(1, 1, 2));  // same object: same bucket, key order
+    const std::string text = saveFromTemplate(folder, "<gxs></gxs>", links);
+    EXPECT_NE(text.find("<puppet id=\"0\"/><puppet id=\"1\"><map type=\"0\" num=\"0\" channel=\"9\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<puppet id=\"2\"/><puppet id=\"3\"><map type=\"1\""), std::string::npos)
+        << text;
+
+    SettingsInfo settings(folder.file("out.gxs"));
+    ASSERT_TRUE(settings.Read());
+    EXPECT_EQ(puppetIdsOf(settings), (std::vector<uint16_t>{0, 1, 2, 3}));
+    EXPECT_EQ(settings.NumMaps(0), 0);
+    EXPECT_EQ(mapsOf(settings, 1),
+              (std::vector<MapRecord>{{0, 0, 9, 1, 1, 2}, {1, 0, 2, 0, 1, 4}}));
+    EXPECT_EQ(settings.NumMaps(2), 0);
+    EXPECT_EQ(mapsOf(settings, 3), (std::vector<MapRecord>{{1, 0, 5, 6, 3, 0}}));
+}
+
+TEST(SettingsInfo, NothingLinkIsWrittenAsType255AndRestoredToTheSameKey) {
+    TempFolder folder;
+    const InputKey nothing(-1, 0, 0);
+    MappingTable links;
+    links.insert(nothing, TargetKey(5, 0, 0));
+    links.insert(InputKey(2, 0, 57), TargetKey(2, 0, -1));  // a target number of -1
+    const std::string text = saveFromTemplate(folder, "<gxs/>", links);
+    EXPECT_NE(text.find(R"(<map type="255" num="0" channel="0" action="5" object="0" joint="0"/>)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(R"(joint="65535")"), std::string::npos) << text;
+
+    SettingsInfo settings(folder.file("out.gxs"));
+    ASSERT_TRUE(settings.Read());
+    MappingTable restored;
+    EXPECT_EQ(settings.RestoreLinks(restored), 2u);
+    ASSERT_NE(restored.find(nothing), restored.end());
+    EXPECT_EQ(nothing.key, 0xFF0000u);
+    EXPECT_EQ(restored.find(nothing)->second, TargetKey(5, 0, 0));
+    EXPECT_EQ(restored.find(InputKey(2, 0, 57))->second, TargetKey(2, 0, -1));
+}
+
+TEST(SettingsInfo, ReadsBucketsInFileOrderWhateverTheirIds) {
+    TempFolder folder;
+    SettingsInfo settings(folder.write("ids.gxs", R"(<gxs>
+        <scene file="show.ssf"/>
+        <puppet id="7"><map type="1" num="0" channel="1" action="0" object="7" joint="0"/></puppet>
+        <puppet id="2"><map type="1" num="0" channel="2" action="0" object="2" joint="1"/></puppet>
+    </gxs>)"));
+    ASSERT_TRUE(settings.Read());
+    EXPECT_EQ(puppetIdsOf(settings), (std::vector<uint16_t>{7, 2}));
+    MappingTable restored;
+    EXPECT_EQ(settings.RestoreLinks(restored), 2u);
+    EXPECT_EQ(restored.find(InputKey(1, 0, 1))->second, TargetKey(0, 7, 0));
+    EXPECT_EQ(restored.find(InputKey(1, 0, 2))->second, TargetKey(0, 2, 1));
+}
+
+TEST(SettingsInfo, MapWithoutAnAttributeRestoresNothingAndSaysNothing) {
+    for (const char* missing : {"type", "num", "channel", "action", "object", "joint"}) {
+        TempFolder folder;
+        std::string map = "<map";
+        for (const char* name : {"type", "num", "channel", "action", "object", "joint"}) {
+            if (std::string(name) != missing) map += std::string(" ") + name + "=\"1\"";
+        }
+        SettingsInfo settings(
+            folder.write("m.gxs", "<gxs><puppet id=\"0\">" + map + "/></puppet></gxs>"));
+        EXPECT_EQ(stdoutOf([&] { EXPECT_TRUE(settings.Read()); }), "") << missing;
+        EXPECT_EQ(settings.NumMaps(0), 0) << missing;
+        MappingTable restored;
+        EXPECT_EQ(settings.RestoreLinks(restored), 0u) << missing;
+        EXPECT_TRUE(restored.empty()) << missing;
+    }
+}
+
+TEST(SettingsInfo, SameControllerTwiceRestoresTheFirstAndSavesOnlyIt) {
+    TempFolder folder;
+    SettingsInfo settings(folder.write("twice.gxs", R"(<gxs><puppet id="0">
+        <map type="1" num="0" channel="0" action="0" object="0" joint="3"/>
+        <map type="1" num="0" channel="0" action="0" object="0" joint="4"/>
+    </puppet></gxs>)"));
+    ASSERT_TRUE(settings.Read());
+    MappingTable links;
+    EXPECT_EQ(settings.RestoreLinks(links), 1u);
+    EXPECT_EQ(links.find(InputKey(1, 0, 0))->second, TargetKey(0, 0, 3));
+
+    const std::string text = saveFromTemplate(folder, "<gxs/>", links);
+    EXPECT_NE(text.find(R"(joint="3")"), std::string::npos);
+    EXPECT_EQ(text.find(R"(joint="4")"), std::string::npos);
+}
+
+TEST(SettingsInfo, MapsFollowThePuppetElementBeforeThemWhenIdIsMissing) {
+    TempFolder folder;
+    SettingsInfo settings(folder.write("noid.gxs", R"(<gxs>
+        <puppet><map type="1" num="0" channel="1" action="0" object="0" joint="0"/></puppet>
+        <puppet id="4"><map type="1" num="0" channel="2" action="0" object="0" joint="0"/></puppet>
+        <puppet><map type="1" num="0" channel="3" action="0" object="0" joint="0"/></puppet>
+        <map type="1" num="0" channel="4" action="0" object="0" joint="0"/>
+        <puppet id="5"><other/><map type="1" num="0" channel="5" action="0" object="0" joint="0"/>
+          <group><map type="1" num="0" channel="6" action="0" object="0" joint="0"/></group>
+        </puppet>
+    </gxs>)"));
+    ASSERT_TRUE(settings.Read());
+    EXPECT_EQ(puppetIdsOf(settings), (std::vector<uint16_t>{4, 5}));
+    // Bucket 4 holds its own map and the one of the id-less element after it; the map before any
+    // bucket is dropped, the nested one is not seen.
+    ASSERT_EQ(settings.NumMaps(0), 2);
+    EXPECT_EQ(mapsOf(settings, 0)[1].channel, 3);
+    EXPECT_EQ(mapsOf(settings, 1), (std::vector<MapRecord>{{1, 0, 5, 0, 0, 0}}));
+    // A map directly under the root is kept apart and never restored.
+    ASSERT_EQ(settings.LooseMaps().size(), 1u);
+    EXPECT_EQ(settings.LooseMaps()[0].channel, 4);
+    MappingTable restored;
+    EXPECT_EQ(settings.RestoreLinks(restored), 3u);
+    EXPECT_EQ(restored.find(InputKey(1, 0, 4)), restored.end());
+}
+
+TEST(SettingsInfo, RejectsARootOtherThanGxs) {
+    TempFolder folder;
+    SettingsInfo settings(folder.write("upper.gxs", R"(<GXS><scene file="show.ssf"/></GXS>)"));
+    bool read = true;
+    EXPECT_EQ(stdoutOf([&] { read = settings.Read(); }), "Document is invalid!\n");
+    EXPECT_FALSE(read);
+    EXPECT_EQ(settings.GetSceneFile(), "");
+    EXPECT_EQ(settings.NumPuppets(), 0);
+    // With no document nothing can be changed or saved.
+    EXPECT_FALSE(settings.SetSceneFile("show.ssf"));
+    EXPECT_FALSE(settings.save(folder.file("never.gxs")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("never.gxs")));
+}
+
+TEST(SettingsInfo, SceneFileGoesIntoTheFirstSceneElementOfTheTemplate) {
+    TempFolder folder;
+    SettingsInfo settings(folder.write(
+        "empty.gxs", R"(<gxs><note keep="yes"/><scene file="old.ssf" mode="x"/><scene file="b"/></gxs>)"));
+    ASSERT_TRUE(settings.Read());
+    EXPECT_EQ(settings.GetSceneFile(), "old.ssf");  // the first scene element counts
+    ASSERT_TRUE(settings.SetSceneFile("a & <b>.ssf"));
+    ASSERT_TRUE(settings.save(folder.file("out.gxs")));
+    // Everything of the template stays; the name is escaped in the file.
+    EXPECT_EQ(readWholeFile(folder.file("out.gxs")),
+              "<?xml version=\"1.0\"?>\n<gxs><note keep=\"yes\"/><scene file=\"a &amp; &lt;b&gt;.ssf\" "
+              "mode=\"x\"/><scene file=\"b\"/></gxs>\n");
+    SettingsInfo again(folder.file("out.gxs"));
+    ASSERT_TRUE(again.Read());
+    EXPECT_EQ(again.GetSceneFile(), "a & <b>.ssf");
+}
+
+TEST(SettingsInfo, SceneFileNameIsCutTo255BytesAtACharacterBoundary) {
+    TempFolder folder;
+    SettingsInfo settings(folder.write("empty.gxs", "<gxs/>"));
+    ASSERT_TRUE(settings.Read());
+    const std::string name = std::string(254, 'n') + "\xC3\xA9.ssf";
+    ASSERT_TRUE(settings.SetSceneFile(name));
+    EXPECT_EQ(settings.GetSceneFile(), std::string(254, 'n'));
+}
+
+TEST(SettingsInfo, OutOfRangePositionsFailAndLeaveTheOutputAlone) {
+    TempFolder folder;
+    SettingsInfo settings(folder.write("r.gxs", R"(<gxs><puppet id="3">
+        <map type="1" num="2" channel="1" action="0" object="3" joint="0"/></puppet></gxs>)"));
+    ASSERT_TRUE(settings.Read());
+    uint16_t id = 77;
+    MapRecord map{9, 9, 9, 9, 9, 9};
+    for (int position : {-1, 1}) {
+        EXPECT_FALSE(settings.GetPuppetId(position, id)) << position;
+        EXPECT_EQ(settings.NumMaps(position), -1) << position;
+        EXPECT_FALSE(settings.GetMap(position, 0, map)) << position;
+        EXPECT_FALSE(settings.GetMap(0, position, map)) << position;
+    }
+    EXPECT_EQ(id, 77);
+    EXPECT_EQ(map, (MapRecord{9, 9, 9, 9, 9, 9}));
+    EXPECT_FALSE(settings.AddMap(MapRecord{}, 1));
+    EXPECT_EQ(settings.NumMaps(0), 1);
+}
+
+TEST(SettingsInfo, AddMapWritesIntoThePuppetElementWhoseIdIsTheBucketPosition) {
+    TempFolder folder;
+    // The template's puppet elements are buckets too: their ids, not their places, pick the
+    // element a map is written into.
+    SettingsInfo settings(
+        folder.write("empty.gxs", R"(<gxs><puppet/><puppet id="1"/><puppet id="0"/></gxs>)"));
+    ASSERT_TRUE(settings.Read());
+    ASSERT_EQ(settings.NumPuppets(), 2);  // the id-less element is no bucket
+    ASSERT_TRUE(settings.AddMap(MapRecord{1, 0, 1, 0, 0, 0}, 0));
+    ASSERT_TRUE(settings.AddMap(MapRecord{1, 0, 2, 0, 1, 0}, 1));
+    ASSERT_TRUE(settings.save(folder.file("out.gxs")));
+    EXPECT_EQ(readWholeFile(folder.file("out.gxs")),
+              "<?xml version=\"1.0\"?>\n<gxs><puppet/><puppet id=\"1\"><map type=\"1\" num=\"0\" "
+              "channel=\"2\" action=\"0\" object=\"1\" joint=\"0\"/></puppet><puppet id=\"0\">"
+              "<map type=\"1\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" joint=\"0\"/>"
+              "</puppet></gxs>\n");
+}
+
+TEST(SettingsInfo, SaveReplacesTheFileWholeAndKeepsItsPermissions) {
+    TempFolder folder;
+    const std::string target = folder.write("show.gxs", "old contents");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+    MappingTable links;
+    links.insert(InputKey(1, 0, 0), TargetKey(0, 0, 1));
+    const std::string text = saveFromTemplate(folder, "<gxs/>", links, "show.gxs");
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name: no half-written old one
+    // Nothing is left behind in the folder but the template and the target.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"empty.gxs", "show.gxs"}));
+}
+
+TEST(SettingsInfo, SaveThatCannotWriteFailsAndLeavesNoFile) {
+    TempFolder folder;
+    SettingsInfo settings(folder.write("empty.gxs", "<gxs/>"));
+    ASSERT_TRUE(settings.Read());
+    std::filesystem::create_directory(folder.file("taken"));
+    EXPECT_FALSE(settings.save(folder.file("missing/out.gxs")));
+    EXPECT_FALSE(settings.save(folder.file("taken")));  // a folder is never replaced
+    EXPECT_FALSE(settings.save(folder.file("taken/")));
+    EXPECT_FALSE(settings.save(""));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("taken")));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("taken")));
+}
+
+}  // namespace
+}  // namespace gantrix
