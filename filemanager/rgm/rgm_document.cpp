@@ -1,0 +1,177 @@
+#include "filemanager/rgm/rgm_document.h"
+
+#include <stdexcept>
+
+#include "filemanager/common/paths.h"
+#include "filemanager/common/vector_text.h"
+#include "filemanager/common/xml_dom.h"
+
+namespace toblins {
+namespace {
+
+// Tag and attribute names of the RGM format.
+constexpr const char* kRootText = "<rgm></rgm>";
+constexpr const char* kName = "name";
+constexpr const char* kType = "type";
+constexpr const char* kModel = "model";
+constexpr const char* kTexture = "texture";
+constexpr const char* kIcon = "icon";
+constexpr const char* kTypeModel = "model";
+constexpr const char* kJoint = "joint";
+constexpr const char* kAnimation = "animation";
+constexpr const char* kId = "id";
+constexpr const char* kNode = "node";
+constexpr const char* kMin = "min";
+constexpr const char* kMax = "max";
+constexpr const char* kVector = "vector";
+constexpr const char* kAction = "action";
+constexpr const char* kDesc = "desc";
+
+// A path as the file stores it: relative to the base folder, lower case, every backslash doubled.
+std::string storedPath(const std::string& path) {
+    return DoubleBackslashes(MakeRelative(path, BaseFolder()));
+}
+
+// A stored path read back: doubled backslashes made single, the base folder in front (also of an
+// empty or absolute path, as the format defines).
+std::string fullPath(const std::string& stored) { return BaseFolder() + SingleBackslashes(stored); }
+
+bool readJoint(const clsXmlElement& element, clsJoint& joint) {
+    auto id = element.GetAttribute(kId);
+    auto node = element.GetAttribute(kNode);
+    auto min = element.GetAttribute(kMin);
+    auto max = element.GetAttribute(kMax);
+    auto vector = element.GetAttribute(kVector);
+    auto action = element.GetAttribute(kAction);
+    auto desc = element.GetAttribute(kDesc);
+    if (!id || !node || !min || !max || !vector || !action || !desc) {
+        return false;
+    }
+    if (!SplitVector(*vector, joint.VectorX, joint.VectorY, joint.VectorZ)) {
+        return false;
+    }
+    joint.Id = std::move(*id);
+    joint.Node = std::move(*node);
+    joint.Min = std::move(*min);
+    joint.Max = std::move(*max);
+    joint.Action = std::move(*action);
+    joint.Description = std::move(*desc);
+    return true;
+}
+
+void checkPosition(int i, std::size_t size) {
+    if (i < 0 || static_cast<std::size_t>(i) >= size) {
+        throw std::out_of_range("list position out of range");
+    }
+}
+
+}  // namespace
+
+bool clsRGM::Load(const std::string& strFile) {
+    clsXmlDocument dom;
+    if (!dom.Load(ResolveStoredPath(strFile))) {
+        return false;
+    }
+    const clsXmlElement root = dom.DocumentElement();  // its name is not checked
+
+    const auto name = root.GetAttribute(kName);
+    if (!name) {
+        return false;
+    }
+    name_ = *name;
+    const auto model = root.GetAttribute(kModel);
+    if (!model) {
+        return false;
+    }
+    model_ = fullPath(*model);
+    // An absent or empty texture or icon means none; the field is emptied rather than left with
+    // the value of an earlier load.
+    const auto texture = root.GetAttribute(kTexture);
+    texture_ = (texture && !texture->empty()) ? fullPath(*texture) : std::string();
+    const auto icon = root.GetAttribute(kIcon);
+    icon_ = (icon && !icon->empty()) ? fullPath(*icon) : std::string();
+
+    joints_.clear();
+    animations_.clear();
+    for (const clsXmlNode& child : root.ChildNodes()) {
+        const auto element = child.AsElement();
+        if (!element) {
+            return false;  // a comment, processing instruction or text inside the root
+        }
+        const std::string tag = element->TagName();
+        if (tag == kJoint) {
+            clsJoint joint;
+            if (!readJoint(*element, joint)) {
+                return false;
+            }
+            joints_.push_back(std::move(joint));  // the id is kept as read
+        } else if (tag == kAnimation) {
+            auto id = element->GetAttribute(kId);
+            auto animationName = element->GetAttribute(kName);
+            if (!id || !animationName) {
+                return false;
+            }
+            clsAnimation animation;
+            animation.Id = std::move(*id);
+            animation.Name = std::move(*animationName);
+            animations_.push_back(std::move(animation));
+        }
+        // other elements are skipped
+    }
+    return true;
+}
+
+bool clsRGM::Save(const std::string& strFile) const {
+    clsXmlDocument dom;
+    if (!dom.LoadXml(kRootText)) {
+        return false;
+    }
+    clsXmlElement root = dom.DocumentElement();
+    bool ok = root.SetAttribute(kName, name_) && root.SetAttribute(kType, kTypeModel) &&
+              root.SetAttribute(kModel, storedPath(model_)) &&
+              root.SetAttribute(kTexture, storedPath(texture_)) &&
+              root.SetAttribute(kIcon, storedPath(icon_));
+    for (const clsJoint& joint : joints_) {
+        if (!ok) {
+            return false;
+        }
+        clsXmlElement element = dom.CreateElement(kJoint);
+        ok = element.SetAttribute(kId, joint.Id) && element.SetAttribute(kNode, joint.Node) &&
+             element.SetAttribute(kMin, joint.Min) && element.SetAttribute(kMax, joint.Max) &&
+             element.SetAttribute(kVector,
+                                  JoinVector(joint.VectorX, joint.VectorY, joint.VectorZ)) &&
+             element.SetAttribute(kAction, joint.Action) &&
+             element.SetAttribute(kDesc, joint.Description) && root.AppendChild(element);
+    }
+    for (const clsAnimation& animation : animations_) {
+        if (!ok) {
+            return false;
+        }
+        clsXmlElement element = dom.CreateElement(kAnimation);
+        ok = element.SetAttribute(kId, animation.Id) &&
+             element.SetAttribute(kName, animation.Name) && root.AppendChild(element);
+    }
+    return ok && dom.Save(ResolveStoredPath(strFile));
+}
+
+void clsRGM::AddJoint(const clsJoint& joint) {
+    joints_.push_back(joint);
+    joints_.back().Id = std::to_string(joints_.size() - 1);
+}
+
+void clsRGM::AddAnimation(const clsAnimation& animation) { animations_.push_back(animation); }
+
+void clsRGM::DeleteJoint(int i) {
+    checkPosition(i, joints_.size());
+    joints_.erase(joints_.begin() + i);
+    for (std::size_t k = static_cast<std::size_t>(i); k < joints_.size(); ++k) {
+        joints_[k].Id = std::to_string(k);
+    }
+}
+
+void clsRGM::DeleteAnimation(int i) {
+    checkPosition(i, animations_.size());
+    animations_.erase(animations_.begin() + i);
+}
+
+}  // namespace toblins
