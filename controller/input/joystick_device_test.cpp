@@ -1,0 +1,337 @@
+#include "controller/input/joystick_device.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "controller/input/device_status.h"
+#include "controller/input/input_subsystem.h"
+
+namespace gantrix {
+namespace {
+
+// A game controller made by SDL's virtual joystick driver: the devices read it through the same
+// SDL calls as a controller on a USB port.
+class VirtualJoystick {
+public:
+    explicit VirtualJoystick(int axes = 7, int buttons = 10, int hats = 1) {
+        const int index =
+            SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
+        if (index < 0) return;
+        joystick = SDL_JoystickOpen(index);
+        if (joystick != nullptr) instance = SDL_JoystickInstanceID(joystick);
+    }
+    ~VirtualJoystick() { unplug(); }
+
+    bool ready() const { return joystick != nullptr; }
+
+    // Values take effect at the reader's next SDL update, as a real controller's would.
+    void setAxis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick, axis, value); }
+    void setButton(int button, bool down) {
+        SDL_JoystickSetVirtualButton(joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void setHat(Uint8 bits) { SDL_JoystickSetVirtualHat(joystick, 0, bits); }
+
+    void unplug() {
+        if (joystick == nullptr) return;
+        for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+            if (SDL_JoystickGetDeviceInstanceID(index) == instance) {
+                SDL_JoystickDetachVirtual(index);
+                break;
+            }
+        }
+        SDL_JoystickClose(joystick);
+        joystick = nullptr;
+    }
+
+private:
+    SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID instance = -1;
+};
+
+InputEvent stick(int16_t id, int16_t channel, float value) {
+    return {kJoystickDevice, id, channel, value};
+}
+
+EventList poll(JoystickDevice& device) {
+    EventList events;
+    device.poll(events);
+    return events;
+}
+
+// The test keeps SDL's joystick subsystem up itself, so its virtual controllers outlive the
+// devices' starts and stops.
+class JoystickDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(subsystem.ready()) << "SDL joystick subsystem: " << subsystem.error();
+        ASSERT_EQ(SDL_NumJoysticks(), 0) << "the test expects only its own controllers";
+    }
+
+    // A started device whose first (baseline) poll is done.
+    std::unique_ptr<JoystickDevice> startedDevice(int index) {
+        auto device = std::make_unique<JoystickDevice>(index);
+        EXPECT_EQ(device->start(), kDeviceOk);
+        EXPECT_TRUE(poll(*device).empty());
+        return device;
+    }
+
+    InputSubsystem subsystem;
+};
+
+TEST_F(JoystickDeviceTest, FirstSuccessfulPollIsTheBaseline) {
+    VirtualJoystick pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    pad.setAxis(0, -32768);
+    pad.setAxis(6, 32767);
+    pad.setHat(SDL_HAT_RIGHT);
+
+    JoystickDevice device(0);
+    ASSERT_EQ(device.start(), kDeviceOk);
+    EXPECT_TRUE(poll(device).empty()) << "the first read only takes the baseline";
+    EXPECT_TRUE(poll(device).empty()) << "nothing changed since the baseline";
+
+    pad.setAxis(2, 32767);
+    EXPECT_EQ(poll(device), EventList{stick(0, 2, 100.0f)}) << "only what changed";
+    device.stop();
+}
+
+TEST_F(JoystickDeviceTest, ButtonHeldAtTheBaselineIsReportedByTheNextPoll) {
+    // Buttons go by their latches, not by the stored state.
+    VirtualJoystick pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    pad.setButton(0, true);
+    JoystickDevice device(0);
+    ASSERT_EQ(device.start(), kDeviceOk);
+    EXPECT_TRUE(poll(device).empty());
+    EXPECT_EQ(poll(device), EventList{stick(0, 20, 100.0f)});
+    device.stop();
+}
+
+TEST_F(JoystickDeviceTest, AxesAreScaledWithYAndSliderReversed) {
+    struct Case {
+        int axis;
+        Sint16 from, to;  // SDL values; raw = value + 32768
+        int16_t channel;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, -32768, 0, -100.0},      // X fully left
+        {0, 0, 32767, 0, 100.0},        // X fully right
+        {1, 0, -32768, 1, 100.0},       // Y fully forward (raw 0)
+        {1, 0, 32767, 1, -100.0},       // Y fully back
+        {1, 500, 0, 1, -0.0015259},     // Y raw 32768
+        {1, 500, -1, 1, 0.0015259},     // Y raw 32767
+        {2, 0, 32767, 2, 100.0},        // Z
+        {3, 0, -32768, 3, -100.0},      // X rotation
+        {4, 0, 32767, 4, 100.0},        // Y rotation
+        {5, 0, -32768, 5, -100.0},      // Z rotation
+        {6, 0, -32768, 10, 100.0},      // slider 0, reversed like Y
+        {6, 0, 32767, 10, -100.0},
+    };
+    VirtualJoystick pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    auto device = startedDevice(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("SDL axis " + std::to_string(c.axis) + " to " + std::to_string(c.to));
+        pad.setAxis(c.axis, c.from);
+        poll(*device);
+        pad.setAxis(c.axis, c.to);
+        const EventList events = poll(*device);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, kJoystickDevice);
+        EXPECT_EQ(events[0].channel, c.channel);
+        EXPECT_NEAR(events[0].value, c.expected, 1e-6);
+        if (c.expected > -1 && c.expected < 1) {
+            EXPECT_NE(events[0].value, 0.0f) << "no raw value gives exactly 0";
+        }
+    }
+    device->stop();
+}
+
+TEST_F(JoystickDeviceTest, HatDirectionsBecomeHatXAndHatY) {
+    struct Case {
+        Uint8 bits;
+        EventList fromCentred;  // what moving there from the centre reports
+    };
+    const std::vector<Case> cases = {
+        {SDL_HAT_UP, {stick(0, 7, 100.0f)}},
+        {SDL_HAT_RIGHTUP, {stick(0, 6, 50.0f), stick(0, 7, 50.0f)}},
+        {SDL_HAT_RIGHT, {stick(0, 6, 100.0f)}},
+        {SDL_HAT_RIGHTDOWN, {stick(0, 6, 50.0f), stick(0, 7, -50.0f)}},
+        {SDL_HAT_DOWN, {stick(0, 7, -100.0f)}},
+        {SDL_HAT_LEFTDOWN, {stick(0, 6, -50.0f), stick(0, 7, -50.0f)}},
+        {SDL_HAT_LEFT, {stick(0, 6, -100.0f)}},
+        {SDL_HAT_LEFTUP, {stick(0, 6, -50.0f), stick(0, 7, 50.0f)}},
+    };
+    VirtualJoystick pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    auto device = startedDevice(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hat bits " + std::to_string(c.bits));
+        pad.setHat(c.bits);
+        EXPECT_EQ(poll(*device), c.fromCentred);
+        pad.setHat(SDL_HAT_CENTERED);
+        EXPECT_EQ(poll(*device), (EventList{stick(0, 6, 0.0f), stick(0, 7, 0.0f)}));
+    }
+
+    // A straight direction sends only its own axis, leaving the other where it was.
+    pad.setHat(SDL_HAT_RIGHTUP);
+    poll(*device);
+    pad.setHat(SDL_HAT_UP);
+    EXPECT_EQ(poll(*device), EventList{stick(0, 7, 100.0f)});
+    device->stop();
+}
+
+TEST_F(JoystickDeviceTest, ButtonsAreReportedOncePerPressAndRelease) {
+    VirtualJoystick pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    auto device = startedDevice(0);
+
+    pad.setButton(0, true);
+    EXPECT_EQ(poll(*device), EventList{stick(0, 20, 100.0f)});
+    EXPECT_TRUE(poll(*device).empty()) << "held, not reported again";
+    EXPECT_TRUE(poll(*device).empty());
+    pad.setButton(0, false);
+    EXPECT_EQ(poll(*device), EventList{stick(0, 20, 0.0f)});
+    EXPECT_TRUE(poll(*device).empty());
+
+    pad.setButton(8, true);  // button 9
+    pad.setButton(9, true);  // button 10 is not read
+    EXPECT_EQ(poll(*device), EventList{stick(0, 28, 100.0f)});
+    pad.setButton(8, false);
+    pad.setButton(9, false);
+    EXPECT_EQ(poll(*device), EventList{stick(0, 28, 0.0f)});
+    device->stop();
+}
+
+TEST_F(JoystickDeviceTest, NextSessionGoesOnFromTheStateAndLatchesLeft) {
+    VirtualJoystick pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    auto device = startedDevice(0);
+    pad.setButton(0, true);
+    pad.setAxis(0, 32767);
+    EXPECT_EQ(poll(*device), (EventList{stick(0, 0, 100.0f), stick(0, 20, 100.0f)}));
+    EXPECT_EQ(device->stop(), kDeviceOk);
+
+    ASSERT_EQ(device->start(), kDeviceOk);
+    EXPECT_TRUE(poll(*device).empty()) << "no new baseline, and the press was reported already";
+    device->stop();
+
+    pad.setButton(0, false);
+    ASSERT_EQ(device->start(), kDeviceOk);
+    EXPECT_EQ(poll(*device), EventList{stick(0, 20, 0.0f)});
+    device->stop();
+}
+
+TEST_F(JoystickDeviceTest, IndexPicksTheControllerInLibraryOrderInEverySession) {
+    VirtualJoystick first;
+    VirtualJoystick second(2, 4, 0);  // a plain two-axis stick without hat or slider
+    ASSERT_TRUE(first.ready() && second.ready()) << SDL_GetError();
+    auto zero = startedDevice(0);
+    auto one = startedDevice(1);
+
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        second.setButton(0, true);
+        second.setAxis(1, -32768);
+        EXPECT_EQ(poll(*one), (EventList{stick(1, 1, 100.0f), stick(1, 20, 100.0f)}));
+        EXPECT_TRUE(poll(*zero).empty());
+        second.setButton(0, false);
+        second.setAxis(1, 0);
+        EXPECT_EQ(poll(*one).size(), 2u);
+
+        first.setAxis(0, 32767);
+        EXPECT_EQ(poll(*zero), EventList{stick(0, 0, 100.0f)});
+        EXPECT_TRUE(poll(*one).empty());
+        first.setAxis(0, 0);
+        poll(*zero);
+
+        zero->stop();
+        one->stop();
+        ASSERT_EQ(zero->start(), kDeviceOk);
+        ASSERT_EQ(one->start(), kDeviceOk);
+    }
+    zero->stop();
+    one->stop();
+}
+
+TEST_F(JoystickDeviceTest, TooFewControllersFailWithEFail) {
+    JoystickDevice none(0);
+    EXPECT_EQ(none.start(), static_cast<int>(0x80004005u));
+    EXPECT_TRUE(poll(none).empty());
+    none.stop();
+
+    VirtualJoystick first;
+    VirtualJoystick second;
+    ASSERT_TRUE(first.ready() && second.ready()) << SDL_GetError();
+    JoystickDevice third(2);
+    EXPECT_EQ(third.start(), kDeviceFailure);
+    first.setAxis(0, 32767);
+    second.setAxis(0, 32767);
+    EventList events{stick(0, 0, 1.0f)};
+    EXPECT_EQ(third.poll(events), 1) << "poll returns the size of the list, unchanged";
+    EXPECT_EQ(third.poll(events), 1);
+    EXPECT_EQ(third.stop(), kDeviceOk);
+}
+
+TEST_F(JoystickDeviceTest, UnpluggedControllerIsSilentUntilItIsBack) {
+    auto first = std::make_unique<VirtualJoystick>();
+    VirtualJoystick second;  // the same kind, held by the other device
+    ASSERT_TRUE(first->ready() && second.ready()) << SDL_GetError();
+    auto zero = startedDevice(0);
+    auto one = startedDevice(1);
+    first->setAxis(0, 16384);
+    first->setButton(0, true);
+    EXPECT_EQ(poll(*zero).size(), 2u);
+
+    first->unplug();
+    first.reset();
+    for (int cycle = 0; cycle < 3; ++cycle) EXPECT_TRUE(poll(*zero).empty());
+    second.setAxis(2, 32767);
+    EXPECT_TRUE(poll(*zero).empty()) << "the other device's controller is not taken over";
+    EXPECT_EQ(poll(*one), EventList{stick(1, 2, 100.0f)});
+
+    VirtualJoystick back;  // plugged in again: at rest, button up
+    ASSERT_TRUE(back.ready()) << SDL_GetError();
+    back.setAxis(3, 32767);
+    EXPECT_EQ(poll(*zero), (EventList{stick(0, 0, static_cast<float>(JoystickDevice::scaleAxis(32768))),
+                                      stick(0, 3, 100.0f), stick(0, 20, 0.0f)}))
+        << "changes against the state stored before the unplugging";
+    back.setAxis(3, 0);
+    EXPECT_EQ(poll(*zero).size(), 1u);
+    EXPECT_TRUE(poll(*one).empty());
+    zero->stop();
+    one->stop();
+}
+
+// Without the test's own hold on SDL: the joystick's open controller must keep SDL up after
+// another device's stop has forgotten the shared subsystem, and SDL must go down with the last
+// holder.
+TEST(JoystickSubsystemTest, AnOpenControllerOutlivesTheSharedSlot) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    ASSERT_NE(InputSubsystem::acquireShared(), nullptr) << SDL_GetError();
+    auto pad = std::make_unique<VirtualJoystick>();
+    ASSERT_TRUE(pad->ready()) << SDL_GetError();
+
+    JoystickDevice device(0);
+    ASSERT_EQ(device.start(), kDeviceOk);
+    EXPECT_TRUE(poll(device).empty());
+
+    EXPECT_TRUE(InputSubsystem::releaseShared()) << "as a keyboard or joystick stop does";
+    EXPECT_FALSE(InputSubsystem::sharedExists());
+    EXPECT_NE(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    pad->setAxis(0, -32768);
+    EXPECT_EQ(poll(device), EventList{stick(0, 0, -100.0f)});
+
+    pad->unplug();
+    pad.reset();
+    EXPECT_EQ(device.stop(), kDeviceOk);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u) << "the last holder shuts SDL down";
+    EXPECT_FALSE(InputSubsystem::releaseShared());
+}
+
+}  // namespace
+}  // namespace gantrix
