@@ -1,0 +1,228 @@
+#include "filemanager/ssf/ssf_document.h"
+
+#include <stdexcept>
+
+#include "filemanager/common/paths.h"
+#include "filemanager/common/vector_text.h"
+#include "filemanager/common/xml_dom.h"
+
+namespace toblins {
+namespace {
+
+// Tag and attribute names of the SSF format.
+constexpr const char* kRootText = "<scene></scene>";
+constexpr const char* kWorld = "world";
+constexpr const char* kMainCamera = "maincamera";
+constexpr const char* kNickname = "nickname";
+constexpr const char* kServer = "server";
+constexpr const char* kPort = "port";
+constexpr const char* kPuppet = "puppet";
+constexpr const char* kSound = "sound";
+constexpr const char* kCamera = "camera";
+constexpr const char* kId = "id";
+constexpr const char* kRgm = "rgm";
+constexpr const char* kPosition = "position";
+constexpr const char* kScale = "scale";
+constexpr const char* kOrientation = "orientation";
+constexpr const char* kName = "name";
+constexpr const char* kType = "type";
+constexpr const char* kFile = "file";
+constexpr const char* kTypePlainSound = "sound";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool readPuppet(const clsXmlElement& element, clsPuppet& puppet) {
+    auto id = element.GetAttribute(kId);
+    auto rgm = element.GetAttribute(kRgm);
+    auto position = element.GetAttribute(kPosition);
+    auto scale = element.GetAttribute(kScale);
+    auto orientation = element.GetAttribute(kOrientation);
+    if (!id || !rgm || !position || !scale || !orientation) {
+        return false;
+    }
+    puppet.Id = std::move(*id);
+    puppet.RGM = SingleBackslashes(*rgm);
+    return SplitVector(*position, puppet.PositionX, puppet.PositionY, puppet.PositionZ) &&
+           SplitVector(*scale, puppet.ScaleX, puppet.ScaleY, puppet.ScaleZ) &&
+           SplitVector(*orientation, puppet.OrientationX, puppet.OrientationY,
+                       puppet.OrientationZ);
+}
+
+bool readCamera(const clsXmlElement& element, clsCamera& camera) {
+    auto id = element.GetAttribute(kId);
+    auto name = element.GetAttribute(kName);
+    auto position = element.GetAttribute(kPosition);
+    auto orientation = element.GetAttribute(kOrientation);
+    if (!id || !name || !position || !orientation) {
+        return false;
+    }
+    camera.Id = std::move(*id);
+    camera.Name = std::move(*name);
+    return SplitVector(*position, camera.PositionX, camera.PositionY, camera.PositionZ) &&
+           SplitVector(*orientation, camera.OrientationX, camera.OrientationY,
+                       camera.OrientationZ);
+}
+
+void checkPosition(int i, std::size_t size) {
+    if (i < 0 || static_cast<std::size_t>(i) >= size) {
+        throw std::out_of_range("list position out of range");
+    }
+}
+
+// Removes item i and gives every item after it its new 0-based position as Id.
+template <typename Item>
+void deleteAndRenumber(std::vector<Item>& items, int i) {
+    checkPosition(i, items.size());
+    items.erase(items.begin() + i);
+    for (std::size_t k = static_cast<std::size_t>(i); k < items.size(); ++k) {
+        items[k].Id = std::to_string(k);
+    }
+}
+
+template <typename Item>
+void addNumbered(std::vector<Item>& items, const Item& item) {
+    items.push_back(item);
+    items.back().Id = std::to_string(items.size() - 1);
+}
+
+}  // namespace
+
+std::string clsSSF::NullToEmpty(const std::optional<std::string>& attribute) {
+    return attribute.value_or(std::string());
+}
+
+std::string clsSSF::ToStoredSoundFile(const clsSound& s) {
+    if (s.TypeSound == kTypePlainSound) {
+        return s.File;
+    }
+    // A dialog is stored as its path less the extension and the take number before it.
+    const auto dot = s.File.rfind('.');
+    std::size_t keep = (dot == std::string::npos) ? 0 : dot;
+    while (keep > 0 && isDigit(s.File[keep - 1])) {
+        --keep;
+    }
+    return s.File.substr(0, keep);
+}
+
+std::string clsSSF::FromStoredSoundFile(const clsSound& s) {
+    if (s.TypeSound == kTypePlainSound) {
+        return s.File;
+    }
+    return s.File + ".wav";
+}
+
+bool clsSSF::Load(const std::string& strFile) {
+    clsXmlDocument dom;
+    if (!dom.Load(ResolveStoredPath(strFile))) {
+        return false;
+    }
+    const clsXmlElement root = dom.DocumentElement();  // its name is not checked
+
+    const auto world = root.GetAttribute(kWorld);
+    if (!world) {
+        return false;
+    }
+    world_ = *world;
+    mainCamera_ = NullToEmpty(root.GetAttribute(kMainCamera));
+    nickname_ = NullToEmpty(root.GetAttribute(kNickname));
+    server_ = NullToEmpty(root.GetAttribute(kServer));
+    port_ = NullToEmpty(root.GetAttribute(kPort));
+
+    // All three lists start empty, so that a document loaded twice holds only the second file.
+    puppets_.clear();
+    sounds_.clear();
+    cameras_.clear();
+    for (const clsXmlNode& child : root.ChildNodes()) {
+        const auto element = child.AsElement();
+        if (!element) {
+            return false;  // a comment, processing instruction or text inside the root
+        }
+        const std::string tag = element->TagName();
+        // Items are appended with their ids as read.
+        if (tag == kPuppet) {
+            clsPuppet puppet;
+            if (!readPuppet(*element, puppet)) {
+                return false;
+            }
+            puppets_.push_back(std::move(puppet));
+        } else if (tag == kSound) {
+            auto id = element->GetAttribute(kId);
+            auto name = element->GetAttribute(kName);
+            auto type = element->GetAttribute(kType);
+            auto file = element->GetAttribute(kFile);
+            if (!id || !name || !type || !file) {
+                return false;
+            }
+            clsSound sound;
+            sound.Id = std::move(*id);
+            sound.Name = std::move(*name);
+            sound.TypeSound = std::move(*type);
+            sound.File = SingleBackslashes(*file);
+            sound.File = FromStoredSoundFile(sound);
+            sounds_.push_back(std::move(sound));
+        } else if (tag == kCamera) {
+            clsCamera camera;
+            if (!readCamera(*element, camera)) {
+                return false;
+            }
+            cameras_.push_back(std::move(camera));
+        }
+        // other elements are skipped
+    }
+    return true;
+}
+
+bool clsSSF::Save(const std::string& strFile) const {
+    clsXmlDocument dom;
+    if (!dom.LoadXml(kRootText)) {
+        return false;
+    }
+    clsXmlElement root = dom.DocumentElement();
+    bool ok = root.SetAttribute(kWorld, world_) && root.SetAttribute(kMainCamera, mainCamera_) &&
+              root.SetAttribute(kNickname, nickname_) && root.SetAttribute(kServer, server_) &&
+              root.SetAttribute(kPort, port_);
+    for (const clsPuppet& p : puppets_) {
+        if (!ok) {
+            return false;
+        }
+        clsXmlElement element = dom.CreateElement(kPuppet);
+        ok = element.SetAttribute(kId, p.Id) &&
+             element.SetAttribute(kRgm, DoubleBackslashes(p.RGM)) &&
+             element.SetAttribute(kPosition, JoinVector(p.PositionX, p.PositionY, p.PositionZ)) &&
+             element.SetAttribute(kScale, JoinVector(p.ScaleX, p.ScaleY, p.ScaleZ)) &&
+             element.SetAttribute(kOrientation,
+                                  JoinVector(p.OrientationX, p.OrientationY, p.OrientationZ)) &&
+             root.AppendChild(element);
+    }
+    for (const clsSound& s : sounds_) {
+        if (!ok) {
+            return false;
+        }
+        clsXmlElement element = dom.CreateElement(kSound);
+        ok = element.SetAttribute(kId, s.Id) && element.SetAttribute(kName, s.Name) &&
+             element.SetAttribute(kType, s.TypeSound) &&
+             element.SetAttribute(kFile, DoubleBackslashes(ToStoredSoundFile(s))) &&
+             root.AppendChild(element);
+    }
+    for (const clsCamera& c : cameras_) {
+        if (!ok) {
+            return false;
+        }
+        clsXmlElement element = dom.CreateElement(kCamera);
+        ok = element.SetAttribute(kId, c.Id) && element.SetAttribute(kName, c.Name) &&
+             element.SetAttribute(kPosition, JoinVector(c.PositionX, c.PositionY, c.PositionZ)) &&
+             element.SetAttribute(kOrientation,
+                                  JoinVector(c.OrientationX, c.OrientationY, c.OrientationZ)) &&
+             root.AppendChild(element);
+    }
+    return ok && dom.Save(ResolveStoredPath(strFile));
+}
+
+void clsSSF::AddPuppet(const clsPuppet& p) { addNumbered(puppets_, p); }
+void clsSSF::DeletePuppet(int i) { deleteAndRenumber(puppets_, i); }
+void clsSSF::AddSound(const clsSound& s) { addNumbered(sounds_, s); }
+void clsSSF::DeleteSound(int i) { deleteAndRenumber(sounds_, i); }
+void clsSSF::AddCamera(const clsCamera& c) { addNumbered(cameras_, c); }
+void clsSSF::DeleteCamera(int i) { deleteAndRenumber(cameras_, i); }
+
+}  // namespace toblins
