@@ -1,0 +1,97 @@
+#include "filemanager/rgd/rgd_document.h"
+
+#include <stdexcept>
+
+#include "filemanager/common/paths.h"
+#include "filemanager/common/xml_dom.h"
+
+namespace toblins {
+namespace {
+
+// Tag and attribute names of the RGD format.
+constexpr const char* kRootText = "<play></play>";
+constexpr const char* kTitle = "title";
+constexpr const char* kMainWorld = "mainworld";
+constexpr const char* kScene = "scene";
+constexpr const char* kId = "id";
+constexpr const char* kName = "name";
+constexpr const char* kSsf = "ssf";
+
+}  // namespace
+
+std::string clsRGD::NullToEmpty(const std::optional<std::string>& attribute) {
+    return attribute.value_or(std::string());
+}
+
+bool clsRGD::Load(const std::string& strFile) {
+    clsXmlDocument dom;
+    if (!dom.Load(ResolveStoredPath(strFile))) {
+        return false;
+    }
+    const clsXmlElement root = dom.DocumentElement();  // its name is not checked
+
+    const auto title = root.GetAttribute(kTitle);
+    if (!title) {
+        return false;
+    }
+    title_ = *title;
+    mainWorld_ = NullToEmpty(root.GetAttribute(kMainWorld));
+
+    scenes_.clear();
+    for (const clsXmlNode& child : root.ChildNodes()) {
+        const auto element = child.AsElement();
+        if (!element) {
+            return false;  // a comment, processing instruction or text inside the root
+        }
+        if (element->TagName() != kScene) {
+            continue;
+        }
+        auto id = element->GetAttribute(kId);
+        auto name = element->GetAttribute(kName);
+        auto ssf = element->GetAttribute(kSsf);
+        if (!id || !name || !ssf) {
+            return false;
+        }
+        clsScene scene;
+        scene.Id = std::move(*id);  // kept as read
+        scene.Name = std::move(*name);
+        scene.SSF = SingleBackslashes(*ssf);
+        scenes_.push_back(std::move(scene));
+    }
+    return true;
+}
+
+bool clsRGD::Save(const std::string& strFile) const {
+    clsXmlDocument dom;
+    if (!dom.LoadXml(kRootText)) {
+        return false;
+    }
+    clsXmlElement root = dom.DocumentElement();
+    bool ok = root.SetAttribute(kTitle, title_) && root.SetAttribute(kMainWorld, mainWorld_);
+    for (const clsScene& s : scenes_) {
+        if (!ok) {
+            return false;
+        }
+        clsXmlElement element = dom.CreateElement(kScene);
+        ok = element.SetAttribute(kId, s.Id) && element.SetAttribute(kName, s.Name) &&
+             element.SetAttribute(kSsf, DoubleBackslashes(s.SSF)) && root.AppendChild(element);
+    }
+    return ok && dom.Save(ResolveStoredPath(strFile));
+}
+
+void clsRGD::AddScene(const clsScene& s) {
+    scenes_.push_back(s);
+    scenes_.back().Id = std::to_string(scenes_.size() - 1);
+}
+
+void clsRGD::DeleteScene(int i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= scenes_.size()) {
+        throw std::out_of_range("list position out of range");
+    }
+    scenes_.erase(scenes_.begin() + i);
+    for (std::size_t k = static_cast<std::size_t>(i); k < scenes_.size(); ++k) {
+        scenes_[k].Id = std::to_string(k);
+    }
+}
+
+}  // namespace toblins

@@ -1,0 +1,128 @@
+#include "filemanager/rgd/rgd_document.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "filemanager/common/temp_folder_for_tests.h"
+
+namespace toblins {
+namespace {
+
+using testing::TempFolder;
+
+clsScene scene(const std::string& name, const std::string& ssf) {
+    clsScene s;
+    s.Name = name;
+    s.SSF = ssf;
+    return s;
+}
+
+TEST(RgdDocumentTest, SavesTheFormatAndLoadsItBack) {
+    TempFolder temp;
+    clsRGD rgd;
+    rgd.SetTitle("The \"Ant\" Show");
+    rgd.SetMainWorld("..\\rez\\worlds\\hill");
+    rgd.AddScene(scene("Opening", "..\\rez\\open.ssf"));
+    rgd.AddScene(scene("Finale", "..\\rez\\\\end.ssf"));
+    ASSERT_TRUE(rgd.Save(temp.File("show.rgd")));
+    EXPECT_EQ(temp.Read("show.rgd"),
+              "<play title=\"The &quot;Ant&quot; Show\" mainworld=\"..\\rez\\worlds\\hill\">"
+              "<scene id=\"0\" name=\"Opening\" ssf=\"..\\\\rez\\\\open.ssf\"/>"
+              "<scene id=\"1\" name=\"Finale\" ssf=\"..\\\\rez\\\\\\\\end.ssf\"/></play>\n");
+
+    clsRGD back;
+    ASSERT_TRUE(back.Load(temp.File("show.rgd")));
+    EXPECT_EQ(back.Title(), "The \"Ant\" Show");
+    EXPECT_EQ(back.MainWorld(), "..\\rez\\worlds\\hill");
+    ASSERT_EQ(back.NumScenes(), 2);
+    EXPECT_EQ(back.Scenes(0).Name, "Opening");
+    EXPECT_EQ(back.Scenes(0).SSF, "..\\rez\\open.ssf");
+    EXPECT_EQ(back.Scenes(1).Id, "1");
+    EXPECT_EQ(back.Scenes(1).SSF, "..\\rez\\\\end.ssf");
+}
+
+TEST(RgdDocumentTest, EmptyPerformanceRoundTrips) {
+    TempFolder temp;
+    ASSERT_TRUE(clsRGD().Save(temp.File("empty.rgd")));
+    EXPECT_EQ(temp.Read("empty.rgd"), "<play title=\"\" mainworld=\"\"/>\n");
+    clsRGD back;
+    ASSERT_TRUE(back.Load(temp.File("empty.rgd")));
+    EXPECT_EQ(back.Title() + back.MainWorld(), "");
+    EXPECT_EQ(back.NumScenes(), 0);
+}
+
+TEST(RgdDocumentTest, LoadKeepsFileOrderAndIdsAndSkipsOtherElements) {
+    TempFolder temp;
+    temp.Write("show.rgd",
+               "<performance title=\"t\">\n"
+               "  <scene id=\"3\" name=\"c\" ssf=\"c.ssf\"/>\n  <act/>\n"
+               "  <scene id=\"1\" name=\"a\" ssf=\"a.ssf\"/>\n  <Scene id=\"9\"/>\n"
+               "</performance>");
+    clsRGD rgd;
+    ASSERT_TRUE(rgd.Load(temp.File("show.rgd")));
+    EXPECT_EQ(rgd.MainWorld(), "");
+    ASSERT_EQ(rgd.NumScenes(), 2);
+    EXPECT_EQ(rgd.Scenes(0).Name, "c");
+    EXPECT_EQ(rgd.Scenes(0).Id, "3");
+    EXPECT_EQ(rgd.Scenes(1).Id, "1");
+    rgd.AddScene(scene("d", "d.ssf"));
+    EXPECT_EQ(rgd.Scenes(2).Id, "2");
+    // Loading again holds only that file's scenes.
+    ASSERT_TRUE(rgd.Load(temp.File("show.rgd")));
+    EXPECT_EQ(rgd.NumScenes(), 2);
+}
+
+TEST(RgdDocumentTest, LoadFailsForEachMissingRequirement) {
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no title", "<play mainworld=\"w\"/>"},
+        {"scene without ssf", "<play title=\"t\"><scene id=\"0\" name=\"n\"/></play>"},
+        {"scene without name", "<play title=\"t\"><scene id=\"0\" ssf=\"s\"/></play>"},
+        {"scene without id", "<play title=\"t\"><scene name=\"n\" ssf=\"s\"/></play>"},
+        {"comment", "<play title=\"t\"><!-- c --></play>"},
+        {"text", "<play title=\"t\">x</play>"},
+        {"not well-formed", "<play title=\"t\""},
+    };
+    TempFolder temp;
+    for (const auto& c : cases) {
+        temp.Write("bad.rgd", c.text);
+        clsRGD rgd;
+        EXPECT_FALSE(rgd.Load(temp.File("bad.rgd"))) << c.name;
+    }
+    clsRGD rgd;
+    EXPECT_FALSE(rgd.Load(temp.File("missing.rgd")));
+}
+
+TEST(RgdDocumentTest, DeleteRenumbersTheScenesAfterIt) {
+    clsRGD rgd;
+    for (const char* name : {"a", "b", "c"}) {
+        rgd.AddScene(scene(name, ""));
+    }
+    rgd.DeleteScene(0);
+    ASSERT_EQ(rgd.NumScenes(), 2);
+    EXPECT_EQ(rgd.Scenes(0).Name, "b");
+    EXPECT_EQ(rgd.Scenes(0).Id, "0");
+    EXPECT_EQ(rgd.Scenes(1).Id, "1");
+    rgd.AddScene(scene("d", ""));
+    EXPECT_EQ(rgd.Scenes(2).Id, "2");
+    EXPECT_THROW(rgd.DeleteScene(3), std::out_of_range);
+    EXPECT_THROW(rgd.Scenes(3), std::out_of_range);
+}
+
+TEST(RgdDocumentTest, AFailedSaveReportsFalseAndKeepsThePreviousFile) {
+    TempFolder temp;
+    clsRGD rgd;
+    rgd.SetTitle("t");
+    ASSERT_TRUE(rgd.Save(temp.File("show.rgd")));
+    const std::string previous = temp.Read("show.rgd");
+    rgd.AddScene(scene(std::string("\x1b"), "s"));
+    EXPECT_FALSE(rgd.Save(temp.File("show.rgd")));
+    EXPECT_EQ(temp.Read("show.rgd"), previous);
+}
+
+}  // namespace
+}  // namespace toblins
