@@ -123,12 +123,20 @@ unsigned int Midi::poll(MidiEvent* buffer) {
     return static_cast<unsigned int>(count);
 }
 
-void Midi::onMessage(double, std::vector<unsigned char>* message, void* self) {
+void Midi::receive(const std::vector<unsigned char>& message) {
     MidiEvent record;
-    if (message == nullptr || !makeRecord(*message, record)) return;
-    Midi* midi = static_cast<Midi*>(self);
-    std::lock_guard lock(midi->queueLock);
-    midi->queue.push_back(record);
+    if (!makeRecord(message, record)) return;
+    std::lock_guard lock(queueLock);
+    queue.push_back(record);
+}
+
+size_t Midi::pending() const {
+    std::lock_guard lock(queueLock);
+    return queue.size();
+}
+
+void Midi::onMessage(double, std::vector<unsigned char>* message, void* self) {
+    if (message != nullptr) static_cast<Midi*>(self)->receive(*message);
 }
 
 }  // namespace gantrix

@@ -71,6 +71,11 @@ public:
 
     // Whether reception is running (threadBegin succeeded and threadEnd has not been called).
     bool receiving() const { return input != nullptr; }
+    // What reception does with each incoming MIDI message (status byte first): appends its
+    // record to the queue when the message makes one. Safe from any thread.
+    void receive(const std::vector<unsigned char>& message);
+    // The number of records waiting for poll.
+    size_t pending() const;
 
 private:
     static void onMessage(double timeStamp, std::vector<unsigned char>* message, void* self);
@@ -80,7 +85,7 @@ private:
     std::unique_ptr<RtMidiIn> input;  // open while receiving; threadBegin/threadEnd/poll only
 
     // Guards `queue`: RtMidi's reception thread appends, poll (on the polling thread) takes.
-    std::mutex queueLock;
+    mutable std::mutex queueLock;
     std::deque<MidiEvent> queue;
 };
 

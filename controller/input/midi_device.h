@@ -25,7 +25,8 @@ public:
     // v × (2 / 127) × 100 − 100 in double precision.
     static double scaleValue(int32_t value);
 
-    const Midi& midiInput() const { return *midi; }
+    // The device's MIDI input, for a look at its reception.
+    Midi& midiInput() { return *midi; }
 
 private:
     int id;

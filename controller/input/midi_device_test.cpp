@@ -1,0 +1,251 @@
+#include "controller/input/midi_device.h"
+
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "controller/input/device_status.h"
+#include "tools/testing/jack_server.h"
+#include "tools/testing/temp_folder.h"
+
+namespace gantrix {
+namespace {
+
+using Message = std::vector<unsigned char>;
+
+InputEvent midiEvent(int16_t id, int16_t channel, double value) {
+    return {kMidiDevice, id, channel, static_cast<float>(value)};
+}
+
+EventList poll(MidiDevice& device) {
+    EventList events;
+    device.poll(events);
+    return events;
+}
+
+TEST(MidiPortTest, IndexCountsInputPortsSkippingAlsaMidiThrough) {
+    const std::vector<std::string> alsa = {"Midi Through:Midi Through Port-0 14:0",
+                                           "nanoKONTROL2:nanoKONTROL2 MIDI 1 20:0",
+                                           "Keystation 49:Keystation 49 MIDI 1 24:0"};
+    EXPECT_EQ(selectInputPort(alsa, 0, true), 1);
+    EXPECT_EQ(selectInputPort(alsa, 1, true), 2);
+    EXPECT_EQ(selectInputPort(alsa, 2, true), -1);
+    EXPECT_EQ(selectInputPort(alsa, 0, false), 0) << "JACK lists no Midi Through of ALSA's";
+    EXPECT_EQ(selectInputPort({}, 0, true), -1);
+    EXPECT_EQ(selectInputPort({"Midi Through:Midi Through Port-0 14:0"}, 0, true), -1);
+}
+
+TEST(MidiPortTest, AlsaWhereTheSequencerDeviceExistsElseJack) {
+    test_services::TempFolder folder("seq");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string sequencer = folder.path() + "/seq";
+    EXPECT_EQ(chooseMidiBackend(sequencer.c_str()), MidiBackend::jack);
+    std::ofstream(sequencer).put('\0');
+    EXPECT_EQ(chooseMidiBackend(sequencer.c_str()), MidiBackend::alsa);
+}
+
+TEST(MidiRecordTest, ChosenMessagesMakeOneRecordEach) {
+    struct Case {
+        Message message;
+        bool makesRecord;
+        int16_t channel;
+        int32_t value;
+        uint8_t number;
+    };
+    const std::vector<Case> cases = {
+        {{0xB4, 7, 100}, true, 5, 100, 7},      // control change
+        {{0x90, 60, 90}, true, 1, 90, 60},      // note on
+        {{0x90, 60, 0}, true, 1, 0, 60},        // note on, velocity 0: a release
+        {{0x8F, 61, 50}, true, 16, 0, 61},      // note off, release velocity not used
+        {{0xE2, 0x7F, 0x40}, true, 3, 64, 0},   // pitch bend centred: upper 7 bits
+        {{0xE2, 0x00, 0x7F}, true, 3, 127, 0},  // pitch bend fully up
+        {{0xD9, 33}, true, 10, 33, 0},          // channel pressure
+        {{0xC0, 5}, false, 0, 0, 0},            // program change
+        {{0xA0, 60, 10}, false, 0, 0, 0},       // polyphonic pressure
+        {{0xF8}, false, 0, 0, 0},               // timing clock
+        {{0xB0, 7}, false, 0, 0, 0},            // cut short
+        {{}, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.message));
+        Midi midi(0, MidiBackend::jack);
+        midi.receive(c.message);
+        MidiEvent records[Midi::kMaxRecords];
+        const unsigned int count = midi.poll(records);
+        ASSERT_EQ(count, c.makesRecord ? 1u : 0u);
+        if (!c.makesRecord) continue;
+        EXPECT_EQ(records[0].channel, c.channel);
+        EXPECT_EQ(records[0].value, c.value);
+        EXPECT_EQ(records[0].status, c.message[0]);
+        EXPECT_EQ(records[0].number, c.number);
+    }
+}
+
+TEST(MidiRecordTest, OnePollHandsOutAtMost8192RecordsInArrivalOrder) {
+    MidiDevice device(0, MidiBackend::jack);
+    for (int i = 0; i < 9000; ++i) {
+        device.midiInput().receive({0xB0, 1, static_cast<unsigned char>(i % 128)});
+    }
+    const EventList first = poll(device);
+    ASSERT_EQ(first.size(), 8192u);
+    const EventList rest = poll(device);
+    ASSERT_EQ(rest.size(), 808u);
+    EXPECT_EQ(rest.front().value, static_cast<float>(MidiDevice::scaleValue(8192 % 128)));
+    EXPECT_EQ(rest.back().value, static_cast<float>(MidiDevice::scaleValue(8999 % 128)));
+    EXPECT_TRUE(poll(device).empty());
+}
+
+TEST(MidiRecordTest, ValuesAreScaledWithoutChangeDetection) {
+    MidiDevice device(3, MidiBackend::jack);
+    for (unsigned char value : {0, 64, 127, 127}) device.midiInput().receive({0xB0, 7, value});
+    const EventList events = poll(device);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0], midiEvent(3, 1, -100.0));
+    EXPECT_NEAR(events[1].value, 0.787402, 1e-5);
+    EXPECT_NE(events[1].value, 0.0f) << "no MIDI value gives exactly 0";
+    EXPECT_EQ(events[2], midiEvent(3, 1, 100.0));
+    EXPECT_EQ(events[3], events[2]) << "a repeated value is reported again";
+
+    EventList list{midiEvent(0, 9, 1.0)};
+    EXPECT_EQ(device.poll(list), 1) << "nothing waiting appends nothing";
+}
+
+// A MIDI instrument on the test's private JACK server: an output port other clients read from.
+class Instrument {
+public:
+    explicit Instrument(const std::string& name) {
+        try {
+            output = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, name);
+            output->openVirtualPort("out");
+        } catch (const RtMidiError& error) {
+            problem = error.getMessage();
+            output.reset();
+        }
+    }
+    bool ready() const { return output != nullptr; }
+    const std::string& error() const { return problem; }
+    void send(Message message) { output->sendMessage(&message); }
+
+private:
+    std::unique_ptr<RtMidiOut> output;
+    std::string problem;
+};
+
+bool waitForPending(const Midi& midi, size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (midi.pending() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return midi.pending() == count;
+}
+
+class MidiJackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(jack.running()) << "jackd is needed for the MIDI tests: " << jack.error();
+        jack.makeDefault();  // before any JACK client of the test is made
+        first = std::make_unique<Instrument>("instrument");
+        ASSERT_TRUE(first->ready()) << "no MIDI output on JACK: " << first->error();
+    }
+
+    test_services::JackServer jack;
+    std::unique_ptr<Instrument> first;
+};
+
+TEST_F(MidiJackTest, ThreeRecordsOfOneCycleArriveInOrder) {
+    MidiDevice device(0, MidiBackend::jack);
+    EXPECT_EQ(device.start(), kDeviceOk);
+    ASSERT_TRUE(device.midiInput().receiving());
+
+    first->send({0xB4, 7, 0});
+    first->send({0xB4, 7, 64});
+    first->send({0xB4, 7, 127});
+    ASSERT_TRUE(waitForPending(device.midiInput(), 3)) << device.midiInput().pending();
+    const EventList events = poll(device);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], midiEvent(0, 5, -100.0));
+    EXPECT_EQ(events[1], midiEvent(0, 5, MidiDevice::scaleValue(64)));
+    EXPECT_NEAR(events[1].value, 0.787402, 1e-5);
+    EXPECT_EQ(events[2], midiEvent(0, 5, 100.0));
+    EXPECT_TRUE(poll(device).empty());
+
+    first->send({0x93, 60, 127});  // note on, then off
+    first->send({0x83, 60, 64});
+    ASSERT_TRUE(waitForPending(device.midiInput(), 2));
+    EXPECT_EQ(poll(device), (EventList{midiEvent(0, 4, 100.0), midiEvent(0, 4, -100.0)}));
+    EXPECT_EQ(device.stop(), kDeviceOk);
+}
+
+TEST_F(MidiJackTest, ReceptionRunsOnlyBetweenStartAndStop) {
+    MidiDevice device(0, MidiBackend::jack);
+    ASSERT_EQ(device.start(), kDeviceOk);
+    ASSERT_TRUE(device.midiInput().receiving());
+    first->send({0xB0, 1, 10});
+    ASSERT_TRUE(waitForPending(device.midiInput(), 1));
+    device.stop();
+    EXPECT_FALSE(device.midiInput().receiving());
+
+    first->send({0xB0, 1, 20});  // nobody listens
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(device.start(), kDeviceOk);
+    ASSERT_TRUE(device.midiInput().receiving());
+    EXPECT_EQ(device.midiInput().pending(), 0u) << "the last session's record is dropped";
+
+    first->send({0xB0, 1, 127});
+    ASSERT_TRUE(waitForPending(device.midiInput(), 1));
+    EXPECT_EQ(poll(device), EventList{midiEvent(0, 1, 100.0)});
+    device.stop();
+}
+
+TEST_F(MidiJackTest, PortIndexCountsTheInstruments) {
+    Instrument second("second-instrument");
+    ASSERT_TRUE(second.ready()) << second.error();
+    MidiDevice device(1, MidiBackend::jack);
+    ASSERT_EQ(device.start(), kDeviceOk);
+    ASSERT_TRUE(device.midiInput().receiving());
+
+    first->send({0xB0, 1, 0});
+    second.send({0xB1, 1, 127});
+    ASSERT_TRUE(waitForPending(device.midiInput(), 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(poll(device), EventList{midiEvent(1, 2, 100.0)});
+    device.stop();
+}
+
+TEST_F(MidiJackTest, PortBeyondTheInstrumentsStaysSilent) {
+    MidiDevice device(1, MidiBackend::jack);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(device.start(), kDeviceOk);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(device.midiInput().receiving());
+    EXPECT_NE(log.find("MIDI: no input port 1 on Jack"), std::string::npos) << log;
+    first->send({0xB0, 1, 0});
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(poll(device).empty());
+    EXPECT_EQ(device.stop(), kDeviceOk);
+}
+
+TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
+    const std::string absent = "gantrix-absent-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
+    MidiDevice device(0, MidiBackend::jack);
+    for (int session = 0; session < 2; ++session) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(device.start(), kDeviceOk);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(device.midiInput().receiving());
+        EXPECT_NE(log.find("MIDI: "), std::string::npos) << "the failure is logged: " << log;
+        EXPECT_TRUE(poll(device).empty());
+        EXPECT_EQ(device.stop(), kDeviceOk);
+    }
+}
+
+}  // namespace
+}  // namespace gantrix
