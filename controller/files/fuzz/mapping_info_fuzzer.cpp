@@ -1,0 +1,33 @@
+// libFuzzer target: MappingInfo::Read on arbitrary bytes, then every record copied out.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "controller/files/fuzz/fuzz_input_file.h"
+#include "controller/files/mapping_info.h"
+
+using gantrix::fuzzing::checkTerminated;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static gantrix::fuzzing::FuzzInputFile input(".rgm");
+    gantrix::MappingInfo mapping(input.hold(data, size));
+    const bool read = mapping.Read();
+    if (!read && (mapping.NumJoints() != 0 || mapping.NumAnimations() != 0)) std::abort();
+    gantrix::MappingHeader header;
+    mapping.GetHeader(header);
+    checkTerminated(header.name);
+    checkTerminated(header.type);
+    checkTerminated(header.model);
+    checkTerminated(header.texture);
+    checkTerminated(header.icon);
+    gantrix::JointInfo joint;
+    for (size_t i = 0; mapping.GetJoint(joint, i); ++i) {
+        checkTerminated(joint.node);
+        checkTerminated(joint.action);
+        checkTerminated(joint.desc);
+    }
+    gantrix::AnimationInfo animation;
+    for (size_t i = 0; mapping.GetAnimation(animation, i); ++i) checkTerminated(animation.name);
+    return 0;
+}

@@ -1,0 +1,35 @@
+// libFuzzer target: SceneInfo::Read on arbitrary bytes, then every record copied out.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "controller/files/fuzz/fuzz_input_file.h"
+#include "controller/files/scene_info.h"
+
+using gantrix::fuzzing::checkTerminated;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static gantrix::fuzzing::FuzzInputFile input(".ssf");
+    gantrix::SceneInfo scene(input.hold(data, size));
+    const bool read = scene.Read();
+    if (!read && (scene.NumPuppets() != 0 || scene.NumSounds() != 0 || scene.NumCameras() != 0)) {
+        std::abort();  // a failed read leaves the lists empty
+    }
+    gantrix::SceneHeader header;
+    scene.GetHeader(header);
+    checkTerminated(header.world);
+    checkTerminated(header.maincamera);
+    checkTerminated(header.nickname);
+    checkTerminated(header.server);
+    gantrix::PuppetInfo puppet;
+    for (size_t i = 0; scene.GetPuppet(puppet, i); ++i) checkTerminated(puppet.rgm);
+    gantrix::SoundInfo sound;
+    for (size_t i = 0; scene.GetSound(sound, i); ++i) {
+        checkTerminated(sound.name);
+        checkTerminated(sound.file);
+    }
+    gantrix::CameraInfo camera;
+    for (size_t i = 0; scene.GetCamera(camera, i); ++i) checkTerminated(camera.name);
+    return 0;
+}

@@ -1,0 +1,35 @@
+// libFuzzer target: SettingsInfo::Read on arbitrary bytes, the links restored into a mapping
+// table, and for a file that reads, the Save path: scene name set, links added, written and read
+// back.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "controller/engine/mapping_table.h"
+#include "controller/files/fuzz/fuzz_input_file.h"
+#include "controller/files/settings_info.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static gantrix::fuzzing::FuzzInputFile input(".gxs");
+    static gantrix::fuzzing::FuzzInputFile output(".gxs");
+    gantrix::SettingsInfo settings(input.hold(data, size));
+    if (!settings.Read()) {
+        if (settings.NumPuppets() != 0 || !settings.GetSceneFile().empty()) std::abort();
+        return 0;
+    }
+    if (settings.GetSceneFile().size() > gantrix::gxs::kSceneFileWidth) std::abort();
+    gantrix::MappingTable restored;
+    const size_t inserted = settings.RestoreLinks(restored);
+    if (inserted != restored.size()) std::abort();
+
+    // A few links with small objects, so that the buckets stay few and every run stays quick.
+    gantrix::MappingTable links;
+    links.insert(gantrix::InputKey(1, 0, 0), gantrix::TargetKey(0, 2, 3));
+    links.insert(gantrix::InputKey(-1, 0, 0), gantrix::TargetKey(5, 0, 0));
+    if (!settings.SetSceneFile("show.ssf") || !settings.AddLinks(links)) std::abort();
+    if (!settings.save(output.path())) std::abort();
+    gantrix::SettingsInfo again(output.path());
+    if (!again.Read() || again.GetSceneFile() != "show.ssf") std::abort();
+    return 0;
+}
