@@ -1,24 +1,6 @@
 #include "filemanager/common/testing/window_test_support.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace toblins::testing {
-
-void WriteTextFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-std::string ReadTextFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char* const kPuppetModelLta = R"((lt-model-0
 	(on-load-cmds (
