@@ -33,7 +33,10 @@ if(GANTRIX_GUI)
     COMMENT "Drawing the controller pictures"
     VERBATIM)
   add_custom_target(gantrix_pictures ALL DEPENDS ${_picture_files})
-  if(TARGET gantrix)
-    add_dependencies(gantrix gantrix_pictures)
-  endif()
+  # The program, and the window tests that load pictures from the program's folder.
+  foreach(_user gantrix model_mappings_test main_window_test)
+    if(TARGET ${_user})
+      add_dependencies(${_user} gantrix_pictures)
+    endif()
+  endforeach()
 endif()

@@ -26,8 +26,12 @@ struct ControllablePart {
     friend bool operator==(const ControllablePart&, const ControllablePart&) = default;
 };
 
-// A part's name as kept in its label: the text cut to 99 characters (bytes of the UTF-8 text, never
-// in the middle of a character).
-std::string cutLabel(std::string_view text);
+// A text cut to fit a fixed field of `maxBytes` bytes of UTF-8, never in the middle of a character.
+std::string cutText(std::string_view text, size_t maxBytes);
+
+// A part's name as kept in its label: the text cut to 99 characters.
+inline std::string cutLabel(std::string_view text) {
+    return cutText(text, ControllablePart::kMaxLabel);
+}
 
 }  // namespace gantrix

@@ -1,0 +1,114 @@
+#pragma once
+
+// Helpers of the window tests: a scripted stand-in for the modal interactions, temporary show
+// folders and a text picture of the part tree.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QDialog>
+#include <QString>
+#include <QTreeWidget>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controller/app/modal_interaction.h"
+
+namespace gantrix::testing {
+
+// Answers every modal interaction from a script and records what was shown.
+class ScriptedInteraction : public ModalInteraction {
+public:
+    using DialogScript = std::function<int(QDialog&)>;
+
+    void informationBox(QWidget*, const QString& text) override { boxes.push_back(text); }
+    void okBox(QWidget*, const QString& text) override { boxes.push_back(text); }
+    std::optional<QString> openFileName(QWidget*, const FileDialogRequest& request) override {
+        fileRequests.push_back(request.title);
+        return nextFile();
+    }
+    std::optional<QString> saveFileName(QWidget*, const FileDialogRequest& request) override {
+        fileRequests.push_back(request.title);
+        return nextFile();
+    }
+    int runDialog(QDialog& dialog) override {
+        ++dialogsRun;
+        if (dialogScripts.empty()) {
+            ADD_FAILURE() << "a dialog was run that the test did not expect";
+            return QDialog::Rejected;
+        }
+        DialogScript script = std::move(dialogScripts.front());
+        dialogScripts.pop_front();
+        return script(dialog);
+    }
+
+    // Texts of every box shown, in order.
+    std::vector<QString> boxes;
+    std::vector<QString> fileRequests;
+    std::deque<std::optional<QString>> fileAnswers;
+    std::deque<DialogScript> dialogScripts;
+    int dialogsRun = 0;
+
+private:
+    std::optional<QString> nextFile() {
+        if (fileAnswers.empty()) return std::nullopt;
+        auto answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+};
+
+// A folder of its own for one test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/gantrix-show-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes `text` to `name` inside the folder (folders created as needed); returns its path.
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::filesystem::path target = std::filesystem::path(path_) / name;
+        std::filesystem::create_directories(target.parent_path());
+        std::ofstream(target, std::ios::binary) << text;
+        return target.string();
+    }
+
+private:
+    std::string path_;
+};
+
+// The tree as text: "text{child,child}" for every entry, top-level entries joined by " | ".
+inline std::string itemText(const QTreeWidgetItem* item) {
+    std::string text = item->text(0).toStdString();
+    if (item->childCount() == 0) return text;
+    text += "{";
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (i > 0) text += ",";
+        text += itemText(item->child(i));
+    }
+    return text + "}";
+}
+
+inline std::string treeText(const QTreeWidget& tree) {
+    std::string text;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        if (i > 0) text += " | ";
+        text += itemText(tree.topLevelItem(i));
+    }
+    return text;
+}
+
+}  // namespace gantrix::testing

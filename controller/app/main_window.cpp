@@ -1,0 +1,178 @@
+#include "controller/app/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "controller/app/dialog_units.h"
+#include "controller/app/modal_interaction.h"
+#include "controller/app/picture_control.h"
+#include "controller/app/program_resources.h"
+#include "controller/app/session_controls.h"
+
+namespace gantrix {
+
+void applyDialogColours(QWidget& widget) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Text, Qt::black);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+namespace {
+
+QGroupBox* addGroup(QWidget* parent, const char* title, QRect place) {
+    auto* group = new QGroupBox(QString::fromLatin1(title), parent);
+    group->setGeometry(place);
+    return group;
+}
+
+QLabel* addText(QWidget* parent, const char* text, QRect place) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Left edges of the ten model icon controls, in slot order (1002 to 1010, then 1012).
+constexpr int kIconLeft[ModelMappings::kSlots] = {50, 82, 115, 147, 179, 211, 243, 275, 307, 339};
+
+}  // namespace
+
+MainWindow::MainWindow(ModalInteraction& modals, QWidget* parent)
+    : QMainWindow(parent), modals_(modals) {
+    initProgramResources();
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Gantrix"));
+    inputManager_ = std::make_unique<InputManager>(mappingTable_);
+    buildLayout();
+    buildMenus();
+    session_ = std::make_unique<SessionControls>(*serverBox_, *sessionButton_, *statusLine_,
+                                                 *inputManager_, modals_, this);
+    mappings_ = std::make_unique<ModelMappings>(*partTree_, iconControls_, *session_, modals_, this);
+    initMainWindow();
+}
+
+MainWindow::~MainWindow() {
+    // No polling thread may outlive the sinks and devices it uses.
+    inputManager_->stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    inputManager_->stop();
+    event->accept();
+}
+
+void MainWindow::buildLayout() {
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("dialogArea"));
+    area->setFont(dialogFont());
+    applyDialogColours(*area);
+    const DialogUnits units(area->font());
+    area->setFixedSize(units.size(375, 233));
+    setCentralWidget(area);
+
+    addGroup(area, "Models", units.rect(3, 0, 369, 40));
+    addText(area, "in the current scene ----->", units.rect(7, 8, 41, 29));
+    const QImage placeholder(QStringLiteral(":/graphics/model-placeholder.bmp"));
+    for (int slot = 0; slot < ModelMappings::kSlots; ++slot) {
+        auto* icon = new PictureControl(area);
+        icon->setObjectName(QStringLiteral("modelIcon%1").arg(slot));
+        icon->setGeometry(units.rect(kIconLeft[slot], 7, 30, 30));
+        icon->showPicture(placeholder);
+        icon->setCursor(Qt::PointingHandCursor);
+        iconControls_[slot] = icon;
+    }
+
+    addGroup(area, "Model Mappings", units.rect(3, 42, 295, 154));
+    partTree_ = new QTreeWidget(area);
+    partTree_->setObjectName(QStringLiteral("partTree"));
+    partTree_->setGeometry(units.rect(7, 51, 204, 129));
+    partTree_->setHeaderHidden(true);
+    partTree_->setColumnCount(1);
+    partTree_->setRootIsDecorated(true);
+    partTree_->setSortingEnabled(false);
+
+    controllerList_ = new QListWidget(area);
+    controllerList_->setObjectName(QStringLiteral("controllerList"));
+    controllerList_->setGeometry(units.rect(213, 49, 81, 131));
+    controllerList_->setSortingEnabled(false);
+    controllerList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    controllerList_->setEnabled(false);
+
+    statusLine_ = new QLineEdit(area);
+    statusLine_->setObjectName(QStringLiteral("statusLine"));
+    statusLine_->setGeometry(units.rect(7, 182, 287, 12));
+    statusLine_->setReadOnly(true);
+
+    addGroup(area, "Control Devices", units.rect(300, 42, 72, 174));
+    const QImage joystickDrawing(QStringLiteral(":/graphics/joystick-drawing.bmp"));
+    joystickPicture_ = new PictureControl(area);
+    joystickPicture_->setObjectName(QStringLiteral("joystickPicture"));
+    joystickPicture_->setGeometry(units.rect(305, 51, 63, 75));
+    joystickPicture_->showPicture(joystickDrawing);
+    addText(area, "   Visualization", units.rect(308, 127, 56, 10));
+    midiPicture_ = new PictureControl(area);
+    midiPicture_->setObjectName(QStringLiteral("midiPicture"));
+    midiPicture_->setGeometry(units.rect(305, 138, 63, 75));
+    midiPicture_->showPicture(joystickDrawing);
+
+    addGroup(area, "Macros", units.rect(3, 197, 107, 33));
+    addGroup(area, "Session Controls", units.rect(113, 197, 185, 33));
+    addText(area, "Server:", units.rect(117, 207, 26, 9));
+    serverBox_ = new QComboBox(area);
+    serverBox_->setObjectName(QStringLiteral("serverBox"));
+    serverBox_->setGeometry(units.rect(145, 205, 62, 12));
+    serverBox_->setMaxVisibleItems(8);
+    sessionButton_ = new QPushButton(QStringLiteral("Start Puppeteering"), area);
+    sessionButton_->setObjectName(QStringLiteral("sessionButton"));
+    sessionButton_->setGeometry(units.rect(213, 204, 80, 13));
+    sessionButton_->setEnabled(false);
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    newSetting_ = file->addAction(QStringLiteral("&New Gantrix Setting"));
+    openSetting_ = file->addAction(QStringLiteral("&Open Gantrix Setting"));
+    saveSetting_ = file->addAction(QStringLiteral("&Save Gantrix Setting"));
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));
+    about_ = help->addAction(QStringLiteral("&About"));
+}
+
+void MainWindow::initMainWindow() {
+    setWindowIcon(QIcon(QStringLiteral(":/graphics/gantrix.png")));
+    mappings_->setUpTreeImages();
+    showStartPictures();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MainWindow::showStartPictures() {
+    // Each path is made when its load starts: the first load sets baseFolder for the second.
+    mappings_->loadPicture(mappings_->baseFolder() + "graphics\\joystick\\joy-but-0.bmp",
+                           joystickImage_, true);
+    joystickPicture_->showPicture(joystickImage_);
+    joystickPicture_->show();
+    mappings_->loadPicture(mappings_->baseFolder() + "graphics\\joystick\\midi0.bmp", midiImage_,
+                           true);
+    midiPicture_->showPicture(midiImage_);
+    midiPicture_->show();
+}
+
+}  // namespace gantrix

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+#include "controller/app/model_mappings.h"
+#include "controller/engine/input_manager.h"
+#include "controller/engine/mapping_table.h"
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+namespace gantrix {
+
+class ModalInteraction;
+class PictureControl;
+class SessionControls;
+
+// The controller's main window ("Gantrix"): a fixed-size window laid out in dialog units with the
+// "Models" icon strip, the "Model Mappings" tree, controller list and status line, the
+// "Control Devices" pictures and the "Session Controls". It owns the process-wide state: the
+// mapping table, the input manager, the session controls with the server list, and the tree of
+// controllable parts with its folders.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(ModalInteraction& modals, QWidget* parent = nullptr);
+    // Ends any session before the sinks and controls it uses go away.
+    ~MainWindow() override;
+
+    MappingTable& mappingTable() { return mappingTable_; }
+    InputManager& inputManager() { return *inputManager_; }
+    SessionControls& sessionControls() { return *session_; }
+    ModelMappings& modelMappings() { return *mappings_; }
+    ModalInteraction& modals() { return modals_; }
+
+    // Controls by their role (their object names are given in the constructor).
+    QTreeWidget& partTree() { return *partTree_; }
+    QListWidget& controllerList() { return *controllerList_; }
+    QLineEdit& statusLine() { return *statusLine_; }
+    QComboBox& serverBox() { return *serverBox_; }
+    QPushButton& sessionButton() { return *sessionButton_; }
+    PictureControl& joystickPicture() { return *joystickPicture_; }
+    PictureControl& midiPicture() { return *midiPicture_; }
+    PictureControl& modelIconControl(int slot) { return *iconControls_.at(slot); }
+
+    // The File and Help menu commands, for the handlers that work with settings files and the
+    // two small dialogs.
+    QAction* newSettingAction() const { return newSetting_; }
+    QAction* openSettingAction() const { return openSetting_; }
+    QAction* saveSettingAction() const { return saveSetting_; }
+    QAction* extensiveHelpAction() const { return extensiveHelp_; }
+    QAction* aboutAction() const { return about_; }
+
+    // The two visualisation pictures (joystick and MIDI).
+    QImage& joystickImage() { return joystickImage_; }
+    QImage& midiImage() { return midiImage_; }
+
+    // Loads the resting pictures of the two visualisation controls from "graphics\joystick\"
+    // (relative to the current directory, else the program's data folder) and shows them; the
+    // first load sets baseFolder.
+    void showStartPictures();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void initMainWindow();
+
+    ModalInteraction& modals_;
+    MappingTable mappingTable_;
+    std::unique_ptr<InputManager> inputManager_;
+    std::unique_ptr<SessionControls> session_;
+    std::unique_ptr<ModelMappings> mappings_;
+
+    QTreeWidget* partTree_ = nullptr;            // 1011
+    QListWidget* controllerList_ = nullptr;      // 1030
+    QLineEdit* statusLine_ = nullptr;            // 1022
+    QComboBox* serverBox_ = nullptr;             // 1035
+    QPushButton* sessionButton_ = nullptr;       // 1027
+    PictureControl* joystickPicture_ = nullptr;  // 1015
+    PictureControl* midiPicture_ = nullptr;      // 1016
+    std::array<PictureControl*, ModelMappings::kSlots> iconControls_{};  // 1002..1010, 1012
+
+    QAction* newSetting_ = nullptr;
+    QAction* openSetting_ = nullptr;
+    QAction* saveSetting_ = nullptr;
+    QAction* extensiveHelp_ = nullptr;
+    QAction* about_ = nullptr;
+
+    QImage joystickImage_;
+    QImage midiImage_;
+};
+
+// White background and black text, the colours of every controller window.
+void applyDialogColours(QWidget& widget);
+
+}  // namespace gantrix

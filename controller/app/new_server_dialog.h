@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace gantrix {
+
+class ModalInteraction;
+class ServerList;
+
+// The port typed in the new-server dialog: the decimal conversion of the text's leading number
+// (leading blanks and a sign allowed). Only 1 to 65535 names a UDP port a server can listen on;
+// anything else (no number, 0, negative, too large) is refused rather than wrapped to 16 bits,
+// which would send to a different port than the one typed.
+std::optional<uint16_t> portFromText(const QString& text);
+
+// "Puppeteering Session...": asks for a new server's nickname, address and port. "Save Server"
+// stores the server in the server list and ends the dialog with kSaved; "Cancel" and Escape end it
+// without storing anything.
+class NewServerDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kSaved = QDialog::Accepted;
+
+    NewServerDialog(QWidget* parent, ServerList& servers, ModalInteraction& modals);
+
+public slots:
+    // Handler of "Save Server": refuses a port that is not valid (the dialog stays open), otherwise
+    // stores the server under the next number and ends the dialog.
+    void saveServer();
+
+private:
+    ServerList& servers;
+    ModalInteraction& modals;
+    QLineEdit* nicknameEdit;  // 1037
+    QLineEdit* addressEdit;   // 1040
+    QLineEdit* portEdit;      // 1038
+};
+
+}  // namespace gantrix

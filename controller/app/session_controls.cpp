@@ -1,0 +1,134 @@
+#include "controller/app/session_controls.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cctype>
+
+#include "controller/app/modal_interaction.h"
+#include "controller/app/new_server_dialog.h"
+#include "controller/app/program_settings.h"
+#include "controller/engine/input_manager.h"
+#include "controller/engine/network_sink.h"
+
+namespace gantrix {
+
+namespace {
+
+const QString kOtherRow = QStringLiteral("Other...");
+
+// Host names compare without case. The network sink resolves names to IPv4 addresses only, so
+// "localhost" always reaches 127.0.0.1 and counts as that address.
+std::string destinationHost(const std::string& host) {
+    std::string lower = host;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "localhost" ? std::string(kThisComputerAddress) : lower;
+}
+
+}  // namespace
+
+SessionControls::SessionControls(QComboBox& box, QPushButton& button, QLineEdit& status,
+                                 InputManager& manager, ModalInteraction& modalInteraction,
+                                 QWidget* parent)
+    : serverBox(box),
+      sessionButton(button),
+      statusLine(status),
+      inputManager(manager),
+      modals(modalInteraction),
+      dialogParent(parent) {
+    connect(&serverBox, qOverload<int>(&QComboBox::activated), this,
+            &SessionControls::chooseServer);
+    connect(&sessionButton, &QPushButton::clicked, this, &SessionControls::toggleSession);
+}
+
+SessionControls::~SessionControls() = default;
+
+void SessionControls::refillServers(const std::string& nickname, const std::string& address,
+                                    uint16_t port) {
+    serverBox.clear();
+    servers_.clear();
+    serverBox.addItem(kOtherRow);
+    servers_.add(kThisComputerAddress, kThisComputerPort, kThisComputerNickname);
+    serverBox.addItem(QString::fromLatin1(kThisComputerNickname));
+    const int number = servers_.add(address, port, nickname);
+    serverBox.addItem(QString::fromStdString(servers_.find(number)->nickname));
+    serverBox.setCurrentIndex(-1);
+}
+
+void SessionControls::chooseServer(int row) {
+    if (row < 0) return;
+    if (serverBox.itemText(row) == kOtherRow) {
+        NewServerDialog dialog(dialogParent, servers_, modals);
+        if (modals.runDialog(dialog) != NewServerDialog::kSaved) return;
+        if (const ServerRecord* record = servers_.find(servers_.lastServer())) {
+            const ServerRecord saved = *record;
+            serverBox.addItem(QString::fromStdString(saved.nickname));
+            registerSink(saved.address, saved.port);
+            registerSink(kDefaultServerHost, kDefaultServerPort);
+            modals.informationBox(dialogParent, QString::fromStdString(saved.nickname) +
+                                                    QStringLiteral(" added successfully."));
+        } else {
+            modals.informationBox(dialogParent, QStringLiteral("Somebody set up us the bomb!"));
+        }
+        serverBox.setCurrentIndex(servers_.lastServer());
+        serverBox.update();
+        serverChosen_ = true;
+        return;
+    }
+    if (const ServerRecord* record = servers_.find(row)) {
+        registerSink(record->address, record->port);
+    } else {
+        modals.informationBox(dialogParent, QStringLiteral("Somebody really set up us the bomb!"));
+    }
+    serverChosen_ = true;
+}
+
+void SessionControls::toggleSession() {
+    if (!serverChosen_) {
+        modals.informationBox(dialogParent,
+                              QStringLiteral("Have you made all the mappings you want\n"
+                                             "using the Model Mappings window?\n\n"
+                                             "Also, please select a server or enter a\n"
+                                             "new one using the box on the left"));
+        return;
+    }
+    if (sessionRunning_) {
+        stopSession();
+        return;
+    }
+    inputManager.start();
+    if (serverBox.currentIndex() == 1) {
+        const QString text = QStringLiteral("Session Started, please run Thespar");
+        statusLine.setText(text);
+        modals.informationBox(dialogParent, text);
+    } else {
+        statusLine.setText(QStringLiteral("Session Started"));
+        modals.informationBox(dialogParent, QStringLiteral("Session Started."));
+    }
+    sessionButton.setText(QStringLiteral("Stop Puppeteering"));
+    sessionRunning_ = true;
+}
+
+void SessionControls::stopSession() {
+    if (!sessionRunning_) return;
+    inputManager.stop();
+    statusLine.setText(QStringLiteral("Session stopped."));
+    sessionButton.setText(QStringLiteral("Start Puppeteering"));
+    sessionRunning_ = false;
+}
+
+std::vector<std::pair<std::string, uint16_t>> SessionControls::registeredSinks() const {
+    std::vector<std::pair<std::string, uint16_t>> result;
+    for (const auto& sink : sinks) result.emplace_back(sink->host(), sink->port());
+    return result;
+}
+
+void SessionControls::registerSink(const std::string& host, uint16_t port) {
+    if (!sinkDestinations.emplace(destinationHost(host), port).second) return;
+    sinks.push_back(std::make_unique<NetworkSink>(host, port));
+    inputManager.addSink(*sinks.back());
+}
+
+}  // namespace gantrix
