@@ -1,0 +1,10 @@
+# Poll cost of each device kind per polling cycle, as a share of the 10 ms period, on the real
+# backends (a private Xvfb and jackd, an SDL virtual controller).
+if(TARGET controller_input AND TARGET test_services)
+  find_package(SDL2 REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(GANTRIX_BENCH_RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+  add_executable(input_poll_bench ${CMAKE_CURRENT_LIST_DIR}/input_poll_bench.cpp)
+  target_link_libraries(input_poll_bench PRIVATE controller_input test_services SDL2::SDL2
+                        PkgConfig::GANTRIX_BENCH_RTMIDI benchmark::benchmark)
+endif()
