@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Test failures print a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Helpers of the window tests: find controls by their object names inside one window, a small
 // model text fixture, and an editor switch that records what the windows asked of it.

@@ -1,0 +1,193 @@
+// The RGD editor driven through its real controls offscreen, with the scripted stand-in for
+// its dialogs and message boxes.
+#include "filemanager/rgd/frm_main_rgd.h"
+
+#include "filemanager/common/paths.h"
+#include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/scripted_modal_ui.h"
+#include "filemanager/common/testing/window_test_support.h"
+#include "filemanager/common/window_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+namespace toblins {
+namespace {
+
+using testing::clsRecordingEditorSwitch;
+using testing::clsScriptedModalUi;
+using testing::Control;
+using testing::ModalRequest;
+using testing::TempFolder;
+
+class RgdEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearBaseFolder();
+        std::filesystem::create_directories(folder.File("show"));
+        window = std::make_unique<frmMainRGD>(ui, editors);
+        window->show();
+    }
+
+    void TearDown() override { EXPECT_TRUE(ui.AllAnswersUsed()); }
+
+    template <typename T>
+    T* Find(const char* name)
+    {
+        return Control<T>(window.get(), name);
+    }
+
+    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
+    void Click(const char* button) { Find<QPushButton>(button)->click(); }
+    void Type(const char* box, const QString& text)
+    {
+        Find<QLineEdit>(box)->clear();
+        QTest::keyClicks(Find<QLineEdit>(box), text);
+    }
+    void SaveAs(const std::string& path)
+    {
+        ui.AnswerFile(path);
+        Trigger("menSaveRGD");
+    }
+    void Open(const std::string& path)
+    {
+        ui.AnswerFile(path);
+        Trigger("menOpenRGD");
+    }
+
+    TempFolder folder;
+    clsScriptedModalUi ui;
+    clsRecordingEditorSwitch editors;
+    std::unique_ptr<frmMainRGD> window;
+};
+
+TEST_F(RgdEditorTest, StartsWithoutDocumentAndNewEnablesTheGroups)
+{
+    EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager");
+    EXPECT_FALSE(Find<QLineEdit>("txtTitle")->isEnabled());
+    EXPECT_FALSE(Find<QListWidget>("lstScenes")->isEnabled());
+    EXPECT_FALSE(Find<QAction>("menSaveRGD")->isEnabled());
+    EXPECT_TRUE(Find<QListWidget>("lstScenes")->font().fixedPitch());
+    Trigger("menNewRGD");
+    ASSERT_NE(window->Document(), nullptr);
+    EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager - <no name>");
+    EXPECT_TRUE(Find<QLineEdit>("txtTitle")->isEnabled());
+    EXPECT_TRUE(Find<QListWidget>("lstScenes")->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>("txtName")->isEnabled());
+    Type("txtTitle", "Opening night");
+    Type("txtWorld", "..\\rez\\worlds\\Hall");  // the main world can be typed as well
+    EXPECT_EQ(window->Document()->Title(), "Opening night");
+    EXPECT_EQ(window->Document()->MainWorld(), "..\\rez\\worlds\\Hall");
+    ui.AnswerFile(folder.File("x/Castle.dat"));
+    Click("Command5");
+    EXPECT_EQ(ui.Requests().back().filter, "LithTech world dat file (*.dat)|*.dat");
+    EXPECT_EQ(window->Document()->MainWorld(), "..\\rez\\worlds\\Castle");
+    EXPECT_EQ(BaseFolder(), "");
+}
+
+TEST_F(RgdEditorTest, SceneLinesFollowTheirNameAndFile)
+{
+    Trigger("menNewRGD");
+    auto* list = Find<QListWidget>("lstScenes");
+    Click("Command1");
+    EXPECT_EQ(list->item(0)->text(), QString(33, ' '));
+    EXPECT_EQ(SelectedRow(list), 0);
+    EXPECT_TRUE(Find<QLineEdit>("txtName")->isEnabled());
+    Type("txtName", "Act one");
+    EXPECT_EQ(list->item(0)->text(), QString("Act one").leftJustified(33));
+    Type("txtName", QString(40, 'x'));
+    ui.AnswerFile(folder.File("scenes/Act1.ssf"));
+    Click("Command3");
+    EXPECT_EQ(ui.Requests().back().filter, "Stage Scene Files (*.ssf)|*.ssf");
+    EXPECT_EQ(list->item(0)->text(), QString(32, 'x') + " ..\\rez\\Act1.ssf");
+    EXPECT_EQ(window->Document()->Scenes(0).SSF, "..\\rez\\Act1.ssf");
+    EXPECT_EQ(window->Document()->Scenes(0).Name, std::string(40, 'x'));
+    // The first SSF choice sets the base folder; later ones keep it.
+    EXPECT_EQ(BaseFolder(), folder.File("scenes/"));
+
+    Click("Command1");
+    Click("Command1");
+    Type("txtName", "Three");
+    list->setCurrentRow(0);
+    EXPECT_EQ(Find<QLineEdit>("txtSSF")->text(), "..\\rez\\Act1.ssf");
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(SelectedRow(list), -1);
+    ASSERT_EQ(window->Document()->NumScenes(), 2);
+    EXPECT_EQ(window->Document()->Scenes(1).Id, "1");
+    EXPECT_EQ(window->Document()->Scenes(1).Name, "Three");
+    // No selection: the scene boxes store nothing.
+    Type("txtName", "Lost");
+    EXPECT_EQ(window->Document()->Scenes(0).Name, "");
+    EXPECT_EQ(window->Document()->Scenes(1).Name, "Three");
+    list->setCurrentRow(1);
+    Trigger("menDeleteScene");
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(window->Document()->NumScenes(), 1);
+}
+
+TEST_F(RgdEditorTest, SaveAndOpenRoundTripAndAFailedOpenKeepsThePerformance)
+{
+    Trigger("menNewRGD");
+    Type("txtTitle", "Show");
+    Click("Command1");
+    Type("txtName", "Prologue");
+    SaveAs(folder.File("show/play.rgd"));
+    const ModalRequest save = ui.Requests().back();
+    EXPECT_EQ(save.filter, "Toblin Performance Descriptor Files (*.rgd)|*.rgd");
+    EXPECT_EQ(save.defaultExtension, ".rgd");
+    EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager - play.rgd");
+    EXPECT_EQ(BaseFolder(), "");
+
+    SaveAs(folder.File("none/such/x.rgd"));
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save RGD file"});
+    EXPECT_EQ(window->FileName(), "play.rgd");
+    ui.ClearRequests();
+
+    window = std::make_unique<frmMainRGD>(ui, editors);
+    Open(folder.File("show/play.rgd"));
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(Find<QLineEdit>("txtTitle")->text(), "Show");
+    EXPECT_EQ(Find<QListWidget>("lstScenes")->item(0)->text(),
+              QString("Prologue").leftJustified(33));
+    EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager - play.rgd");
+
+    folder.Write("show/bad.rgd", "<play mainworld=\"w\"/>");
+    Open(folder.File("show/bad.rgd"));
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{"Cannot open the RGD file " + folder.File("show/bad.rgd")});
+    EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager - play.rgd");
+    Type("txtTitle", "Still here");
+    EXPECT_EQ(window->Document()->Title(), "Still here");
+    EXPECT_EQ(window->Document()->NumScenes(), 1);
+}
+
+TEST_F(RgdEditorTest, EditSsfOpensTheSelectedScenesFileByNameAndToolsSwitch)
+{
+    Trigger("menNewRGD");
+    Trigger("menEditSSF");
+    Click("Command1");
+    ui.AnswerFile(folder.File("rez/act2.ssf"));
+    Click("Command3");
+    Trigger("menEditSSF");
+    Trigger("menSFFEditor");
+    Trigger("menRGMEditor");
+    Trigger("menExit");
+    EXPECT_EQ(editors.calls,
+              std::vector<std::string>({"ShowSSFEditor", "OpenSSF act2.ssf", "ShowSSFEditor",
+                                        "ShowSSFEditor", "ShowRGMEditor", "ExitAll"}));
+    EXPECT_EQ(Find<QAction>("menSFFEditor")->text(), "SSF Manager");
+}
+
+}  // namespace
+}  // namespace toblins

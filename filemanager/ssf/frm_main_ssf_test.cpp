@@ -1,0 +1,386 @@
+// The SSF editor driven through its real controls offscreen; the file dialogs and message boxes
+// are answered and read by the scripted stand-in.
+#include "filemanager/ssf/frm_main_ssf.h"
+
+#include "filemanager/common/paths.h"
+#include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/scripted_modal_ui.h"
+#include "filemanager/common/testing/window_test_support.h"
+#include "filemanager/common/window_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+namespace toblins {
+namespace {
+
+using testing::clsRecordingEditorSwitch;
+using testing::clsScriptedModalUi;
+using testing::Control;
+using testing::ModalRequest;
+using testing::TempFolder;
+
+class SsfEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearBaseFolder();
+        window = std::make_unique<frmMainSSF>(ui, editors);
+        window->show();
+    }
+
+    void TearDown() override { EXPECT_TRUE(ui.AllAnswersUsed()); }
+
+    template <typename T>
+    T* Find(const char* name)
+    {
+        return Control<T>(window.get(), name);
+    }
+
+    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
+    void Click(const char* button) { Find<QPushButton>(button)->click(); }
+    void Type(const char* box, const QString& text)
+    {
+        Find<QLineEdit>(box)->clear();
+        QTest::keyClicks(Find<QLineEdit>(box), text);
+    }
+
+    void New()
+    {
+        Trigger("menNewSSF");
+        ASSERT_NE(window->Document(), nullptr);
+    }
+
+    void SaveAs(const std::string& path)
+    {
+        ui.AnswerFile(path);
+        Trigger("menSaveSSF");
+    }
+
+    void Open(const std::string& path)
+    {
+        ui.AnswerFile(path);
+        Trigger("menOpenSSF");
+    }
+
+    TempFolder folder;
+    clsScriptedModalUi ui;
+    clsRecordingEditorSwitch editors;
+    std::unique_ptr<frmMainSSF> window;
+};
+
+TEST_F(SsfEditorTest, StartsWithoutDocumentAndDisabledControls)
+{
+    EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager");
+    EXPECT_EQ(window->Document(), nullptr);
+    EXPECT_FALSE(Find<QLineEdit>("txtNickname")->isEnabled());
+    EXPECT_FALSE(Find<QTabWidget>("SSTab1")->isEnabled());
+    EXPECT_FALSE(Find<QAction>("menSaveSSF")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>("txtScaleY")->text(), "1.0");
+    EXPECT_EQ(Find<QLineEdit>("txtOriZCam")->text(), "0.0");
+    EXPECT_TRUE(Find<QLineEdit>("txtWorld")->isReadOnly());
+    EXPECT_TRUE(Find<QLineEdit>("txtRGM")->isReadOnly());
+    EXPECT_TRUE(Find<QLineEdit>("txtFileSound")->isReadOnly());
+    EXPECT_TRUE(Find<QListWidget>("lstPuppets")->font().fixedPitch());
+    auto* tabs = Find<QTabWidget>("SSTab1");
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "Puppets");
+    EXPECT_EQ(tabs->tabText(2), "Cameras");
+    EXPECT_EQ(Find<QAction>("menEditRGM")->text(), "&Edit RGM File");
+    EXPECT_EQ(Find<QAction>("menDeleteSound")->text(), "Delete");
+}
+
+TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow)
+{
+    New();
+    EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - <no name>");
+    EXPECT_TRUE(Find<QLineEdit>("txtNickname")->isEnabled());
+    EXPECT_TRUE(Find<QTabWidget>("SSTab1")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("menSaveSSF")->isEnabled());
+    // The item groups wait for a selection.
+    EXPECT_FALSE(Find<QLineEdit>("txtPosX")->isEnabled());
+    EXPECT_EQ(window->focusWidget(), Find<QLineEdit>("txtWorld"));
+    Type("txtNickname", "Stage A");
+    Type("txtServer", "10.0.0.7");
+    Type("txtPort", "6000x");
+    EXPECT_EQ(window->Document()->Nickname(), "Stage A");
+    EXPECT_EQ(window->Document()->Server(), "10.0.0.7");
+    EXPECT_EQ(window->Document()->Port(), "6000x");
+}
+
+TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab)
+{
+    New();
+    auto* list = Find<QListWidget>("lstPuppets");
+    // With no line selected, an item box stores nothing.
+    Type("txtPosX", "9");
+    EXPECT_EQ(window->Document()->NumPuppets(), 0);
+
+    Click("Command1");
+    Click("Command1");
+    Click("Command1");
+    ASSERT_EQ(window->Document()->NumPuppets(), 3);
+    EXPECT_EQ(SelectedRow(list), 2);
+    EXPECT_TRUE(Find<QLineEdit>("txtPosX")->isEnabled());
+    // The new puppet is shown with its defaults.
+    EXPECT_EQ(Find<QLineEdit>("txtPosX")->text(), "0.0");
+    EXPECT_EQ(Find<QLineEdit>("txtScaleZ")->text(), "1.0");
+    EXPECT_EQ(list->item(0)->text(),
+              QString(30, ' ') + "(0.0,0.0,0.0)   (1.0,1.0,1.0)   (0.0,0.0,0.0)");
+
+    list->setCurrentRow(1);
+    Type("txtPosX", "1.5");
+    Type("txtPosY", "a");  // kept as typed, no check
+    Type("txtScaleZ", "2");
+    Type("txtOrienX", "90");
+    const clsPuppet& p = window->Document()->Puppets(1);
+    EXPECT_EQ(p.PositionX, "1.5");
+    EXPECT_EQ(p.PositionY, "a");
+    EXPECT_EQ(p.ScaleZ, "2");
+    EXPECT_EQ(p.OrientationX, "90");
+    EXPECT_EQ(list->item(1)->text(),
+              QString(30, ' ') + "(1.5,a,0.0)     (1.0,1.0,2)     (90,0.0,0.0)");
+
+    // "..." of the RGM file: only the file name is kept, behind the fixed folder; the first
+    // choice sets the base folder.
+    ui.AnswerFile(folder.File("puppets/Dog.rgm"));
+    Click("Command3");
+    EXPECT_EQ(ui.Requests().back().filter, "Toblin Master Files (*.rgm)|*.rgm");
+    EXPECT_EQ(p.RGM, "..\\rez\\Dog.rgm");
+    EXPECT_EQ(list->item(1)->text().left(30), QString("..\\rez\\Dog.rgm").leftJustified(30));
+    EXPECT_EQ(BaseFolder(), folder.File("puppets/"));
+    ui.AnswerFile(folder.File("elsewhere/Cat.rgm"));
+    Click("Command3");
+    EXPECT_EQ(p.RGM, "..\\rez\\Cat.rgm");
+    EXPECT_EQ(BaseFolder(), folder.File("puppets/"));
+
+    // Selecting another line shows that puppet.
+    list->setCurrentRow(0);
+    EXPECT_EQ(Find<QLineEdit>("txtPosX")->text(), "0.0");
+    EXPECT_EQ(Find<QLineEdit>("txtRGM")->text(), "");
+    list->setCurrentRow(1);
+    EXPECT_EQ(Find<QLineEdit>("txtOrienX")->text(), "90");
+
+    // Deleting the second of three: two lines, no selection, ids 0 and 1.
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(SelectedRow(list), -1);
+    ASSERT_EQ(window->Document()->NumPuppets(), 2);
+    EXPECT_EQ(window->Document()->Puppets(0).Id, "0");
+    EXPECT_EQ(window->Document()->Puppets(1).Id, "1");
+    // Edits with no line selected are not stored; the group stays enabled.
+    EXPECT_TRUE(Find<QLineEdit>("txtPosX")->isEnabled());
+    Type("txtPosZ", "7");
+    EXPECT_EQ(window->Document()->Puppets(0).PositionZ, "0.0");
+    EXPECT_EQ(window->Document()->Puppets(1).PositionZ, "0.0");
+    Trigger("menDeletePuppet");  // nothing selected: nothing happens
+    EXPECT_EQ(window->Document()->NumPuppets(), 2);
+    list->setCurrentRow(0);
+    Trigger("menDeletePuppet");
+    EXPECT_EQ(window->Document()->NumPuppets(), 1);
+    EXPECT_EQ(list->count(), 1);
+}
+
+TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm)
+{
+    New();
+    auto* list = Find<QListWidget>("lstSounds");
+    Click("Command4");
+    EXPECT_TRUE(Find<QRadioButton>("chkSound")->isChecked());
+    EXPECT_TRUE(Find<QLineEdit>("txtNameSound")->isEnabled());
+    Type("txtNameSound", "Hello there");
+    ui.AnswerFile(folder.File("any/where/line12.wav"));
+    Click("Command2");
+    EXPECT_EQ(ui.Requests().back().filter, "WAV Files (*.wav)|*.wav");
+    const clsSound& s = window->Document()->Sounds(0);
+    EXPECT_EQ(s.Name, "Hello there");
+    EXPECT_EQ(s.File, "..\\rez\\sounds\\line12.wav");
+    EXPECT_EQ(s.TypeSound, "sound");
+    EXPECT_EQ(list->item(0)->text(), QString("Hello there").leftJustified(27) +
+                                         QString("..\\rez\\sounds\\line12.wav").leftJustified(38) +
+                                         "sound");
+    Find<QRadioButton>("chkDialog")->click();
+    EXPECT_EQ(s.TypeSound, "dialog");
+    EXPECT_TRUE(list->item(0)->text().endsWith("dialog"));
+
+    // Saved and opened again, a dialog shows its stored form with ".wav" in place of the digits.
+    std::filesystem::create_directories(folder.File("show"));
+    SaveAs(folder.File("show/scene.ssf"));
+    Open(folder.File("show/scene.ssf"));
+    ASSERT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(window->Document()->Sounds(0).File, "..\\rez\\sounds\\line.wav");
+    list->setCurrentRow(0);
+    EXPECT_EQ(Find<QLineEdit>("txtFileSound")->text(), "..\\rez\\sounds\\line.wav");
+    EXPECT_TRUE(Find<QRadioButton>("chkDialog")->isChecked());
+    Find<QRadioButton>("chkSound")->click();
+    EXPECT_EQ(window->Document()->Sounds(0).TypeSound, "sound");
+
+    Click("Command4");
+    Trigger("menDeleteSound");
+    EXPECT_EQ(window->Document()->NumSounds(), 1);
+    EXPECT_EQ(SelectedRow(list), -1);
+}
+
+TEST_F(SsfEditorTest, CamerasAndTheMainCameraDropDown)
+{
+    New();
+    auto* list = Find<QListWidget>("lstCameras");
+    Click("Command6");
+    Type("txtCamera", "Wide");
+    Type("txtPosZCam", "-10");
+    Click("Command6");
+    Type("txtCamera", "Close");
+    Type("txtOriYCam", "45");
+    EXPECT_EQ(window->Document()->Cameras(0).PositionZ, "-10");
+    EXPECT_EQ(window->Document()->Cameras(1).OrientationY, "45");
+    EXPECT_EQ(list->item(1)->text(),
+              QString("Close").leftJustified(42) + "(0.0,0.0,0.0)       (0.0,45,0.0)");
+
+    // Opening the drop-down lists every camera; picking one stores its id.
+    auto* mainCamera = Find<QComboBox>("txtMainCamera");
+    mainCamera->showPopup();
+    ASSERT_EQ(mainCamera->count(), 2);
+    EXPECT_EQ(mainCamera->itemText(0), "Wide");
+    EXPECT_EQ(mainCamera->itemText(1), "Close");
+    mainCamera->hidePopup();
+    mainCamera->setFocus();
+    QTest::keyClick(mainCamera, Qt::Key_Down);
+    EXPECT_EQ(window->Document()->MainCamera(), "0");
+    QTest::keyClick(mainCamera, Qt::Key_Down);
+    EXPECT_EQ(mainCamera->currentText(), "Close");
+    EXPECT_EQ(window->Document()->MainCamera(), "1");
+
+    // Deleting a camera renumbers the ones after it.
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(window->Document()->NumCameras(), 1);
+    EXPECT_EQ(window->Document()->Cameras(0).Id, "0");
+    EXPECT_EQ(window->Document()->Cameras(0).Name, "Close");
+}
+
+TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches)
+{
+    std::filesystem::create_directories(folder.File("show"));
+    const char* cameras = "<camera id=\"0\" name=\"Wide\" position=\"0,0,0\" orientation=\"0,0,0\"/>"
+                          "<camera id=\"1\" name=\"Close\" position=\"0,0,0\" orientation=\"0,0,0\"/>";
+    folder.Write("show/a.ssf", std::string("<scene world=\"w\" maincamera=\"1\">") + cameras +
+                                   "</scene>");
+    folder.Write("show/b.ssf", std::string("<scene world=\"w\" maincamera=\"7\">") + cameras +
+                                   "</scene>");
+    auto* mainCamera = Find<QComboBox>("txtMainCamera");
+    Open(folder.File("show/a.ssf"));
+    EXPECT_EQ(mainCamera->count(), 1);
+    EXPECT_EQ(mainCamera->currentText(), "Close");
+    EXPECT_EQ(window->Document()->MainCamera(), "1");
+    ASSERT_TRUE(window->OpenSSF("b.ssf"));
+    EXPECT_EQ(mainCamera->count(), 0);
+    EXPECT_EQ(window->Document()->MainCamera(), "7");
+    EXPECT_EQ(Find<QListWidget>("lstCameras")->count(), 2);
+    EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - b.ssf");
+}
+
+TEST_F(SsfEditorTest, WorldButtonStoresTheFixedFolderAndTheNameLessItsExtension)
+{
+    New();
+    ui.AnswerFile(folder.File("maps/Castle.dat"));
+    Click("Command5");
+    EXPECT_EQ(ui.Requests().back().filter, "LithTech world dat file (*.dat)|*.dat");
+    EXPECT_EQ(Find<QLineEdit>("txtWorld")->text(), "..\\rez\\worlds\\Castle");
+    EXPECT_EQ(window->Document()->World(), "..\\rez\\worlds\\Castle");
+    // The world choice does not set the base folder.
+    EXPECT_EQ(BaseFolder(), "");
+}
+
+TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
+{
+    New();
+    Type("txtNickname", "Main");
+    Click("Command1");
+    Type("txtPosX", "3");
+    std::filesystem::create_directories(folder.File("show"));
+    SaveAs(folder.File("show/one.ssf"));
+    const ModalRequest& save = ui.Requests().back();
+    EXPECT_EQ(save.filter, "Stage Scene Files (*.ssf)|*.ssf");
+    EXPECT_EQ(save.defaultExtension, ".ssf");
+    EXPECT_EQ(save.initialName, "");
+    EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - one.ssf");
+    // Saving never sets the base folder.
+    EXPECT_EQ(BaseFolder(), "");
+
+    SaveAs(folder.File("missing/folder/x.ssf"));
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save SSF file"});
+    EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - one.ssf");
+    ui.ClearRequests();
+
+    Open(folder.File("show/one.ssf"));
+    EXPECT_EQ(ui.Requests()[0].filter, "Stage Scene Files (*.ssf)|*.ssf");
+    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(window->Document()->Nickname(), "Main");
+    EXPECT_EQ(window->Document()->Puppets(0).PositionX, "3");
+    EXPECT_EQ(Find<QListWidget>("lstPuppets")->count(), 1);
+
+    // A failed open keeps everything; later edits still go to the open scene.
+    folder.Write("show/broken.ssf", "<scene world=\"w\"><puppet id=\"0\"/></scene>");
+    Open(folder.File("show/broken.ssf"));
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{"Cannot open the SSF file " + folder.File("show/broken.ssf")});
+    EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - one.ssf");
+    EXPECT_EQ(window->FileName(), "one.ssf");
+    EXPECT_EQ(Find<QLineEdit>("txtNickname")->text(), "Main");
+    Type("txtNickname", "Second");
+    EXPECT_EQ(window->Document()->Nickname(), "Second");
+    EXPECT_EQ(window->Document()->NumPuppets(), 1);
+    SaveAs(folder.File("show/one.ssf"));
+    EXPECT_EQ(ui.Requests().back().initialName, "one.ssf");
+    ui.AnswerFile("");  // a cancelled open changes nothing
+    Trigger("menOpenSSF");
+    EXPECT_EQ(window->Document()->Nickname(), "Second");
+}
+
+TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEditor)
+{
+    New();
+    Trigger("menEditRGM");
+    Click("Command1");
+    ui.AnswerFile(folder.File("rez/dog.rgm"));
+    Click("Command3");
+    Trigger("menEditRGM");
+    Trigger("menRGMEditor");
+    Trigger("menRGDEditor");
+    Trigger("menExit");
+    EXPECT_EQ(editors.calls,
+              std::vector<std::string>({"ShowRGMEditor", "OpenRGM dog.rgm", "ShowRGMEditor",
+                                        "ShowRGMEditor", "ShowRGDEditor", "ExitAll"}));
+}
+
+TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn)
+{
+    clsScriptedModalUi ui;
+    clsRecordingEditorSwitch editors;
+    frmMainSSF window(ui, editors);
+    Control<QAction>(&window, "menNewSSF")->trigger();
+    Control<QPushButton>(&window, "Command1")->click();
+    Control<QLineEdit>(&window, "txtPosX")->setText("123456789.123456");
+    const QString line = window.PuppetLine(0);
+    // The position text runs past the scale column, and so the scale past the orientation
+    // column: one blank keeps each from the next.
+    EXPECT_EQ(line, QString(30, ' ') + "(123456789.123456,0.0,0.0) (1.0,1.0,1.0) (0.0,0.0,0.0)");
+    Control<QPushButton>(&window, "Command4")->click();
+    Control<QLineEdit>(&window, "txtNameSound")->setText(QString(30, 'n'));
+    EXPECT_EQ(window.SoundLine(0), QString(26, 'n') + " " + QString(38, ' ') + "sound");
+}
+
+}  // namespace
+}  // namespace toblins
