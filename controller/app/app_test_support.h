@@ -49,15 +49,16 @@ public:
     // Texts of every box shown, in order.
     std::vector<QString> boxes;
     std::vector<QString> fileRequests;
-    std::deque<std::optional<QString>> fileAnswers;
+    std::deque<QString> fileAnswers;  // an empty text answers "cancelled"
     std::deque<DialogScript> dialogScripts;
     int dialogsRun = 0;
 
 private:
     std::optional<QString> nextFile() {
         if (fileAnswers.empty()) return std::nullopt;
-        auto answer = fileAnswers.front();
+        const QString answer = fileAnswers.front();
         fileAnswers.pop_front();
+        if (answer.isEmpty()) return std::nullopt;
         return answer;
     }
 };
