@@ -31,8 +31,8 @@ int createTemporary(const std::string& path, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + ".tmp-" + std::to_string(getpid()) + "-" +
-                   std::to_string(counter++) + "-" + std::to_string(random());
+        tempPath = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+                   "-" + std::to_string(random());
         const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;

@@ -26,9 +26,7 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
 
     // True when no character is left to read (also after a read error, see Failed).
-    bool AtEnd() {
-        return pos_ == end_ && !Refill();
-    }
+    bool AtEnd() { return pos_ == end_ && !Refill(); }
     // The next character; call only when AtEnd() is false.
     char ReadChar() { return buffer_[pos_++]; }
 
@@ -37,6 +35,7 @@ public:
 
 private:
     friend bool FindKeyword(clsModelFile& file, std::string_view keyword, int bound);
+    friend class clsModelScan;
     friend std::string ReadUntil(clsModelFile& file, char delimiter);
     bool Refill();
 

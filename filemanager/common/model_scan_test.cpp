@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
+#include "filemanager/common/model_scan_internal.h"
 #include "filemanager/common/temp_folder_for_tests.h"
 
 namespace toblins {
@@ -181,6 +183,148 @@ TEST(ScanModelTest, OpensStoredFormPathsAndFailsOnlyForUnreadableFiles) {
     EXPECT_TRUE(scan.ModelAnimations().empty());
     EXPECT_TRUE(scan.ModelNodes().empty());
     EXPECT_FALSE(scan.ScanModel(temp.Path()));  // a folder opens but cannot be read
+}
+
+// The scan's steps written out literally, one character at a time, as the reference that the
+// faster scan must agree with.
+std::pair<bool, std::size_t> referenceFind(const std::string& text, std::size_t pos,
+                                           const std::string& keyword, int bound) {
+    std::size_t matched = 0;
+    int level = 0;
+    bool stop = false;
+    while (pos < text.size() && matched < keyword.size() && !stop) {
+        const char c = text[pos++];
+        matched = (c == keyword[matched]) ? matched + 1 : 0;
+        level += (c == '(') - (c == ')');
+        stop = level < bound;
+    }
+    return {pos < text.size() && !stop, pos};
+}
+
+std::pair<Names, Names> referenceScan(const std::string& text) {
+    Names animations;
+    Names nodes;
+    auto readUntil = [&](std::size_t& pos) {
+        const auto end = std::min(text.find('"', pos), text.size());
+        std::string name = text.substr(pos, end - pos);
+        pos = std::min(end + 1, text.size());
+        return name;
+    };
+    std::size_t pos = 0;
+    for (;;) {
+        auto [found, after] = referenceFind(text, pos, "(anim-binding", -2);
+        pos = after;
+        if (!found) {
+            break;
+        }
+        pos = referenceFind(text, pos, "(name", 0).second;
+        pos = referenceFind(text, pos, "\"", 0).second;
+        animations.push_back(readUntil(pos));
+    }
+    pos = referenceFind(text, 0, "(set-node-flags", 0).second;
+    for (;;) {
+        auto [found, after] = referenceFind(text, pos, "(\"", -2);
+        pos = after;
+        if (!found) {
+            break;
+        }
+        nodes.push_back(readUntil(pos));
+    }
+    return {animations, nodes};
+}
+
+// Texts made of the characters and pieces the scan reacts to, long enough to cross the file
+// reader's buffer boundaries.
+// In the balanced kind, brackets mostly pair up, so that searches run far into the file.
+std::string randomModelText(std::mt19937& random, std::size_t length, bool balanced) {
+    static const char* const pieces[] = {"(",
+                                         ")",
+                                         "\"",
+                                         " ",
+                                         "\n",
+                                         "((",
+                                         "))",
+                                         ")))",
+                                         "(anim-binding",
+                                         "(anim-bindings (",
+                                         "(name",
+                                         "(name \"",
+                                         "(set-node-flags (",
+                                         "(\"",
+                                         "a",
+                                         "n",
+                                         "(x 1.0 2.0 )",
+                                         "0.000000 1.000000 ",
+                                         "(set-node-flag",
+                                         "(anim-bindin",
+                                         "(nam"};
+    static const char* const balancedPieces[] = {"(x 1.0 2.0 )",
+                                                 "0.000000 1.000000 ",
+                                                 "(anim-binding (name \"w\" ) )",
+                                                 "(\"n\" 0 )",
+                                                 "(set-node-flags (",
+                                                 "((name \"h\" ))",
+                                                 "(anim-bindings (",
+                                                 "\n\t",
+                                                 "(q \"z\")",
+                                                 "(nam",
+                                                 "(set-node-flag",
+                                                 "(anim-bindin",
+                                                 "(",
+                                                 ")"};
+    const std::size_t count = balanced ? std::size(balancedPieces) : std::size(pieces);
+    std::uniform_int_distribution<std::size_t> pick(0, count - 1);
+    std::uniform_int_distribution<int> runLength(0, 200);
+    std::string text;
+    while (text.size() < length) {
+        if (runLength(random) < 3) {
+            text.append(static_cast<std::size_t>(runLength(random)), 'x');  // long plain runs
+        }
+        text += balanced ? balancedPieces[pick(random)] : pieces[pick(random)];
+    }
+    return text;
+}
+
+class ScanModelAgreementTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { detail::gModelScanWithoutAvx2 = GetParam(); }
+    void TearDown() override { detail::gModelScanWithoutAvx2 = false; }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothBlockSkips, ScanModelAgreementTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Plain" : "Fastest"; });
+
+TEST_P(ScanModelAgreementTest, AgreesWithTheLiteralStepsOnRandomTexts) {
+    TempFolder temp;
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<std::size_t> length(0, 150000);
+    for (int round = 0; round < 60; ++round) {
+        const std::string text = randomModelText(
+            random, round < 20 ? length(random) / 100 : length(random), round % 2 == 1);
+        temp.Write("random.lta", text);
+        clsModelScan scan;
+        ASSERT_TRUE(scan.ScanModel(temp.File("random.lta")));
+        const auto [animations, nodes] = referenceScan(text);
+        ASSERT_EQ(scan.ModelAnimations(), animations) << "round " << round;
+        ASSERT_EQ(scan.ModelNodes(), nodes) << "round " << round;
+
+        // FindKeyword itself, from the start, for each keyword and bound.
+        for (const char* keyword : {"(anim-binding", "(name", "\"", "(\"", "(set-node-flags"}) {
+            for (int bound : {0, -2, 1}) {
+                clsModelFile file;
+                ASSERT_TRUE(file.Open(temp.File("random.lta")));
+                const bool found = FindKeyword(file, keyword, bound);
+                std::size_t rest = 0;
+                while (!file.AtEnd()) {
+                    file.ReadChar();
+                    ++rest;
+                }
+                const auto [expectFound, expectPos] = referenceFind(text, 0, keyword, bound);
+                ASSERT_EQ(found, expectFound) << "round " << round << " " << keyword << bound;
+                ASSERT_EQ(rest, text.size() - expectPos) << "round " << round << " " << keyword;
+            }
+        }
+    }
 }
 
 // The model text files written by the engine's own tools.

@@ -15,10 +15,14 @@ std::string& baseFolderText() {
     return folder;
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // ASCII lower case only: bytes of multi-byte UTF-8 characters are left alone.
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string lowerWithBackslashes(std::string_view text) {
     std::string result(text);
@@ -66,7 +70,9 @@ std::string findIgnoringCase(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
-const std::string& BaseFolder() { return baseFolderText(); }
+const std::string& BaseFolder() {
+    return baseFolderText();
+}
 
 bool SetBaseFolderFrom(const std::string& chosenPath) {
     std::string& folder = baseFolderText();
@@ -77,7 +83,9 @@ bool SetBaseFolderFrom(const std::string& chosenPath) {
     return !folder.empty();
 }
 
-void ClearBaseFolder() { baseFolderText().clear(); }
+void ClearBaseFolder() {
+    baseFolderText().clear();
+}
 
 std::string FolderOf(std::string_view path) {
     const auto last = std::find_if(path.rbegin(), path.rend(), isSeparator);

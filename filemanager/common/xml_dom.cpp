@@ -134,10 +134,9 @@ bool isXmlText(std::string_view text) {
         if (code < kShortest[length]) {
             return false;  // overlong form
         }
-        const bool allowed = code == 0x9 || code == 0xA || code == 0xD ||
-                             (code >= 0x20 && code <= 0xD7FF) ||
-                             (code >= 0xE000 && code <= 0xFFFD) ||
-                             (code >= 0x10000 && code <= 0x10FFFF);
+        const bool allowed =
+            code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
         if (!allowed) {
             return false;
         }
@@ -156,7 +155,9 @@ bool isXmlName(std::string_view name) {
 
 }  // namespace
 
-bool clsXmlNode::IsElement() const { return node_ != nullptr && node_->type == XML_ELEMENT_NODE; }
+bool clsXmlNode::IsElement() const {
+    return node_ != nullptr && node_->type == XML_ELEMENT_NODE;
+}
 
 std::optional<clsXmlElement> clsXmlNode::AsElement() const {
     if (!IsElement()) {
@@ -181,6 +182,13 @@ std::optional<std::string> clsXmlElement::GetAttribute(std::string_view name) co
     xmlAttrPtr attribute = xmlHasProp(node_, asXml(key));
     if (attribute == nullptr || attribute->type != XML_ATTRIBUTE_NODE) {
         return std::nullopt;
+    }
+    const xmlNode* text = attribute->children;
+    if (text == nullptr) {
+        return std::string();
+    }
+    if (text->next == nullptr && text->type == XML_TEXT_NODE && text->content != nullptr) {
+        return std::string(reinterpret_cast<const char*>(text->content));  // the usual case
     }
     xmlChar* value = xmlNodeListGetString(node_->doc, attribute->children, 1);
     std::string result = value != nullptr ? reinterpret_cast<const char*>(value) : "";
@@ -219,9 +227,13 @@ bool clsXmlElement::AppendChild(const clsXmlElement& child) {
     return xmlAddChild(node_, child.node_) != nullptr;
 }
 
-clsXmlDocument::clsXmlDocument() { initLibrary(); }
+clsXmlDocument::clsXmlDocument() {
+    initLibrary();
+}
 
-clsXmlDocument::~clsXmlDocument() { Clear(); }
+clsXmlDocument::~clsXmlDocument() {
+    Clear();
+}
 
 void clsXmlDocument::Clear() {
     for (xmlNodePtr node : unplaced_) {

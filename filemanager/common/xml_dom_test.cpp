@@ -61,17 +61,16 @@ TEST(XmlDomTest, SaveWritesAttributesInOrderWithoutDeclarationAndReadsBack) {
     ASSERT_TRUE(dom.Save(temp.File("dog.rgm")));
 
     const std::string text = temp.Read("dog.rgm");
-    EXPECT_EQ(text.rfind("<rgm name=\"Dog\" type=\"model\" model=\"..\\\\models\"><joint id=\"0\"/>",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("<rgm name=\"Dog\" type=\"model\" model=\"..\\\\models\"><joint id=\"0\"/>", 0),
+        0u)
         << text;
 
     clsXmlDocument back;
     ASSERT_TRUE(back.Load(temp.File("dog.rgm")));
     const auto children = back.DocumentElement().ChildNodes();
     ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(children[1].AsElement()->GetAttribute("desc"),
-              "Dög \"Rex\" <1> & 'tab'\there\nline");
+    EXPECT_EQ(children[1].AsElement()->GetAttribute("desc"), "Dög \"Rex\" <1> & 'tab'\there\nline");
 }
 
 TEST(XmlDomTest, RefusesNamesAndTextsThatCouldNotBeReadBack) {
@@ -80,8 +79,8 @@ TEST(XmlDomTest, RefusesNamesAndTextsThatCouldNotBeReadBack) {
     clsXmlElement root = dom.DocumentElement();
     EXPECT_FALSE(root.SetAttribute("name", std::string("bell\x07")));
     EXPECT_FALSE(root.SetAttribute("name", std::string("nul\0x", 5)));
-    EXPECT_FALSE(root.SetAttribute("name", "\xC3"));      // cut-off UTF-8
-    EXPECT_FALSE(root.SetAttribute("name", "\xC0\xAF"));  // overlong form
+    EXPECT_FALSE(root.SetAttribute("name", "\xC3"));          // cut-off UTF-8
+    EXPECT_FALSE(root.SetAttribute("name", "\xC0\xAF"));      // overlong form
     EXPECT_FALSE(root.SetAttribute("name", "\xEF\xBF\xBE"));  // U+FFFE
     EXPECT_FALSE(root.SetAttribute("bad name", "x"));
     EXPECT_FALSE(root.SetAttribute("", "x"));
