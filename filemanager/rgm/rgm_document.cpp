@@ -34,7 +34,9 @@ std::string storedPath(const std::string& path) {
 
 // A stored path read back: doubled backslashes made single, the base folder in front (also of an
 // empty or absolute path, as the format defines).
-std::string fullPath(const std::string& stored) { return BaseFolder() + SingleBackslashes(stored); }
+std::string fullPath(const std::string& stored) {
+    return BaseFolder() + SingleBackslashes(stored);
+}
 
 bool readJoint(const clsXmlElement& element, clsJoint& joint) {
     auto id = element.GetAttribute(kId);
@@ -159,7 +161,9 @@ void clsRGM::AddJoint(const clsJoint& joint) {
     joints_.back().Id = std::to_string(joints_.size() - 1);
 }
 
-void clsRGM::AddAnimation(const clsAnimation& animation) { animations_.push_back(animation); }
+void clsRGM::AddAnimation(const clsAnimation& animation) {
+    animations_.push_back(animation);
+}
 
 void clsRGM::DeleteJoint(int i) {
     checkPosition(i, joints_.size());

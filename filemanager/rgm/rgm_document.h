@@ -11,11 +11,11 @@ namespace toblins {
 // One joint: a model node that may be rotated or translated about or along an axis, within limits.
 class clsJoint {
 public:
-    std::string Id;           // position in the joint list as decimal text (`id`)
-    std::string Node;         // model node name (`node`)
-    std::string Min;          // lower limit (`min`)
-    std::string Max;          // upper limit (`max`)
-    std::string VectorX;      // the three parts of `vector`
+    std::string Id;       // position in the joint list as decimal text (`id`)
+    std::string Node;     // model node name (`node`)
+    std::string Min;      // lower limit (`min`)
+    std::string Max;      // upper limit (`max`)
+    std::string VectorX;  // the three parts of `vector`
     std::string VectorY;
     std::string VectorZ;
     std::string Action;       // "rotate" or "translate" (`action`)

@@ -128,19 +128,20 @@ TEST_F(RgmDocumentTest, ADocumentWithoutEntriesIsTheRootAloneAndReadsBackTheSame
 }
 
 TEST_F(RgmDocumentTest, LoadsWhatTheFormatAllows) {
-    WriteRgm("lenient.rgm",
-             "<?xml version=\"1.0\"?>\n<puppet name=\"N\" model=\"..\\\\m.ltb\" icon=\"\">\n"
-             "  <joint id=\"5\" node=\"a\" min=\"1\" max=\"2\" vector=\"1,2,3,4\" action=\"rotate\" "
-             "desc=\"A\"/>\n"
-             "  <Joint id=\"x\"/><other/>\n"
-             "  <joint id=\"9\" node=\"b\" min=\"\" max=\"\" vector=\",,\" action=\"x\" desc=\"\"/>\n"
-             "  <animation id=\"7\" name=\"walk\"/>\n"
-             "</puppet>\n");
+    WriteRgm(
+        "lenient.rgm",
+        "<?xml version=\"1.0\"?>\n<puppet name=\"N\" model=\"..\\\\m.ltb\" icon=\"\">\n"
+        "  <joint id=\"5\" node=\"a\" min=\"1\" max=\"2\" vector=\"1,2,3,4\" action=\"rotate\" "
+        "desc=\"A\"/>\n"
+        "  <Joint id=\"x\"/><other/>\n"
+        "  <joint id=\"9\" node=\"b\" min=\"\" max=\"\" vector=\",,\" action=\"x\" desc=\"\"/>\n"
+        "  <animation id=\"7\" name=\"walk\"/>\n"
+        "</puppet>\n");
     clsRGM rgm;
     ASSERT_TRUE(rgm.Load(Rgm("lenient.rgm")));
     EXPECT_EQ(rgm.Model(), base + "..\\m.ltb");
-    EXPECT_EQ(rgm.Texture(), "");  // absent
-    EXPECT_EQ(rgm.Icon(), "");     // empty
+    EXPECT_EQ(rgm.Texture(), "");   // absent
+    EXPECT_EQ(rgm.Icon(), "");      // empty
     ASSERT_EQ(rgm.NumJoints(), 2);  // <Joint> and <other> are skipped
     EXPECT_EQ(rgm.Joints(0).VectorX, "1");
     EXPECT_EQ(rgm.Joints(0).VectorY, "2");
@@ -158,8 +159,8 @@ TEST_F(RgmDocumentTest, LoadsWhatTheFormatAllows) {
 }
 
 TEST_F(RgmDocumentTest, LoadFailsForEachMissingRequirement) {
-    const std::string jointAttributes[] = {"id=\"0\"",       "node=\"n\"",         "min=\"1\"",
-                                           "max=\"2\"",      "vector=\"1,0,0\"",   "action=\"r\"",
+    const std::string jointAttributes[] = {"id=\"0\"",  "node=\"n\"",       "min=\"1\"",
+                                           "max=\"2\"", "vector=\"1,0,0\"", "action=\"r\"",
                                            "desc=\"d\""};
     struct Case {
         std::string name;

@@ -29,7 +29,9 @@ constexpr const char* kType = "type";
 constexpr const char* kFile = "file";
 constexpr const char* kTypePlainSound = "sound";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool readPuppet(const clsXmlElement& element, clsPuppet& puppet) {
     auto id = element.GetAttribute(kId);
@@ -44,8 +46,7 @@ bool readPuppet(const clsXmlElement& element, clsPuppet& puppet) {
     puppet.RGM = SingleBackslashes(*rgm);
     return SplitVector(*position, puppet.PositionX, puppet.PositionY, puppet.PositionZ) &&
            SplitVector(*scale, puppet.ScaleX, puppet.ScaleY, puppet.ScaleZ) &&
-           SplitVector(*orientation, puppet.OrientationX, puppet.OrientationY,
-                       puppet.OrientationZ);
+           SplitVector(*orientation, puppet.OrientationX, puppet.OrientationY, puppet.OrientationZ);
 }
 
 bool readCamera(const clsXmlElement& element, clsCamera& camera) {
@@ -59,8 +60,7 @@ bool readCamera(const clsXmlElement& element, clsCamera& camera) {
     camera.Id = std::move(*id);
     camera.Name = std::move(*name);
     return SplitVector(*position, camera.PositionX, camera.PositionY, camera.PositionZ) &&
-           SplitVector(*orientation, camera.OrientationX, camera.OrientationY,
-                       camera.OrientationZ);
+           SplitVector(*orientation, camera.OrientationX, camera.OrientationY, camera.OrientationZ);
 }
 
 void checkPosition(int i, std::size_t size) {
@@ -218,11 +218,23 @@ bool clsSSF::Save(const std::string& strFile) const {
     return ok && dom.Save(ResolveStoredPath(strFile));
 }
 
-void clsSSF::AddPuppet(const clsPuppet& p) { addNumbered(puppets_, p); }
-void clsSSF::DeletePuppet(int i) { deleteAndRenumber(puppets_, i); }
-void clsSSF::AddSound(const clsSound& s) { addNumbered(sounds_, s); }
-void clsSSF::DeleteSound(int i) { deleteAndRenumber(sounds_, i); }
-void clsSSF::AddCamera(const clsCamera& c) { addNumbered(cameras_, c); }
-void clsSSF::DeleteCamera(int i) { deleteAndRenumber(cameras_, i); }
+void clsSSF::AddPuppet(const clsPuppet& p) {
+    addNumbered(puppets_, p);
+}
+void clsSSF::DeletePuppet(int i) {
+    deleteAndRenumber(puppets_, i);
+}
+void clsSSF::AddSound(const clsSound& s) {
+    addNumbered(sounds_, s);
+}
+void clsSSF::DeleteSound(int i) {
+    deleteAndRenumber(sounds_, i);
+}
+void clsSSF::AddCamera(const clsCamera& c) {
+    addNumbered(cameras_, c);
+}
+void clsSSF::DeleteCamera(int i) {
+    deleteAndRenumber(cameras_, i);
+}
 
 }  // namespace toblins

@@ -12,7 +12,7 @@ namespace toblins {
 // A puppet placed in the scene: its RGM file and its position, scale and orientation.
 class clsPuppet {
 public:
-    std::string Id;  // position in the puppet list as decimal text (`id`)
+    std::string Id;   // position in the puppet list as decimal text (`id`)
     std::string RGM;  // path of the puppet's RGM file, single backslashes (`rgm`)
     std::string PositionX = "0.0";
     std::string PositionY = "0.0";
@@ -37,7 +37,7 @@ public:
 // A camera view of the scene.
 class clsCamera {
 public:
-    std::string Id;  // position in the camera list (`id`)
+    std::string Id;    // position in the camera list (`id`)
     std::string Name;  // (`name`)
     std::string PositionX = "0.0";
     std::string PositionY = "0.0";

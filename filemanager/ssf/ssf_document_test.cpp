@@ -54,17 +54,18 @@ TEST(SsfDocumentTest, SavesTheFormatAndLoadsItBack) {
     ssf.AddCamera(camera);
     ASSERT_TRUE(ssf.Save(temp.File("scene.ssf")));
 
-    EXPECT_EQ(temp.Read("scene.ssf"),
-              "<scene world=\"..\\rez\\worlds\\stage\" maincamera=\"1\" "
-              "nickname=\"Main &amp; stage\" server=\"thespar.local\" port=\"6000\">"
-              "<puppet id=\"0\" rgm=\"..\\\\rez\\\\dog.rgm\" position=\"1.5,0.0,0.0\" "
-              "scale=\"1.0,1.0,2\" orientation=\"0.0,-90,0.0\"/>"
-              "<sound id=\"0\" name=\"Bark\" type=\"sound\" file=\"..\\\\rez\\\\sounds\\\\bark2.wav\"/>"
-              "<sound id=\"1\" name=\"Line\" type=\"dialog\" file=\"..\\\\rez\\\\sounds\\\\line\"/>"
-              "<camera id=\"0\" name=\"Wide\\left\" position=\"0.0,0.0,-100\" "
-              "orientation=\"0.0,0.0,0.0\"/>"
-              "<camera id=\"1\" name=\"Close\" position=\"0.0,0.0,-100\" "
-              "orientation=\"0.0,0.0,0.0\"/></scene>\n");
+    EXPECT_EQ(
+        temp.Read("scene.ssf"),
+        "<scene world=\"..\\rez\\worlds\\stage\" maincamera=\"1\" "
+        "nickname=\"Main &amp; stage\" server=\"thespar.local\" port=\"6000\">"
+        "<puppet id=\"0\" rgm=\"..\\\\rez\\\\dog.rgm\" position=\"1.5,0.0,0.0\" "
+        "scale=\"1.0,1.0,2\" orientation=\"0.0,-90,0.0\"/>"
+        "<sound id=\"0\" name=\"Bark\" type=\"sound\" file=\"..\\\\rez\\\\sounds\\\\bark2.wav\"/>"
+        "<sound id=\"1\" name=\"Line\" type=\"dialog\" file=\"..\\\\rez\\\\sounds\\\\line\"/>"
+        "<camera id=\"0\" name=\"Wide\\left\" position=\"0.0,0.0,-100\" "
+        "orientation=\"0.0,0.0,0.0\"/>"
+        "<camera id=\"1\" name=\"Close\" position=\"0.0,0.0,-100\" "
+        "orientation=\"0.0,0.0,0.0\"/></scene>\n");
 
     clsSSF back;
     ASSERT_TRUE(back.Load(temp.File("scene.ssf")));
@@ -76,11 +77,10 @@ TEST(SsfDocumentTest, SavesTheFormatAndLoadsItBack) {
     ASSERT_EQ(back.NumPuppets(), 1);
     const clsPuppet& p = back.Puppets(0);
     EXPECT_EQ(p.RGM, "..\\rez\\dog.rgm");
-    EXPECT_EQ(std::vector<std::string>({p.PositionX, p.PositionY, p.PositionZ, p.ScaleX, p.ScaleY,
-                                        p.ScaleZ, p.OrientationX, p.OrientationY,
-                                        p.OrientationZ}),
-              std::vector<std::string>(
-                  {"1.5", "0.0", "0.0", "1.0", "1.0", "2", "0.0", "-90", "0.0"}));
+    EXPECT_EQ(
+        std::vector<std::string>({p.PositionX, p.PositionY, p.PositionZ, p.ScaleX, p.ScaleY,
+                                  p.ScaleZ, p.OrientationX, p.OrientationY, p.OrientationZ}),
+        std::vector<std::string>({"1.5", "0.0", "0.0", "1.0", "1.0", "2", "0.0", "-90", "0.0"}));
     ASSERT_EQ(back.NumSounds(), 2);
     EXPECT_EQ(back.Sounds(0).File, "..\\rez\\sounds\\bark2.wav");
     EXPECT_EQ(back.Sounds(1).File, "..\\rez\\sounds\\line.wav");
@@ -196,9 +196,12 @@ TEST(SsfDocumentTest, LoadFailsForEachMissingRequirement) {
         {"puppet without scale",
          "<scene world=\"w\"><puppet id=\"0\" rgm=\"r\" position=\"0,0,0\" "
          "orientation=\"0,0,0\"/></scene>"},
-        {"sound without type", "<scene world=\"w\"><sound id=\"0\" name=\"n\" file=\"f\"/></scene>"},
-        {"sound without file", "<scene world=\"w\"><sound id=\"0\" name=\"n\" type=\"sound\"/></scene>"},
-        {"sound without id", "<scene world=\"w\"><sound name=\"n\" type=\"sound\" file=\"f\"/></scene>"},
+        {"sound without type",
+         "<scene world=\"w\"><sound id=\"0\" name=\"n\" file=\"f\"/></scene>"},
+        {"sound without file",
+         "<scene world=\"w\"><sound id=\"0\" name=\"n\" type=\"sound\"/></scene>"},
+        {"sound without id",
+         "<scene world=\"w\"><sound name=\"n\" type=\"sound\" file=\"f\"/></scene>"},
         {"camera without name",
          "<scene world=\"w\"><camera id=\"0\" position=\"0,0,0\" orientation=\"0,0,0\"/></scene>"},
         {"not well-formed", "<scene world=\"w\">"},
