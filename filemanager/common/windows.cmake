@@ -38,3 +38,15 @@ gantrix_library(filemanager_ui_testing
 fm_window_test(file_manager_test
   SOURCES file_manager_test.cpp
   LIBS filemanager_app_ui)
+
+# Files written through the windows, read by the controller's own readers. Only this test links
+# both programs' code; it is left out of a tree without the controller's readers.
+if(TARGET controller_files)
+  fm_window_test(windows_to_controller_test
+    SOURCES windows_to_controller_test.cpp
+    LIBS filemanager_app_ui controller_files)
+endif()
+
+# Writes the demo show's files and takes the windows' screenshots (tools/fm-screenshots.sh).
+add_executable(fm_demo_show fm_demo_show.cpp)
+target_link_libraries(fm_demo_show PRIVATE filemanager_app_ui)
