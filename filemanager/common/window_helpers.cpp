@@ -57,7 +57,6 @@ QWidget* MakeColumnHeadings(QWidget* parent, const QListWidget* list,
 {
     auto* row = new QWidget(parent);
     const QFontMetrics metrics(list->font());
-    const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
     // The list draws its text behind its frame and the item's own margin.
     const int textStart = list->frameWidth() +
                           list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
@@ -66,7 +65,7 @@ QWidget* MakeColumnHeadings(QWidget* parent, const QListWidget* list,
     for (const auto& [text, column] : columns) {
         auto* label = new QLabel(text, row);
         label->adjustSize();
-        label->move(textStart + column * charWidth, 0);
+        label->move(textStart + metrics.horizontalAdvance(QString(column, QLatin1Char('0'))), 0);
         height = std::max(height, label->height());
         width = std::max(width, label->x() + label->width());
     }
