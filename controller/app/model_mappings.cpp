@@ -162,13 +162,22 @@ void ModelMappings::storeTopLevel(int slot, QTreeWidgetItem* item) {
 void ModelMappings::showIcon(int position) {
     PictureControl* control = iconControls[position];
     if (control == nullptr) return;
-    control->showPicture(modelIcons[position]);
+    // A puppet without an icon of its own keeps the silhouette placeholder rather than a blank.
+    if (modelIcons[position].isNull()) {
+        initProgramResources();
+        control->showPicture(QImage(QStringLiteral(":/graphics/model-placeholder.bmp")));
+    } else {
+        control->showPicture(modelIcons[position]);
+    }
     control->show();
     control->repaint();
 }
 
 void ModelMappings::buildScene(const std::string& ssfPath) {
     topLevelSlots.fill(nullptr);
+    // Icons belong to the scene they were loaded for: a puppet whose icon fails to load must not
+    // show the icon of the puppet that stood at its position in the scene before.
+    modelIcons.fill(QImage());
 
     const std::string scenePath = localPath(ssfPath);
     auto scene = std::make_unique<SceneInfo>(scenePath);

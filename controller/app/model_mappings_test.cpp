@@ -164,6 +164,8 @@ TEST_F(ModelMappingsTest, SceneBuildsTheThreeLevelTreeWithItsTargetNumbers) {
     EXPECT_EQ(mappings().modelIcon(0).size(), QSize(8, 6));
     EXPECT_EQ(mappings().modelIcon(0).pixelColor(2, 2), QColor(Qt::red));
     EXPECT_TRUE(mappings().modelIcon(1).isNull());
+    EXPECT_EQ(window.modelIconControl(0).picture(), mappings().modelIcon(0));
+    EXPECT_EQ(window.modelIconControl(1).picture().size(), QSize(60, 60));  // the placeholder
     EXPECT_FALSE(window.modelIconControl(0).isHidden());
     EXPECT_FALSE(window.modelIconControl(1).isHidden());
     EXPECT_TRUE(window.modelIconControl(2).isHidden());
@@ -175,6 +177,16 @@ TEST_F(ModelMappingsTest, SceneBuildsTheThreeLevelTreeWithItsTargetNumbers) {
     const ServerRecord* sceneServer = window.sessionControls().servers().find(2);
     ASSERT_NE(sceneServer, nullptr);
     EXPECT_EQ(*sceneServer, (ServerRecord{"10.1.1.1", 6100, "Stage"}));
+}
+
+TEST_F(ModelMappingsTest, SiblingsSortIgnoringCaseAndEqualTextsKeepTheirOrder) {
+    show.write("p.rgm", rgm("P", "", joint(0, "b", "rotate", "x") + joint(1, "A", "rotate", "y") +
+                                        joint(2, "a", "rotate", "Zeta") +
+                                        joint(3, "a", "rotate", "zeta") +
+                                        joint(4, "a", "rotate", "alpha")));
+    show.write("show.ssf", scene(puppet(0, "p.rgm")));
+    build("show.ssf");
+    EXPECT_EQ(testing::itemText(mappings().topLevelSlot(0)), "P{A{y},a{alpha,Zeta,zeta},b{x}}");
 }
 
 TEST_F(ModelMappingsTest, MissingRgmShowsItsPathThenFailureAndTheNextPuppetIsBuilt) {
@@ -269,13 +281,19 @@ TEST_F(ModelMappingsTest, SceneOfElevenPuppetsBuildsEveryPuppetAndKeepsTenSlots)
     EXPECT_TRUE(mappings().topLevelSlot(9)->isExpanded());
 }
 
-TEST_F(ModelMappingsTest, ASmallerSceneHidesTheIconsItDoesNotUse) {
-    show.write("p.rgm", rgm("P", "", ""));
+TEST_F(ModelMappingsTest, ANewSceneShowsOnlyItsOwnIcons) {
+    writeBmp(show.file("p.bmp"), Qt::red);
+    show.write("p.rgm", rgm("P", "p.bmp", ""));
+    show.write("q.rgm", rgm("Q", "no-such-icon.bmp", ""));
     show.write("big.ssf", scene(puppet(0, "p.rgm") + puppet(1, "p.rgm") + puppet(2, "p.rgm")));
-    show.write("small.ssf", scene(puppet(0, "p.rgm")));
+    show.write("small.ssf", scene(puppet(0, "q.rgm")));
     build("big.ssf");
     EXPECT_FALSE(window.modelIconControl(2).isHidden());
+    EXPECT_EQ(window.modelIconControl(0).picture().size(), QSize(8, 6));
     build("small.ssf");
+    // Q has no icon: its control shows the placeholder, not P's icon from the scene before.
+    EXPECT_TRUE(mappings().modelIcon(0).isNull());
+    EXPECT_EQ(window.modelIconControl(0).picture().size(), QSize(60, 60));
     EXPECT_FALSE(window.modelIconControl(0).isHidden());
     EXPECT_TRUE(window.modelIconControl(1).isHidden());
     EXPECT_TRUE(window.modelIconControl(2).isHidden());
