@@ -40,9 +40,10 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// Waits until the file holds every one of the texts; false after ten seconds.
-bool waitForTexts(const std::string& path, const std::vector<std::string>& texts) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+// Waits until the file holds every one of the texts; false when the time is up.
+bool waitForTexts(const std::string& path, const std::vector<std::string>& texts,
+                  std::chrono::milliseconds patience = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string content = readFile(path);
         bool all = true;
@@ -86,6 +87,8 @@ protected:
 };
 
 TEST_F(InputSessionTest, SessionGoesOnWhenNoBackendIsThere) {
+    test_services::JackLock jackTurn;  // the MIDI device opens a JACK client
+    ASSERT_TRUE(jackTurn.held()) << jackTurn.error();
     unsetenv("DISPLAY");
     const std::string absent = "gantrix-absent-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
@@ -142,8 +145,14 @@ TEST_F(InputSessionTest, EveryKindOfControllerReachesThePackets) {
     XTestFakeKeyEvent(typist, 65, True, 0);  // space bar
     XSync(typist, False);
     SDL_JoystickSetVirtualButton(pad, 0, SDL_PRESSED);
+    // A MIDI connection carries messages from one of the server's next cycles on, so the control
+    // change is repeated until it comes through.
     std::vector<unsigned char> controlChange{0xB4, 7, 127};
-    instrument.sendMessage(&controlChange);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        instrument.sendMessage(&controlChange);
+    } while (!waitForTexts(packetLogPath(), {"07:08:09:100.0;"}, 100ms) &&
+             std::chrono::steady_clock::now() < deadline);
 
     const bool arrived =
         waitForTexts(packetLogPath(), {"01:02:03:1.0;", "04:05:06:100.0;", "07:08:09:100.0;"});

@@ -46,7 +46,13 @@ bool InputSubsystem::releaseShared() {
         sharedSlot.reset();
     }
     // SDL is shut down (when this was the last reference) outside the lock.
-    return released != nullptr;
+    const bool existed = released != nullptr;
+    released.reset();
+    // SDL keeps some data per calling thread (its error text) and frees it by itself only for
+    // threads it made. The devices stop at the end of the polling thread's life, so each stop
+    // frees that thread's data here; a later SDL call on the thread simply makes it anew.
+    SDL_TLSCleanup();
+    return existed;
 }
 
 bool InputSubsystem::sharedExists() {

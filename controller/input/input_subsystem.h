@@ -33,7 +33,8 @@ public:
     // The subsystem in the shared slot; creates it when the slot is empty. Null when it cannot be
     // created (the slot stays empty then).
     static std::shared_ptr<InputSubsystem> acquireShared();
-    // Forgets the subsystem in the shared slot, if any. Returns whether there was one.
+    // Forgets the subsystem in the shared slot, if any, and frees what SDL keeps for the calling
+    // thread. Returns whether there was one.
     static bool releaseShared();
     // Whether the shared slot holds a subsystem.
     static bool sharedExists();

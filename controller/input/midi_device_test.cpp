@@ -146,6 +146,31 @@ bool waitForPending(const Midi& midi, size_t count) {
     return midi.pending() == count;
 }
 
+// A new connection carries messages only from one of the server's next cycles on. Sends probes
+// (control changes on channel 16, which the tests do not use otherwise) until the last one sent
+// comes through, polling them away; after that the test's own messages cannot be lost.
+bool waitUntilConnected(MidiDevice& device, Instrument& instrument) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    unsigned char probe = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        probe = static_cast<unsigned char>((probe + 1) % 128);
+        instrument.send({0xBF, 0, probe});
+        const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < retry) {
+            EventList events;
+            device.poll(events);
+            for (const InputEvent& event : events) {
+                if (event.channel == 16 &&
+                    event.value == static_cast<float>(MidiDevice::scaleValue(probe))) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return false;
+}
+
 class MidiJackTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,6 +188,7 @@ TEST_F(MidiJackTest, ThreeRecordsOfOneCycleArriveInOrder) {
     MidiDevice device(0, MidiBackend::jack);
     EXPECT_EQ(device.start(), kDeviceOk);
     ASSERT_TRUE(device.midiInput().receiving());
+    ASSERT_TRUE(waitUntilConnected(device, *first));
 
     first->send({0xB4, 7, 0});
     first->send({0xB4, 7, 64});
@@ -187,6 +213,7 @@ TEST_F(MidiJackTest, ReceptionRunsOnlyBetweenStartAndStop) {
     MidiDevice device(0, MidiBackend::jack);
     ASSERT_EQ(device.start(), kDeviceOk);
     ASSERT_TRUE(device.midiInput().receiving());
+    ASSERT_TRUE(waitUntilConnected(device, *first));
     first->send({0xB0, 1, 10});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
     device.stop();
@@ -197,6 +224,7 @@ TEST_F(MidiJackTest, ReceptionRunsOnlyBetweenStartAndStop) {
     ASSERT_EQ(device.start(), kDeviceOk);
     ASSERT_TRUE(device.midiInput().receiving());
     EXPECT_EQ(device.midiInput().pending(), 0u) << "the last session's record is dropped";
+    ASSERT_TRUE(waitUntilConnected(device, *first));
 
     first->send({0xB0, 1, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
@@ -210,6 +238,7 @@ TEST_F(MidiJackTest, PortIndexCountsTheInstruments) {
     MidiDevice device(1, MidiBackend::jack);
     ASSERT_EQ(device.start(), kDeviceOk);
     ASSERT_TRUE(device.midiInput().receiving());
+    ASSERT_TRUE(waitUntilConnected(device, second));
 
     first->send({0xB0, 1, 0});
     second.send({0xB1, 1, 127});
@@ -233,6 +262,8 @@ TEST_F(MidiJackTest, PortBeyondTheInstrumentsStaysSilent) {
 }
 
 TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
+    test_services::JackLock jackTurn;  // JACK clients of parallel tests must not meet
+    ASSERT_TRUE(jackTurn.held()) << jackTurn.error();
     const std::string absent = "gantrix-absent-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
     MidiDevice device(0, MidiBackend::jack);

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -18,8 +19,28 @@ extern char** environ;
 namespace gantrix::test_services {
 namespace {
 
-constexpr auto kGracePeriod = std::chrono::seconds(3);
+// jackd and Xvfb end within milliseconds of SIGTERM; a loaded machine gets generous slack before
+// SIGKILL, which would leave a JACK server's registration behind.
+constexpr auto kGracePeriod = std::chrono::seconds(10);
 constexpr size_t kTailLength = 600;
+
+// The full path of `name` as execvp would find it; empty when there is none.
+std::string findProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t begin = 0;
+    while (begin <= folders.size()) {
+        size_t end = folders.find(':', begin);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(begin, end - begin);
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -39,27 +60,38 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, int keepOpen) {
         error_ = "a process is already running";
         return false;
     }
+    const std::string program = findProgram(argv[0]);
+    if (program.empty()) {
+        error_ = "cannot start " + argv[0] + ": not found in PATH";
+        return false;
+    }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    // dup2 onto the same number clears close-on-exec in the child only, so the parent can keep
-    // the descriptor close-on-exec and no other child inherits it by accident.
-    if (keepOpen >= 0) posix_spawn_file_actions_adddup2(&actions, keepOpen, keepOpen);
-
+    // Everything the child needs is prepared here: between fork and exec it may only make
+    // async-signal-safe calls, as other threads of the test may hold locks.
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    const pid_t parent = getpid();
 
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) {
-        error_ = "cannot start " + argv[0] + ": " + std::strerror(result);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        error_ = std::string("cannot fork: ") + std::strerror(errno);
         return false;
+    }
+    if (pid == 0) {
+        // The service ends with the test even when the test crashes: a crashed test must not
+        // leave an X or JACK server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        const int input = open("/dev/null", O_RDONLY);
+        const int output = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (input < 0 || output < 0) _exit(127);
+        dup2(input, 0);
+        dup2(output, 1);
+        dup2(output, 2);
+        if (keepOpen >= 0) fcntl(keepOpen, F_SETFD, 0);  // inherited under its own number
+        execve(program.c_str(), args.data(), environ);
+        _exit(127);
     }
     pid_ = pid;
     exitDescription_.clear();

@@ -11,7 +11,10 @@ namespace gantrix::test_services {
 
 // A helper program a test needs, started with its standard output and error going to a log file
 // in a private temporary folder. The destructor ends it (SIGTERM, then SIGKILL after a grace
-// period), reaps it and removes the folder, so no service outlives its test.
+// period), reaps it and removes the folder, so no service outlives its test. Should the test
+// crash, the child gets SIGTERM from the kernel (parent-death signal); that signal follows the
+// thread that called spawn, so spawn from a thread that lives as long as the service (in a test,
+// the main thread).
 class ChildProcess {
 public:
     // Creates the private folder; the process is started by spawn(). `tag` names the folder.

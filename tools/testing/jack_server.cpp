@@ -1,12 +1,17 @@
 #include "tools/testing/jack_server.h"
 
+#include <fcntl.h>
 #include <jack/jack.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "tools/testing/child_process.h"
@@ -17,10 +22,21 @@ namespace {
 constexpr auto kStartTimeout = std::chrono::seconds(20);
 constexpr auto kProbePause = std::chrono::milliseconds(20);
 
-std::string uniqueName() {
+constexpr auto kLockTimeout = std::chrono::seconds(60);
+
+// Only one process at a time runs JACK tests, so names need only differ within the process. Reusing
+// the same few names also lets a server take over the registry entry a killed one left behind.
+std::string serverName() {
     static std::atomic<int> counter{0};
-    return "gantrix-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    return "gantrix-test-" + std::to_string(counter++);
 }
+
+// The process's hold on the lock file, shared by all its JackLock objects.
+std::mutex lockGuard;  // guards lockHolders and lockFd
+int lockHolders = 0;
+int lockFd = -1;
+
+std::string lockPath() { return "/tmp/gantrix-jack-" + std::to_string(getuid()) + ".lock"; }
 
 // libjack reports every refused connection on standard error; while the server is still coming
 // up those refusals are expected, so the probe keeps them quiet.
@@ -29,7 +45,53 @@ void printJackError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 }  // namespace
 
-JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")), name_(uniqueName()) {
+JackLock::JackLock() {
+    std::lock_guard guard(lockGuard);
+    if (lockHolders > 0) {
+        ++lockHolders;
+        held_ = true;
+        return;
+    }
+    const std::string path = lockPath();
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_ = "cannot open the JACK test lock " + path + ": " + std::strerror(errno);
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kLockTimeout;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error_ = "cannot lock " + path + ": " + std::strerror(errno);
+            close(fd);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            error_ = "another process held the JACK test lock " + path + " for " +
+                     std::to_string(kLockTimeout.count()) + " s";
+            close(fd);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    lockFd = fd;
+    lockHolders = 1;
+    held_ = true;
+}
+
+JackLock::~JackLock() {
+    if (!held_) return;
+    std::lock_guard guard(lockGuard);
+    if (--lockHolders == 0) {
+        close(lockFd);  // releases the lock
+        lockFd = -1;
+    }
+}
+
+JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")), name_(serverName()) {
+    if (!lock_.held()) {
+        error_ = lock_.error();
+        return;
+    }
     // A short period keeps MIDI latency in the tests to a few milliseconds.
     if (!process_->spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
                           "-p", "256"})) {
@@ -45,7 +107,7 @@ JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")), na
     }
 }
 
-JackServer::~JackServer() = default;
+JackServer::~JackServer() { process_->terminate(); }
 
 bool JackServer::waitUntilReady() {
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;

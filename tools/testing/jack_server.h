@@ -7,9 +7,32 @@ namespace gantrix::test_services {
 
 class ChildProcess;
 
-// A private JACK server for one test: `jackd --no-realtime -n <name> -d dummy` under a name no
-// other test uses, so MIDI tests running in parallel never meet. The constructor returns once a
-// client can connect (or the server has failed); the destructor ends and reaps it.
+// JACK keeps state that every JACK server and client of a user shares in /dev/shm: a registry
+// with room for eight servers, and a metadata database that each server deletes when it shuts
+// down, under the feet of clients opening it in other processes. JACK tests running in parallel
+// would break each other, so they take turns: a JackLock is an exclusive lock on one lock file,
+// held by this process while any JackLock object lives (JackServer holds one). A test that opens
+// JACK clients without a JackServer (to see how code copes with no server) holds one itself.
+class JackLock {
+public:
+    // Waits up to a minute for other processes' JACK tests to finish.
+    JackLock();
+    ~JackLock();
+    JackLock(const JackLock&) = delete;
+    JackLock& operator=(const JackLock&) = delete;
+
+    bool held() const { return held_; }
+    // Why the lock could not be taken; empty when held.
+    const std::string& error() const { return error_; }
+
+private:
+    bool held_ = false;
+    std::string error_;
+};
+
+// A private JACK server for one test: `jackd --no-realtime -n <name> -d dummy` under a name of its
+// own, started and used under a JackLock. The constructor returns once a client can connect (or
+// the server has failed); the destructor ends and reaps it.
 //
 // JACK clients find their server through JACK_DEFAULT_SERVER; makeDefault() sets it for this
 // process (call it before any other thread starts, as setenv is not thread-safe).
@@ -39,6 +62,7 @@ public:
 private:
     bool waitUntilReady();
 
+    JackLock lock_;  // released only after the server has ended
     std::unique_ptr<ChildProcess> process_;
     std::string name_;
     std::string error_;

@@ -78,6 +78,22 @@ jack_client_t* connectTo(const std::string& server) {
                             &status, server.c_str());
 }
 
+TEST(JackLockTest, HeldByOneProcessAtATime) {
+    JackLock first;
+    ASSERT_TRUE(first.held()) << first.error();
+    JackLock second;  // the same process may hold it more than once
+    EXPECT_TRUE(second.held()) << second.error();
+
+    ChildProcess other("probe");
+    const std::string path = "/tmp/gantrix-jack-" + std::to_string(getuid()) + ".lock";
+    ASSERT_TRUE(other.spawn({"flock", "-n", path, "true"})) << other.error();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (other.alive() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(other.exitDescription(), "exited with status 1") << "another process got the lock";
+}
+
 TEST(JackServerTest, ServesItsOwnNameUntilStopped) {
     JackServer first;
     ASSERT_TRUE(first.running()) << first.error();
