@@ -52,11 +52,14 @@ QImage render(int width, int height, const Drawing& draw, QColor background = Qt
 
 bool saveBmp(const QImage& image, const QString& path) {
     const bool saved = image.convertToFormat(QImage::Format_RGB32).save(path, "BMP");
-    if (!saved) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!saved)
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return saved;
 }
 
-QPen ink(double width = 1.2) { return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen ink(double width = 1.2) {
+    return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 // A soft halo behind a lit part.
 void glow(QPainter& p, const QPainterPath& shape) {
@@ -73,7 +76,8 @@ void glow(QPainter& p, const QPainterPath& shape) {
 
 // Fills and outlines a part, lit or resting.
 void part(QPainter& p, const QPainterPath& shape, bool lit, QColor resting = kPart) {
-    if (lit) glow(p, shape);
+    if (lit)
+        glow(p, shape);
     p.setBrush(lit ? kLit : resting);
     p.setPen(lit ? QPen(kLitEdge, 1.3) : ink(1.1));
     p.drawPath(shape);
@@ -96,8 +100,10 @@ void arrow(QPainter& p, QPointF from, QPointF to, QColor colour, double width = 
     const QLineF line(from, to);
     const double angle = std::atan2(-line.dy(), line.dx());
     const double head = 5.0;
-    const QPointF left = to - QPointF(std::cos(angle - 0.45) * head, -std::sin(angle - 0.45) * head);
-    const QPointF right = to - QPointF(std::cos(angle + 0.45) * head, -std::sin(angle + 0.45) * head);
+    const QPointF left =
+        to - QPointF(std::cos(angle - 0.45) * head, -std::sin(angle - 0.45) * head);
+    const QPointF right =
+        to - QPointF(std::cos(angle + 0.45) * head, -std::sin(angle + 0.45) * head);
     const QPointF base = to - QPointF(std::cos(angle) * head * 0.8, -std::sin(angle) * head * 0.8);
     p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(from, base);
@@ -139,23 +145,23 @@ enum class JoyLit { None, Button, XAxis, YAxis, ZRotate, HatX, HatY, Slider };
 
 struct JoystickView {
     JoyLit lit = JoyLit::None;
-    int button = 0;  // 1 to 8 when lit is Button
+    int button = 0;        // 1 to 8 when lit is Button
     bool lineArt = false;  // outlines only, no caption (the program's own placeholder drawing)
 };
 
 const QPointF kHat(62.5, 27);
 const QPointF kButtonCentres[9] = {
-    {},                       // unused
-    {62.5, 60},               // 1: the trigger, on the front of the grip
-    {51, 41}, {74, 41},       // 2, 3: thumb buttons on the grip head
-    {62.5, 47},               // 4
-    {26, 113}, {40, 113},     // 5, 6: left of the base
-    {85, 113}, {99, 113},     // 7, 8: right of the base
+    {},                     // unused
+    {62.5, 60},             // 1: the trigger, on the front of the grip
+    {51, 41},   {74, 41},   // 2, 3: thumb buttons on the grip head
+    {62.5, 47},             // 4
+    {26, 113},  {40, 113},  // 5, 6: left of the base
+    {85, 113},  {99, 113},  // 7, 8: right of the base
 };
 
 void drawJoystick(QPainter& p, const JoystickView& view) {
-    const bool stickLit = view.lit == JoyLit::XAxis || view.lit == JoyLit::YAxis ||
-                          view.lit == JoyLit::ZRotate;
+    const bool stickLit =
+        view.lit == JoyLit::XAxis || view.lit == JoyLit::YAxis || view.lit == JoyLit::ZRotate;
     const QColor body = view.lineArt ? Qt::white : kBody;
 
     // Base: a sloped housing with a darker front face.
@@ -216,7 +222,8 @@ void drawJoystick(QPainter& p, const JoystickView& view) {
     grip.cubicTo(78, 50, 73, 66, 70, 76);
     grip.quadTo(62.5, 80, 55, 76);
     grip.cubicTo(52, 66, 47, 50, 47, 30);
-    if (stickLit) glow(p, grip);
+    if (stickLit)
+        glow(p, grip);
     p.setBrush(stickLit ? kLit : body);
     p.setPen(stickLit ? QPen(kLitEdge, 1.4) : ink(1.3));
     p.drawPath(grip);
@@ -271,14 +278,22 @@ void drawJoystick(QPainter& p, const JoystickView& view) {
 
 QString joystickCaption(const JoystickView& view) {
     switch (view.lit) {
-        case JoyLit::None: return QStringLiteral("Joystick");
-        case JoyLit::Button: return QStringLiteral("Button %1").arg(view.button);
-        case JoyLit::XAxis: return QStringLiteral("X Axis");
-        case JoyLit::YAxis: return QStringLiteral("Y Axis");
-        case JoyLit::ZRotate: return QStringLiteral("Z Rotate");
-        case JoyLit::HatX: return QStringLiteral("Hat X");
-        case JoyLit::HatY: return QStringLiteral("Hat Y");
-        case JoyLit::Slider: return QStringLiteral("Slider");
+        case JoyLit::None:
+            return QStringLiteral("Joystick");
+        case JoyLit::Button:
+            return QStringLiteral("Button %1").arg(view.button);
+        case JoyLit::XAxis:
+            return QStringLiteral("X Axis");
+        case JoyLit::YAxis:
+            return QStringLiteral("Y Axis");
+        case JoyLit::ZRotate:
+            return QStringLiteral("Z Rotate");
+        case JoyLit::HatX:
+            return QStringLiteral("Hat X");
+        case JoyLit::HatY:
+            return QStringLiteral("Hat Y");
+        case JoyLit::Slider:
+            return QStringLiteral("Slider");
     }
     return {};
 }
@@ -286,7 +301,8 @@ QString joystickCaption(const JoystickView& view) {
 QImage joystickPicture(const JoystickView& view) {
     return render(kPictureWidth, kPictureHeight, [&](QPainter& p) {
         drawJoystick(p, view);
-        if (!view.lineArt) caption(p, joystickCaption(view), view.lit != JoyLit::None);
+        if (!view.lineArt)
+            caption(p, joystickCaption(view), view.lit != JoyLit::None);
     });
 }
 
@@ -321,7 +337,8 @@ void drawMidi(QPainter& p, int litChannel) {
         p.drawRect(QRectF(10 + k * keyWidth, keysTop, keyWidth, keysBottom - keysTop));
     }
     for (int k = 0; k < 13; ++k) {
-        if (k % 7 == 2 || k % 7 == 6) continue;  // no black key between E-F and B-C
+        if (k % 7 == 2 || k % 7 == 6)
+            continue;  // no black key between E-F and B-C
         p.setBrush(kInk);
         p.setPen(Qt::NoPen);
         p.drawRect(QRectF(10 + (k + 1) * keyWidth - keyWidth * 0.3, keysTop, keyWidth * 0.6, 14));
@@ -347,9 +364,10 @@ void drawMidi(QPainter& p, int litChannel) {
 QImage midiPicture(int litChannel) {
     return render(kPictureWidth, kPictureHeight, [&](QPainter& p) {
         drawMidi(p, litChannel);
-        caption(p, litChannel > 0 ? QStringLiteral("Channel %1").arg(litChannel)
-                                  : QStringLiteral("MIDI"),
-                litChannel > 0);
+        caption(
+            p,
+            litChannel > 0 ? QStringLiteral("Channel %1").arg(litChannel) : QStringLiteral("MIDI"),
+            litChannel > 0);
     });
 }
 
@@ -362,9 +380,9 @@ bool writeJoystickSet(const QString& folder) {
     // Y: left and right) is the one shown for Hat X, "joy-hx-axis.bmp" (tilt about X: forward and
     // back) the one shown for Hat Y.
     const Named named[] = {
-        {"joy-x-axis.bmp", {JoyLit::XAxis}},     {"joy-y-axis.bmp", {JoyLit::YAxis}},
-        {"joy-z-axis.bmp", {JoyLit::ZRotate}},   {"joy-hy-axis.bmp", {JoyLit::HatX}},
-        {"joy-hx-axis.bmp", {JoyLit::HatY}},     {"joy-slider.bmp", {JoyLit::Slider}},
+        {"joy-x-axis.bmp", {JoyLit::XAxis}},   {"joy-y-axis.bmp", {JoyLit::YAxis}},
+        {"joy-z-axis.bmp", {JoyLit::ZRotate}}, {"joy-hy-axis.bmp", {JoyLit::HatX}},
+        {"joy-hx-axis.bmp", {JoyLit::HatY}},   {"joy-slider.bmp", {JoyLit::Slider}},
     };
     bool ok = saveBmp(joystickPicture({}), folder + "/joy-but-0.bmp");
     for (int n = 1; n <= 8; ++n) {
@@ -446,34 +464,37 @@ QImage placeholder() {
 }
 
 QImage applicationIcon() {
-    return render(64, 64, [](QPainter& p) {
-        QLinearGradient sky(0, 0, 0, 64);
-        sky.setColorAt(0, QColor(0x2B, 0x3A, 0x67));
-        sky.setColorAt(1, QColor(0x13, 0x1A, 0x33));
-        p.setBrush(sky);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-        // Marionette control bar with three strings down to a joystick grip.
-        p.setPen(QPen(QColor(0xE8, 0xC0, 0x8A), 3.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(16, 13), QPointF(48, 13));
-        p.drawLine(QPointF(32, 8), QPointF(32, 19));
-        p.setPen(QPen(QColor(0xDD, 0xDD, 0xE6), 0.9));
-        p.drawLine(QPointF(17, 14), QPointF(27, 31));
-        p.drawLine(QPointF(47, 14), QPointF(37, 31));
-        p.drawLine(QPointF(32, 19), QPointF(32, 28));
-        p.setBrush(kLit);
-        p.setPen(QPen(kLitEdge, 1.6));
-        QPainterPath grip;
-        grip.moveTo(25, 36);
-        grip.cubicTo(25, 25, 39, 25, 39, 36);
-        grip.cubicTo(39, 42, 36, 47, 35, 50);
-        grip.lineTo(29, 50);
-        grip.cubicTo(28, 47, 25, 42, 25, 36);
-        p.drawPath(grip);
-        p.setBrush(QColor(0xCF, 0xD3, 0xDC));
-        p.setPen(QPen(QColor(0x0B, 0x0F, 0x1E), 1.2));
-        p.drawRoundedRect(QRectF(15, 49, 34, 8), 3, 3);
-    }, Qt::transparent);
+    return render(
+        64, 64,
+        [](QPainter& p) {
+            QLinearGradient sky(0, 0, 0, 64);
+            sky.setColorAt(0, QColor(0x2B, 0x3A, 0x67));
+            sky.setColorAt(1, QColor(0x13, 0x1A, 0x33));
+            p.setBrush(sky);
+            p.setPen(Qt::NoPen);
+            p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+            // Marionette control bar with three strings down to a joystick grip.
+            p.setPen(QPen(QColor(0xE8, 0xC0, 0x8A), 3.2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(16, 13), QPointF(48, 13));
+            p.drawLine(QPointF(32, 8), QPointF(32, 19));
+            p.setPen(QPen(QColor(0xDD, 0xDD, 0xE6), 0.9));
+            p.drawLine(QPointF(17, 14), QPointF(27, 31));
+            p.drawLine(QPointF(47, 14), QPointF(37, 31));
+            p.drawLine(QPointF(32, 19), QPointF(32, 28));
+            p.setBrush(kLit);
+            p.setPen(QPen(kLitEdge, 1.6));
+            QPainterPath grip;
+            grip.moveTo(25, 36);
+            grip.cubicTo(25, 25, 39, 25, 39, 36);
+            grip.cubicTo(39, 42, 36, 47, 35, 50);
+            grip.lineTo(29, 50);
+            grip.cubicTo(28, 47, 25, 42, 25, 36);
+            p.drawPath(grip);
+            p.setBrush(QColor(0xCF, 0xD3, 0xDC));
+            p.setPen(QPen(QColor(0x0B, 0x0F, 0x1E), 1.2));
+            p.drawRoundedRect(QRectF(15, 49, 34, 8), 3, 3);
+        },
+        Qt::transparent);
 }
 
 bool writeResources(const QString& folder) {
@@ -486,7 +507,8 @@ bool writeResources(const QString& folder) {
     ok &= saveBmp(placeholder(), folder + "/model-placeholder.bmp");
     ok &= saveBmp(joystickPicture({JoyLit::None, 0, true}), folder + "/joystick-drawing.bmp");
     const bool icon = applicationIcon().save(folder + "/gantrix.png", "PNG");
-    if (!icon) std::fprintf(stderr, "cannot write %s/gantrix.png\n", qPrintable(folder));
+    if (!icon)
+        std::fprintf(stderr, "cannot write %s/gantrix.png\n", qPrintable(folder));
     return ok && icon;
 }
 
@@ -494,7 +516,8 @@ bool writeResources(const QString& folder) {
 
 int main(int argc, char* argv[]) {
     // Fonts need a GUI application; no screen is needed for drawing into images.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s joystick|resources <folder>\n", argv[0]);
@@ -506,8 +529,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot create %s\n", argv[2]);
         return 1;
     }
-    if (what == QLatin1String("joystick")) return writeJoystickSet(folder) ? 0 : 1;
-    if (what == QLatin1String("resources")) return writeResources(folder) ? 0 : 1;
+    if (what == QLatin1String("joystick"))
+        return writeJoystickSet(folder) ? 0 : 1;
+    if (what == QLatin1String("resources"))
+        return writeResources(folder) ? 0 : 1;
     std::fprintf(stderr, "unknown picture set: %s\n", argv[1]);
     return 2;
 }

@@ -55,10 +55,12 @@ public:
 
 private:
     std::optional<QString> nextFile() {
-        if (fileAnswers.empty()) return std::nullopt;
+        if (fileAnswers.empty())
+            return std::nullopt;
         const QString answer = fileAnswers.front();
         fileAnswers.pop_front();
-        if (answer.isEmpty()) return std::nullopt;
+        if (answer.isEmpty())
+            return std::nullopt;
         return answer;
     }
 };
@@ -68,7 +70,8 @@ class TempFolder {
 public:
     TempFolder() {
         char pattern[] = "/tmp/gantrix-show-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+        if (mkdtemp(pattern) != nullptr)
+            path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -94,10 +97,12 @@ private:
 // The tree as text: "text{child,child}" for every entry, top-level entries joined by " | ".
 inline std::string itemText(const QTreeWidgetItem* item) {
     std::string text = item->text(0).toStdString();
-    if (item->childCount() == 0) return text;
+    if (item->childCount() == 0)
+        return text;
     text += "{";
     for (int i = 0; i < item->childCount(); ++i) {
-        if (i > 0) text += ",";
+        if (i > 0)
+            text += ",";
         text += itemText(item->child(i));
     }
     return text + "}";
@@ -106,7 +111,8 @@ inline std::string itemText(const QTreeWidgetItem* item) {
 inline std::string treeText(const QTreeWidget& tree) {
     std::string text;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        if (i > 0) text += " | ";
+        if (i > 0)
+            text += " | ";
         text += itemText(tree.topLevelItem(i));
     }
     return text;

@@ -18,23 +18,31 @@ int mulDivRounded(int a, int b, int c) {
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseX_ = (letters / 26 + 1) / 2;
     baseY_ = metrics.height();
-    if (baseX_ < 1) baseX_ = 1;
-    if (baseY_ < 1) baseY_ = 1;
+    if (baseX_ < 1)
+        baseX_ = 1;
+    if (baseY_ < 1)
+        baseY_ = 1;
 }
 
-int DialogUnits::x(int units) const { return mulDivRounded(units, baseX_, 4); }
+int DialogUnits::x(int units) const {
+    return mulDivRounded(units, baseX_, 4);
+}
 
-int DialogUnits::y(int units) const { return mulDivRounded(units, baseY_, 8); }
+int DialogUnits::y(int units) const {
+    return mulDivRounded(units, baseY_, 8);
+}
 
 QRect DialogUnits::rect(int left, int top, int width, int height) const {
     return QRect(x(left), y(top), x(width), y(height));
 }
 
-QSize DialogUnits::size(int width, int height) const { return QSize(x(width), y(height)); }
+QSize DialogUnits::size(int width, int height) const {
+    return QSize(x(width), y(height));
+}
 
 QFont dialogFont() {
     QFont font = QApplication::font();

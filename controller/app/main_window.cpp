@@ -61,7 +61,8 @@ MainWindow::MainWindow(ModalInteraction& modals, QWidget* parent)
     buildMenus();
     session_ = std::make_unique<SessionControls>(*serverBox_, *sessionButton_, *statusLine_,
                                                  *inputManager_, modals_, this);
-    mappings_ = std::make_unique<ModelMappings>(*partTree_, iconControls_, *session_, modals_, this);
+    mappings_ =
+        std::make_unique<ModelMappings>(*partTree_, iconControls_, *session_, modals_, this);
     initMainWindow();
 }
 

@@ -81,13 +81,13 @@ private:
     std::unique_ptr<SessionControls> session_;
     std::unique_ptr<ModelMappings> mappings_;
 
-    QTreeWidget* partTree_ = nullptr;            // 1011
-    QListWidget* controllerList_ = nullptr;      // 1030
-    QLineEdit* statusLine_ = nullptr;            // 1022
-    QComboBox* serverBox_ = nullptr;             // 1035
-    QPushButton* sessionButton_ = nullptr;       // 1027
-    PictureControl* joystickPicture_ = nullptr;  // 1015
-    PictureControl* midiPicture_ = nullptr;      // 1016
+    QTreeWidget* partTree_ = nullptr;                                    // 1011
+    QListWidget* controllerList_ = nullptr;                              // 1030
+    QLineEdit* statusLine_ = nullptr;                                    // 1022
+    QComboBox* serverBox_ = nullptr;                                     // 1035
+    QPushButton* sessionButton_ = nullptr;                               // 1027
+    PictureControl* joystickPicture_ = nullptr;                          // 1015
+    PictureControl* midiPicture_ = nullptr;                              // 1016
     std::array<PictureControl*, ModelMappings::kSlots> iconControls_{};  // 1002..1010, 1012
 
     QAction* newSetting_ = nullptr;

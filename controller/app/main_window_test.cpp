@@ -71,8 +71,8 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
         }
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
-                                  "&Save Gantrix Setting", "-", "E&xit", "&Help",
-                                  "&Extensive Help", "&About"}));
+                                  "&Save Gantrix Setting", "-", "E&xit", "&Help", "&Extensive Help",
+                                  "&About"}));
 }
 
 TEST(MainWindow, StartPicturesComeFromTheProgramFolderAndSetTheBaseFolder) {

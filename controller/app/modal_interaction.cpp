@@ -20,7 +20,7 @@ QString filterText(const FileDialogRequest& request) {
         // The toolkit reads the patterns from the parentheses; the description may already show
         // them ("Stage Scene File files (*.ssf)"), in which case it is used as it stands.
         parts << (description.contains(QLatin1Char('(')) ? description
-                                                        : description + " (" + pattern + ")");
+                                                         : description + " (" + pattern + ")");
     }
     return parts.join(QStringLiteral(";;"));
 }
@@ -33,12 +33,15 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& r
                                                        : QFileDialog::AnyFile);
     const QString filters = filterText(request);
     dialog.setNameFilter(filters);
-    if (!request.filters.empty()) dialog.selectNameFilter(filters.section(QStringLiteral(";;"), 0, 0));
+    if (!request.filters.empty())
+        dialog.selectNameFilter(filters.section(QStringLiteral(";;"), 0, 0));
     dialog.setDefaultSuffix(request.defaultExtension.toLower());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
     const QString chosen = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
     // The name field holds at most 499 characters; a longer name cannot be taken.
-    if (chosen.size() > FileDialogRequest::kMaxFileName) return std::nullopt;
+    if (chosen.size() > FileDialogRequest::kMaxFileName)
+        return std::nullopt;
     return chosen;
 }
 
@@ -62,6 +65,8 @@ std::optional<QString> ToolkitInteraction::saveFileName(QWidget* parent,
     return runFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 
-int ToolkitInteraction::runDialog(QDialog& dialog) { return dialog.exec(); }
+int ToolkitInteraction::runDialog(QDialog& dialog) {
+    return dialog.exec();
+}
 
 }  // namespace gantrix

@@ -16,8 +16,9 @@ struct FileDialogRequest {
     static constexpr int kMaxFileName = 499;
 
     QString title;
-    std::vector<std::pair<QString, QString>> filters;  // (description, pattern); the first is selected
-    QString defaultExtension;                          // added when the name typed has none
+    std::vector<std::pair<QString, QString>>
+        filters;               // (description, pattern); the first is selected
+    QString defaultExtension;  // added when the name typed has none
 };
 
 // Every modal interaction of the controller goes through this one interface: the boxes it shows,
@@ -32,9 +33,11 @@ public:
     // A box with an OK button and no icon; returns when it is dismissed.
     virtual void okBox(QWidget* parent, const QString& text) = 0;
     // The full path of an existing file the user chose, or nothing when cancelled.
-    virtual std::optional<QString> openFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> openFileName(QWidget* parent,
+                                                const FileDialogRequest& request) = 0;
     // The full path the user chose to save to, or nothing when cancelled.
-    virtual std::optional<QString> saveFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> saveFileName(QWidget* parent,
+                                                const FileDialogRequest& request) = 0;
     // Runs one of the controller's own dialogs modally and returns the code it ended with.
     virtual int runDialog(QDialog& dialog) = 0;
 };

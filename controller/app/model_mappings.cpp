@@ -1,9 +1,9 @@
 #include "controller/app/model_mappings.h"
 
 #include <QBitmap>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -24,13 +24,16 @@ namespace {
 
 constexpr int kBitmapFileHeaderSize = 14;
 
-QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
+QString fromUtf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Where the pictures of the program itself lie when they are not below the current directory:
 // next to the program, or in the data folder of an installed program.
 std::vector<std::string> programDataFolders() {
     const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
-    if (programFolder.empty()) return {};
+    if (programFolder.empty())
+        return {};
     return {programFolder + "/", programFolder + "/../share/gantrix/"};
 }
 
@@ -39,16 +42,19 @@ std::vector<std::string> programDataFolders() {
 std::string resolvePicture(const std::string& path) {
     const std::string local = localPath(path);
     std::error_code error;
-    if (std::filesystem::is_regular_file(local, error)) return local;
+    if (std::filesystem::is_regular_file(local, error))
+        return local;
 
     std::string lower = local;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const size_t found = lower.rfind("graphics/joystick/");
-    if (found == std::string::npos || (found > 0 && lower[found - 1] != '/')) return local;
+    if (found == std::string::npos || (found > 0 && lower[found - 1] != '/'))
+        return local;
     for (const std::string& folder : programDataFolders()) {
         const std::string candidate = localPath(folder + local.substr(found));
-        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+        if (std::filesystem::is_regular_file(candidate, error))
+            return candidate;
     }
     return local;
 }
@@ -61,7 +67,8 @@ QPixmap treeImage(const char* resource) {
     for (int y = 0; y < std::min(15, source.height()); ++y) {
         for (int x = 0; x < std::min(15, source.width()); ++x) {
             const QRgb pixel = source.pixel(x, y);
-            if ((pixel & 0xFFFFFF) != 0xFFFFFF) image.setPixel(x, y, pixel | 0xFF000000);
+            if ((pixel & 0xFFFFFF) != 0xFFFFFF)
+                image.setPixel(x, y, pixel | 0xFF000000);
         }
     }
     return QPixmap::fromImage(image);
@@ -78,7 +85,8 @@ ModelMappings::ModelMappings(QTreeWidget& tree, std::array<PictureControl*, kSlo
       modals(modalInteraction),
       dialogParent(parent) {
     for (int slot = 0; slot < kSlots; ++slot) {
-        if (iconControls[slot] == nullptr) continue;
+        if (iconControls[slot] == nullptr)
+            continue;
         connect(iconControls[slot], &PictureControl::clicked, this,
                 [this, slot] { expandPuppet(slot); });
     }
@@ -156,12 +164,14 @@ void ModelMappings::addPart(QTreeWidgetItem* group, const QString& text, int act
 void ModelMappings::storeTopLevel(int slot, QTreeWidgetItem* item) {
     // Only ten slots exist; entries of puppets from the eleventh on (and the scene-wide entries
     // of such a scene) stay in the tree without a slot.
-    if (slot >= 0 && slot < kSlots) topLevelSlots[slot] = item;
+    if (slot >= 0 && slot < kSlots)
+        topLevelSlots[slot] = item;
 }
 
 void ModelMappings::showIcon(int position) {
     PictureControl* control = iconControls[position];
-    if (control == nullptr) return;
+    if (control == nullptr)
+        return;
     // A puppet without an icon of its own keeps the silhouette placeholder rather than a blank.
     if (modelIcons[position].isNull()) {
         initProgramResources();
@@ -193,7 +203,8 @@ void ModelMappings::buildScene(const std::string& ssfPath) {
     // Icon controls of positions the new scene does not use would still show an earlier
     // scene's puppets; they are hidden.
     for (int position = puppetCount; position < kSlots; ++position) {
-        if (iconControls[position]) iconControls[position]->hide();
+        if (iconControls[position])
+            iconControls[position]->hide();
     }
     for (int position = 0; position < puppetCount; ++position) {
         PuppetInfo puppet;
@@ -256,7 +267,8 @@ void ModelMappings::buildPuppet(int position, const std::string& rgmName) {
 
     if (position < kSlots) {
         loadPicture(workFolder_ + "\\" + header.icon, modelIcons[position], true);
-        if (position < kShownIcons) showIcon(position);
+        if (position < kShownIcons)
+            showIcon(position);
     }
 
     QTreeWidgetItem* top = insertSorted(nullptr, fromUtf8(header.name), false);
@@ -287,32 +299,38 @@ void ModelMappings::buildPuppet(int position, const std::string& rgmName) {
 
 void ModelMappings::expandPuppet(int slot) {
     for (int s = 0; s < kSlots; ++s) {
-        if (topLevelSlots[s] == nullptr) continue;
+        if (topLevelSlots[s] == nullptr)
+            continue;
         topLevelSlots[s]->setExpanded(s == slot);
     }
 }
 
 bool ModelMappings::loadPicture(const std::string& path, QImage& picture, bool rememberBase) {
-    if (!rememberBase) picture = QImage();
+    if (!rememberBase)
+        picture = QImage();
 
     const std::string file = resolvePicture(path);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return false;  // a folder is no picture
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;  // a folder is no picture
     QFile input(QString::fromStdString(file));
-    if (!input.open(QIODevice::ReadOnly)) return false;
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
 
     if (rememberBase) {
-        const std::string absolute =
-            std::filesystem::absolute(file).lexically_normal().string();
+        const std::string absolute = std::filesystem::absolute(file).lexically_normal().string();
         const std::string base = baseFolderOf(absolute);
-        if (!base.empty()) baseFolder_ = base;
+        if (!base.empty())
+            baseFolder_ = base;
     }
 
     const QByteArray header = input.read(kBitmapFileHeaderSize);
-    if (header.size() < kBitmapFileHeaderSize || header[0] != 'B' || header[1] != 'M') return false;
+    if (header.size() < kBitmapFileHeaderSize || header[0] != 'B' || header[1] != 'M')
+        return false;
     const qint64 restSize = input.size() - kBitmapFileHeaderSize;
     const QByteArray rest = input.read(restSize);
-    if (rest.size() < restSize) return false;
+    if (rest.size() < restSize)
+        return false;
 
     QImage decoded;
     if (!decoded.loadFromData(header + rest, "BMP")) {

@@ -27,11 +27,16 @@ class SessionControls;
 class ModelMappings : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSlots = 10;       // top-level slots and model icon slots
-    static constexpr int kShownIcons = 9;   // icon controls filled by a build (positions 0 to 8)
+    static constexpr int kSlots = 10;      // top-level slots and model icon slots
+    static constexpr int kShownIcons = 9;  // icon controls filled by a build (positions 0 to 8)
 
     // Tree images, in image-list order.
-    enum TreeImage { kLeafImage = 0, kLeafSelectedImage = 1, kFolderImage = 2, kFolderOpenImage = 3 };
+    enum TreeImage {
+        kLeafImage = 0,
+        kLeafSelectedImage = 1,
+        kFolderImage = 2,
+        kFolderOpenImage = 3
+    };
 
     ModelMappings(QTreeWidget& tree, std::array<PictureControl*, kSlots> iconControls,
                   SessionControls& session, ModalInteraction& modals, QWidget* dialogParent);
@@ -97,8 +102,8 @@ private:
     std::array<QTreeWidgetItem*, kSlots> topLevelSlots{};
     std::array<QImage, kSlots> modelIcons;
     std::array<QPixmap, 4> images;  // in TreeImage order
-    QIcon leafIcon;                  // red ball, green when selected
-    QIcon folderIcon;                // closed folder, open when selected
+    QIcon leafIcon;                 // red ball, green when selected
+    QIcon folderIcon;               // closed folder, open when selected
 
     std::string workFolder_;
     std::string baseFolder_;

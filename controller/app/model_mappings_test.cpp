@@ -50,7 +50,8 @@ std::string puppet(int id, const std::string& rgmPath) {
 std::string scene(const std::string& items, const std::string& server = "10.1.1.1",
                   const std::string& port = "6100") {
     return "<?xml version=\"1.0\"?>\n<scene world=\"w.dat\" maincamera=\"Main\" nickname=\"Stage\" "
-           "server=\"" + server + "\" port=\"" + port + "\">" + items + "</scene>\n";
+           "server=\"" +
+           server + "\" port=\"" + port + "\">" + items + "</scene>\n";
 }
 
 void writeBmp(const std::string& path, QColor colour) {
@@ -102,11 +103,12 @@ protected:
 TEST_F(ModelMappingsTest, SceneBuildsTheThreeLevelTreeWithItsTargetNumbers) {
     // The dog's joints run through the nodes A, A, B, A; the SSF names the RGMs with a folder of
     // another machine, which is ignored.
-    show.write("dog.rgm", rgm("Dog", "icons\\\\dog.bmp",
-                              joint(0, "A", "rotate", "Tail wag") + joint(1, "A", "translate", "Ear") +
-                                  joint(2, "B", "change-light-radius", "Jaw") +
-                                  joint(3, "A", "Rotate", "Neck") + animation(5, "Walk") +
-                                  animation(2, "Bark")));
+    show.write(
+        "dog.rgm",
+        rgm("Dog", "icons\\\\dog.bmp",
+            joint(0, "A", "rotate", "Tail wag") + joint(1, "A", "translate", "Ear") +
+                joint(2, "B", "change-light-radius", "Jaw") + joint(3, "A", "Rotate", "Neck") +
+                animation(5, "Walk") + animation(2, "Bark")));
     show.write("cat.rgm", rgm("Cat", "icons\\\\cat.bmp", joint(0, "Head", "rotate", "Nod")));
     writeBmp(show.file("icons/dog.bmp"), Qt::red);
     show.write("show.ssf",
@@ -180,10 +182,10 @@ TEST_F(ModelMappingsTest, SceneBuildsTheThreeLevelTreeWithItsTargetNumbers) {
 }
 
 TEST_F(ModelMappingsTest, SiblingsSortIgnoringCaseAndEqualTextsKeepTheirOrder) {
-    show.write("p.rgm", rgm("P", "", joint(0, "b", "rotate", "x") + joint(1, "A", "rotate", "y") +
-                                        joint(2, "a", "rotate", "Zeta") +
-                                        joint(3, "a", "rotate", "zeta") +
-                                        joint(4, "a", "rotate", "alpha")));
+    show.write("p.rgm", rgm("P", "",
+                            joint(0, "b", "rotate", "x") + joint(1, "A", "rotate", "y") +
+                                joint(2, "a", "rotate", "Zeta") + joint(3, "a", "rotate", "zeta") +
+                                joint(4, "a", "rotate", "alpha")));
     show.write("show.ssf", scene(puppet(0, "p.rgm")));
     build("show.ssf");
     EXPECT_EQ(testing::itemText(mappings().topLevelSlot(0)), "P{A{y},a{alpha,Zeta,zeta},b{x}}");
@@ -192,8 +194,8 @@ TEST_F(ModelMappingsTest, SiblingsSortIgnoringCaseAndEqualTextsKeepTheirOrder) {
 TEST_F(ModelMappingsTest, MissingRgmShowsItsPathThenFailureAndTheNextPuppetIsBuilt) {
     show.write("dog.rgm", rgm("Dog", "", joint(0, "Body", "rotate", "Spin")));
     show.write("cat.rgm", rgm("Cat", "", joint(4, "Head", "translate", "Nod")));
-    show.write("show.ssf", scene(puppet(0, "dog.rgm") + puppet(1, "gone.rgm") +
-                                 puppet(2, "cat.rgm")));
+    show.write("show.ssf",
+               scene(puppet(0, "dog.rgm") + puppet(1, "gone.rgm") + puppet(2, "cat.rgm")));
     build("show.ssf");
 
     ASSERT_EQ(modals.boxes.size(), 2u);
@@ -217,7 +219,8 @@ TEST_F(ModelMappingsTest, FailedSceneShowsTwoBoxesAndBuildsTheEmptyScene) {
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
-        if (text) show.write(name, text);
+        if (text)
+            show.write(name, text);
         modals.boxes.clear();
         build(name);
         ASSERT_EQ(modals.boxes.size(), 2u);
@@ -264,7 +267,8 @@ TEST_F(ModelMappingsTest, SceneOfElevenPuppetsBuildsEveryPuppetAndKeepsTenSlots)
     EXPECT_EQ(window.partTree().topLevelItemCount(), 13);
     std::vector<int> objects;
     for (const auto& [item, part] : mappings().partTable()) {
-        if (part.action == kRotateJoint && part.joint == 6) objects.push_back(part.object);
+        if (part.action == kRotateJoint && part.joint == 6)
+            objects.push_back(part.object);
     }
     std::sort(objects.begin(), objects.end());
     EXPECT_EQ(objects, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -314,9 +318,8 @@ TEST_F(ModelMappingsTest, LoadPictureChecksTheBytesAndDecodesWithTheToolkit) {
         bool attachBox;
     };
     const Case cases[] = {
-        {"good.bmp", true, false},      {"missing.bmp", false, false},
-        {"short.bmp", false, false},    {"png.bmp", false, false},
-        {"folder.bmp", false, false},   {"bad-pixels.bmp", true, true},
+        {"good.bmp", true, false}, {"missing.bmp", false, false}, {"short.bmp", false, false},
+        {"png.bmp", false, false}, {"folder.bmp", false, false},  {"bad-pixels.bmp", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,8 +357,8 @@ TEST_F(ModelMappingsTest, ControllerPicturesComeFromTheProgramFolderWhenNotBelow
     QImage picture;
     const bool loaded = mappings().loadPicture("graphics\\joystick\\joy-but-3.bmp", picture, true);
     std::filesystem::current_path(previous);
-    ASSERT_TRUE(loaded) << "pictures of the program folder " <<
-        QCoreApplication::applicationDirPath().toStdString();
+    ASSERT_TRUE(loaded) << "pictures of the program folder "
+                        << QCoreApplication::applicationDirPath().toStdString();
     EXPECT_EQ(picture.size(), QSize(125, 150));
     EXPECT_EQ(mappings().baseFolder(), QCoreApplication::applicationDirPath().toStdString() + "/");
     // The same name elsewhere than below "graphics/joystick" is not looked up in the program.

@@ -16,7 +16,8 @@ std::optional<uint16_t> portFromText(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     errno = 0;
     const long value = std::strtol(bytes.constData(), nullptr, 10);
-    if (errno == ERANGE || value < 1 || value > 65535) return std::nullopt;
+    if (errno == ERANGE || value < 1 || value > 65535)
+        return std::nullopt;
     return static_cast<uint16_t>(value);
 }
 

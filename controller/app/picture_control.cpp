@@ -33,8 +33,8 @@ void PictureControl::rescale() {
         clear();
         return;
     }
-    setPixmap(QPixmap::fromImage(
-        picture_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    setPixmap(
+        QPixmap::fromImage(picture_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 }  // namespace gantrix

@@ -3,7 +3,9 @@
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void registerGantrixResources() { Q_INIT_RESOURCE(gantrix); }
+static void registerGantrixResources() {
+    Q_INIT_RESOURCE(gantrix);
+}
 
 namespace gantrix {
 

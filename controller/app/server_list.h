@@ -12,9 +12,9 @@ struct ServerRecord {
     static constexpr size_t kMaxAddress = 127;
     static constexpr size_t kMaxNickname = 69;
 
-    std::string address;  // host name or dotted IPv4 address, at most kMaxAddress characters
-    uint16_t port = 0;    // UDP port
-    std::string nickname; // at most kMaxNickname characters
+    std::string address;   // host name or dotted IPv4 address, at most kMaxAddress characters
+    uint16_t port = 0;     // UDP port
+    std::string nickname;  // at most kMaxNickname characters
 
     friend bool operator==(const ServerRecord&, const ServerRecord&) = default;
 };

@@ -58,10 +58,12 @@ void SessionControls::refillServers(const std::string& nickname, const std::stri
 }
 
 void SessionControls::chooseServer(int row) {
-    if (row < 0) return;
+    if (row < 0)
+        return;
     if (serverBox.itemText(row) == kOtherRow) {
         NewServerDialog dialog(dialogParent, servers_, modals);
-        if (modals.runDialog(dialog) != NewServerDialog::kSaved) return;
+        if (modals.runDialog(dialog) != NewServerDialog::kSaved)
+            return;
         if (const ServerRecord* record = servers_.find(servers_.lastServer())) {
             const ServerRecord saved = *record;
             serverBox.addItem(QString::fromStdString(saved.nickname));
@@ -112,7 +114,8 @@ void SessionControls::toggleSession() {
 }
 
 void SessionControls::stopSession() {
-    if (!sessionRunning_) return;
+    if (!sessionRunning_)
+        return;
     inputManager.stop();
     statusLine.setText(QStringLiteral("Session stopped."));
     sessionButton.setText(QStringLiteral("Start Puppeteering"));
@@ -126,7 +129,8 @@ std::vector<std::pair<std::string, uint16_t>> SessionControls::registeredSinks()
 }
 
 void SessionControls::registerSink(const std::string& host, uint16_t port) {
-    if (!sinkDestinations.emplace(destinationHost(host), port).second) return;
+    if (!sinkDestinations.emplace(destinationHost(host), port).second)
+        return;
     sinks.push_back(std::make_unique<NetworkSink>(host, port));
     inputManager.addSink(*sinks.back());
 }

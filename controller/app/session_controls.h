@@ -66,7 +66,7 @@ private:
     QWidget* dialogParent;
 
     ServerList servers_;
-    bool serverChosen_ = false;   // a server was chosen at least once since start-up; never cleared
+    bool serverChosen_ = false;  // a server was chosen at least once since start-up; never cleared
     bool sessionRunning_ = false;
     std::vector<std::unique_ptr<NetworkSink>> sinks;  // only grows, like the manager's sink list
     std::set<std::pair<std::string, uint16_t>> sinkDestinations;  // normalised host, port

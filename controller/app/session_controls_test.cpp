@@ -50,7 +50,8 @@ ScriptedInteraction::DialogScript enterServer(QString nickname, QString address,
             portEdit->clear();
             QTest::keyClicks(portEdit, port);
             QTest::mouseClick(save, Qt::LeftButton);
-            if (boxesSeen && modals) *boxesSeen = modals->boxes;
+            if (boxesSeen && modals)
+                *boxesSeen = modals->boxes;
         }
         return dialog.result();
     };
@@ -101,8 +102,7 @@ TEST_F(SessionControlsTest, RefillOffersOtherThisComputerAndTheSceneServerWithNo
 TEST_F(SessionControlsTest, NewServerAfterARefusedPortIsStoredUnderThreeWithTwoSinks) {
     session().refillServers("Stage", "10.1.1.1", 6100);
     std::vector<QString> boxesAfterZero;
-    modals.dialogScripts.push_back(
-        enterServer("A", "10.0.0.5", {"0"}, &boxesAfterZero, &modals));
+    modals.dialogScripts.push_back(enterServer("A", "10.0.0.5", {"0"}, &boxesAfterZero, &modals));
     modals.dialogScripts.push_back(enterServer("A", "10.0.0.5", {"0", "7000"}));
     choose(0);  // the first dialog is left after the refusal: the script ends it unsaved
 
@@ -113,8 +113,8 @@ TEST_F(SessionControlsTest, NewServerAfterARefusedPortIsStoredUnderThreeWithTwoS
 
     modals.boxes.clear();
     choose(0);
-    EXPECT_EQ(modals.boxes, (std::vector<QString>{"Please enter a valid port number.",
-                                                 "A added successfully."}));
+    EXPECT_EQ(modals.boxes,
+              (std::vector<QString>{"Please enter a valid port number.", "A added successfully."}));
     ASSERT_EQ(box().count(), 4);
     EXPECT_EQ(box().itemText(3), "A");
     EXPECT_EQ(box().currentIndex(), 3);
@@ -131,9 +131,17 @@ TEST_F(SessionControlsTest, NewServerAfterARefusedPortIsStoredUnderThreeWithTwoS
 
 TEST_F(SessionControlsTest, PortTextsAreRefusedUnlessTheyNameAUdpPort) {
     const std::pair<const char*, int> cases[] = {
-        {"7000", 7000}, {" 6000x", 6000}, {"+65535", 65535}, {"1", 1},
-        {"0", -1},      {"", -1},         {"port", -1},      {"-5", -1},
-        {"65536", -1},  {"70000", -1},    {"99999999999999999999", -1},
+        {"7000", 7000},
+        {" 6000x", 6000},
+        {"+65535", 65535},
+        {"1", 1},
+        {"0", -1},
+        {"", -1},
+        {"port", -1},
+        {"-5", -1},
+        {"65536", -1},
+        {"70000", -1},
+        {"99999999999999999999", -1},
     };
     for (const auto& [text, port] : cases) {
         const std::optional<uint16_t> parsed = portFromText(QString::fromLatin1(text));
@@ -157,11 +165,10 @@ TEST_F(SessionControlsTest, StartWithoutAServerExplainsAndStartsNothing) {
     session().refillServers("Stage", "10.1.1.1", 6100);
     window.sessionButton().setEnabled(true);
     QTest::mouseClick(&window.sessionButton(), Qt::LeftButton);
-    EXPECT_EQ(modals.boxes, std::vector<QString>{
-                                "Have you made all the mappings you want\n"
-                                "using the Model Mappings window?\n\n"
-                                "Also, please select a server or enter a\n"
-                                "new one using the box on the left"});
+    EXPECT_EQ(modals.boxes, std::vector<QString>{"Have you made all the mappings you want\n"
+                                                 "using the Model Mappings window?\n\n"
+                                                 "Also, please select a server or enter a\n"
+                                                 "new one using the box on the left"});
     EXPECT_FALSE(session().sessionRunning());
     EXPECT_FALSE(window.inputManager().isRunning());
     EXPECT_EQ(window.sessionButton().text(), "Start Puppeteering");
@@ -232,7 +239,8 @@ public:
         ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
     ~Receiver() {
-        if (socket_ >= 0) ::close(socket_);
+        if (socket_ >= 0)
+            ::close(socket_);
     }
     uint16_t port() const { return port_; }
     // The next datagram, or empty after the timeout.

@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/gantrix-ui-test-XXXXXX";
     const char* folder = mkdtemp(pattern);
-    if (folder == nullptr) return 2;
+    if (folder == nullptr)
+        return 2;
     const std::string state = std::string(folder) + "/state";
     const std::string runtime = std::string(folder) + "/runtime";
     std::filesystem::create_directories(state);
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_STATE_HOME", state.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    if (getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     int result = 0;
     {

@@ -15,11 +15,11 @@ using TreeItem = const void*;
 struct ControllablePart {
     static constexpr size_t kMaxLabel = 99;
 
-    int32_t action = 0;      // target field a: the kind of target
-    int32_t object = 0;      // target field b: which object of that kind
-    int32_t joint = 0;       // target field c: which joint, animation or direction
-    int32_t controller = 0;  // controller-list row; 0 is "Nothing" (not linked)
-    std::string label;       // the part's name, at most kMaxLabel characters
+    int32_t action = 0;        // target field a: the kind of target
+    int32_t object = 0;        // target field b: which object of that kind
+    int32_t joint = 0;         // target field c: which joint, animation or direction
+    int32_t controller = 0;    // controller-list row; 0 is "Nothing" (not linked)
+    std::string label;         // the part's name, at most kMaxLabel characters
     TreeItem group = nullptr;  // the group entry the leaf stands under
     TreeItem item = nullptr;   // the leaf's own entry
 

@@ -9,17 +9,17 @@ namespace gantrix {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 size_t lastSeparator(std::string_view path) {
     auto it = std::find_if(path.rbegin(), path.rend(), isSeparator);
-    return it == path.rend() ? std::string_view::npos
-                             : static_cast<size_t>(path.rend() - it) - 1;
+    return it == path.rend() ? std::string_view::npos : static_cast<size_t>(path.rend() - it) - 1;
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -29,11 +29,13 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 std::string matchInFolder(const std::filesystem::path& folder, const std::string& name) {
     std::error_code error;
     const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
-    if (std::filesystem::exists(dir / name, error)) return name;
+    if (std::filesystem::exists(dir / name, error))
+        return name;
     for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
          it.increment(error)) {
         const std::string candidate = it->path().filename().string();
-        if (sameIgnoringCase(candidate, name)) return candidate;
+        if (sameIgnoringCase(candidate, name))
+            return candidate;
     }
     return name;
 }
@@ -72,14 +74,16 @@ std::string localPath(std::string_view path) {
     std::string result = unified.substr(0, start);
     while (start <= unified.size()) {
         size_t end = unified.find('/', start);
-        if (end == std::string::npos) end = unified.size();
+        if (end == std::string::npos)
+            end = unified.size();
         component = unified.substr(start, end - start);
         if (!component.empty() && component != "." && component != "..") {
             component = matchInFolder(resolved, component);
         }
         resolved /= component;
         result += component;
-        if (end < unified.size()) result += '/';
+        if (end < unified.size())
+            result += '/';
         start = end + 1;
     }
     return result;

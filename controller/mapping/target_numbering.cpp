@@ -5,8 +5,10 @@
 namespace gantrix {
 
 TargetAction actionOfJoint(std::string_view actionText) {
-    if (actionText == "rotate") return kRotateJoint;
-    if (actionText == "translate") return kTranslateJoint;
+    if (actionText == "rotate")
+        return kRotateJoint;
+    if (actionText == "translate")
+        return kTranslateJoint;
     if (actionText == "change-light-r" || actionText == "change-light-g" ||
         actionText == "change-light-b" || actionText == "change-light-radius") {
         return kChangeLight;
@@ -41,6 +43,8 @@ constexpr std::array kFixedTopLevels = {
 
 }  // namespace
 
-std::span<const FixedTopLevel> fixedTopLevels() { return kFixedTopLevels; }
+std::span<const FixedTopLevel> fixedTopLevels() {
+    return kFixedTopLevels;
+}
 
 }  // namespace gantrix

@@ -11,16 +11,11 @@ namespace {
 
 TEST(TargetNumbering, JointActionTextsMapExactlyAndCaseSensitively) {
     const std::pair<const char*, TargetAction> cases[] = {
-        {"rotate", kRotateJoint},
-        {"translate", kTranslateJoint},
-        {"change-light-r", kChangeLight},
-        {"change-light-g", kChangeLight},
-        {"change-light-b", kChangeLight},
-        {"change-light-radius", kChangeLight},
-        {"Rotate", kRotateJoint},
-        {"Translate", kRotateJoint},
-        {"change-light", kRotateJoint},
-        {"", kRotateJoint},
+        {"rotate", kRotateJoint},         {"translate", kTranslateJoint},
+        {"change-light-r", kChangeLight}, {"change-light-g", kChangeLight},
+        {"change-light-b", kChangeLight}, {"change-light-radius", kChangeLight},
+        {"Rotate", kRotateJoint},         {"Translate", kRotateJoint},
+        {"change-light", kRotateJoint},   {"", kRotateJoint},
     };
     for (const auto& [text, action] : cases) EXPECT_EQ(actionOfJoint(text), action) << text;
 }
