@@ -20,7 +20,8 @@ public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "gantrix-files-XXXXXX");
         const char* made = ::mkdtemp(pattern.data());
-        if (made == nullptr) throw std::runtime_error("cannot create a temporary folder");
+        if (made == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
         path_ = made;
     }
     ~TempFolder() {
@@ -38,7 +39,8 @@ public:
         const std::string full = file(name);
         std::ofstream out(full, std::ios::binary);
         out << text;
-        if (!out) throw std::runtime_error("cannot write " + full);
+        if (!out)
+            throw std::runtime_error("cannot write " + full);
         return full;
     }
 

@@ -5,13 +5,16 @@
 namespace gantrix {
 namespace {
 
-int16_t low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+int16_t low16(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
 
 }  // namespace
 
 bool MappingInfo::Read() {
     const XmlNode* mapping = checkedRoot(rgm::kRgm);
-    if (mapping == nullptr) return false;
+    if (mapping == nullptr)
+        return false;
     readHeader(mapping);
     for (const XmlNode* child = firstChild(mapping); child != nullptr; child = nextSibling(child)) {
         if (isElement(child, rgm::kJoint)) {
@@ -27,19 +30,24 @@ bool MappingInfo::Read() {
 // the fields after it stay empty.
 void MappingInfo::readHeader(const XmlNode* root) {
     const auto name = attribute(root, rgm::kName);
-    if (!name) return;
+    if (!name)
+        return;
     copyField(header_.name, *name);
     const auto type = attribute(root, rgm::kType);
-    if (!type) return;
+    if (!type)
+        return;
     copyField(header_.type, *type);
     const auto model = attribute(root, rgm::kModel);
-    if (!model) return;
+    if (!model)
+        return;
     copyField(header_.model, *model);
     const auto texture = attribute(root, rgm::kTexture);
-    if (!texture) return;
+    if (!texture)
+        return;
     copyField(header_.texture, *texture);
     const auto icon = attribute(root, rgm::kIcon);
-    if (!icon) return;
+    if (!icon)
+        return;
     copyField(header_.icon, *icon);
 }
 
@@ -48,24 +56,31 @@ void MappingInfo::readHeader(const XmlNode* root) {
 void MappingInfo::readJoint(const XmlNode* element) {
     JointInfo joint;
     const auto id = attribute(element, rgm::kId);
-    if (!id) return;
+    if (!id)
+        return;
     joint.id = low16(decimalValue(*id));
     const auto node = attribute(element, rgm::kNode);
-    if (!node) return;
+    if (!node)
+        return;
     copyField(joint.node, *node);
     const auto min = attribute(element, rgm::kMin);
-    if (!min) return;
+    if (!min)
+        return;
     scanFloat(*min, joint.min);
     const auto max = attribute(element, rgm::kMax);
-    if (!max) return;
+    if (!max)
+        return;
     scanFloat(*max, joint.max);
     const auto vector = attribute(element, rgm::kVector);
-    if (!vector || !scanVector(*vector, joint.vector)) return;
+    if (!vector || !scanVector(*vector, joint.vector))
+        return;
     const auto action = attribute(element, rgm::kAction);
-    if (!action) return;
+    if (!action)
+        return;
     copyField(joint.action, *action);
     const auto desc = attribute(element, rgm::kDesc);
-    if (!desc) return;
+    if (!desc)
+        return;
     copyField(joint.desc, *desc);
     joints_.push_back(joint);
 }
@@ -73,10 +88,12 @@ void MappingInfo::readJoint(const XmlNode* element) {
 void MappingInfo::readAnimation(const XmlNode* element) {
     AnimationInfo animation;
     const auto id = attribute(element, rgm::kId);
-    if (!id) return;
+    if (!id)
+        return;
     animation.id = low16(decimalValue(*id));
     const auto name = attribute(element, rgm::kName);
-    if (!name) return;
+    if (!name)
+        return;
     copyField(animation.name, *name);
     animations_.push_back(animation);
 }
@@ -87,13 +104,15 @@ bool MappingInfo::GetHeader(MappingHeader& header) const {
 }
 
 bool MappingInfo::GetJoint(JointInfo& joint, size_t index) const {
-    if (index >= joints_.size()) return false;
+    if (index >= joints_.size())
+        return false;
     joint = joints_[index];
     return true;
 }
 
 bool MappingInfo::GetAnimation(AnimationInfo& animation, size_t index) const {
-    if (index >= animations_.size()) return false;
+    if (index >= animations_.size())
+        return false;
     animation = animations_[index];
     return true;
 }

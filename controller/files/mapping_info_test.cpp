@@ -72,8 +72,8 @@ TEST(MappingInfo, RejectsAnyRootNameButRgm) {
     for (const char* root : {"RGM", "scene", "Rgm"}) {
         TempFolder folder;
         MappingInfo mapping(folder.write(
-            "x.rgm", std::string("<") + root + R"( name="n"><animation id="1" name="a"/></)" +
-                         root + ">"));
+            "x.rgm",
+            std::string("<") + root + R"( name="n"><animation id="1" name="a"/></)" + root + ">"));
         bool read = true;
         EXPECT_EQ(stdoutOf([&] { read = mapping.Read(); }), "Document is invalid!\n") << root;
         EXPECT_FALSE(read);
@@ -109,7 +109,8 @@ TEST(MappingInfo, JointIdIsTheLowSixteenBitsOfTheLeadingDecimalNumber) {
         MappingInfo mapping(folder.write(
             "i.rgm", std::string(R"(<rgm name="n"><joint id=")") + c.id +
                          R"(" node="n" min="0" max="1" vector="1,0,0" action="rotate" desc="d"/>)"
-                         R"(<animation name="a" id=")" + c.id + R"("/></rgm>)"));
+                         R"(<animation name="a" id=")" +
+                         c.id + R"("/></rgm>)"));
         ASSERT_TRUE(mapping.Read());
         JointInfo joint;
         AnimationInfo animation;
@@ -152,9 +153,9 @@ TEST(MappingInfo, DroppedJointsLetLaterJointsMoveUp) {
 
 TEST(MappingInfo, OnlyDirectChildrenOfTheRootAreItems) {
     TempFolder folder;
-    MappingInfo mapping(folder.write(
-        "n.rgm", R"(<rgm name="n"><group><animation id="1" name="nested"/></group>)"
-                 R"(<animation id="2" name="direct"/></rgm>)"));
+    MappingInfo mapping(
+        folder.write("n.rgm", R"(<rgm name="n"><group><animation id="1" name="nested"/></group>)"
+                              R"(<animation id="2" name="direct"/></rgm>)"));
     ASSERT_TRUE(mapping.Read());
     ASSERT_EQ(mapping.NumAnimations(), 1u);
     AnimationInfo animation;
@@ -180,8 +181,8 @@ TEST(MappingInfo, TextsLongerThanTheirFieldsAreCutAtACharacterBoundary) {
     TempFolder folder;
     std::string name = "x";
     for (int i = 0; i < 40; ++i) name += "\xE2\x82\xAC";  // 121 bytes: x and forty €
-    MappingInfo mapping(folder.write(
-        "l.rgm", "<rgm name=\"" + name + "\" type=\"" + name + "\"/>"));
+    MappingInfo mapping(
+        folder.write("l.rgm", "<rgm name=\"" + name + "\" type=\"" + name + "\"/>"));
     ASSERT_TRUE(mapping.Read());
     MappingHeader header;
     mapping.GetHeader(header);

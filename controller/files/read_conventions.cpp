@@ -1,9 +1,9 @@
 #include "controller/files/read_conventions.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 namespace gantrix {
@@ -22,7 +22,8 @@ bool isBlank(char c) {
 bool scanOne(const char*& cursor, float& value) {
     char* end = nullptr;
     const float scanned = strtof_l(cursor, &end, cLocale());
-    if (end == cursor) return false;
+    if (end == cursor)
+        return false;
     cursor = end;
     value = scanned;
     return true;
@@ -44,10 +45,12 @@ int32_t decimalValue(std::string_view text) {
     int64_t magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > kLimit) magnitude = kLimit;
+        if (magnitude > kLimit)
+            magnitude = kLimit;
     }
     const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(value);
 }
 
@@ -61,23 +64,29 @@ bool scanVector(std::string_view text, Vector3f& vector) {
     const std::string terminated(text);
     const char* cursor = terminated.c_str();
     Vector3f scanned;
-    if (!scanOne(cursor, scanned.x) || *cursor++ != ',') return false;
-    if (!scanOne(cursor, scanned.y) || *cursor++ != ',') return false;
-    if (!scanOne(cursor, scanned.z)) return false;
+    if (!scanOne(cursor, scanned.x) || *cursor++ != ',')
+        return false;
+    if (!scanOne(cursor, scanned.y) || *cursor++ != ',')
+        return false;
+    if (!scanOne(cursor, scanned.z))
+        return false;
     vector = scanned;
     return true;
 }
 
 size_t utf8FitLength(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text.size();
+    if (text.size() <= maxBytes)
+        return text.size();
     size_t cut = maxBytes;
     // The byte at `cut` is the first one left out; while it continues a character, that character
     // started before the cut and has to go entirely.
     for (int step = 0; step < 3 && cut > 0; ++step) {
-        if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80) break;
+        if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80)
+            break;
         --cut;
     }
-    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) return maxBytes;
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        return maxBytes;
     return cut;
 }
 

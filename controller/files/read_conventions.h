@@ -16,9 +16,9 @@ struct Vector3f {
     float z = 0.0f;
 };
 
-// The standard decimal text-to-integer conversion: leading blanks and one sign allowed, reading stops
-// at the first non-digit, a text that does not start with a number gives 0. A value beyond the
-// 32-bit range gives the nearest 32-bit limit. Callers that keep 16 bits take the low 16 bits.
+// The standard decimal text-to-integer conversion: leading blanks and one sign allowed, reading
+// stops at the first non-digit, a text that does not start with a number gives 0. A value beyond
+// the 32-bit range gives the nearest 32-bit limit. Callers that keep 16 bits take the low 16 bits.
 int32_t decimalValue(std::string_view text);
 
 // The "%f" scan: skips leading blanks and reads the longest prefix that is a floating-point number
@@ -37,8 +37,8 @@ bool scanVector(std::string_view text, Vector3f& vector);
 // `maxBytes`.
 size_t utf8FitLength(std::string_view text, size_t maxBytes);
 
-// Copies `text` into a fixed text field of N bytes as a terminated text: at most N - 1 bytes, cut at
-// a character boundary. A text of up to N - 1 bytes is held whole.
+// Copies `text` into a fixed text field of N bytes as a terminated text: at most N - 1 bytes, cut
+// at a character boundary. A text of up to N - 1 bytes is held whole.
 template <size_t N>
 void copyField(char (&field)[N], std::string_view text) {
     static_assert(N > 0);

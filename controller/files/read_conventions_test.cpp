@@ -18,9 +18,21 @@ TEST(DecimalValue, ReadsTheLeadingDecimalNumberLikeTheStandardConversion) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"12", 12},      {"12abc", 12},   {"abc", 0},     {"", 0},         {"  -7", -7},
-        {"+5", 5},       {"\t\n 42", 42}, {"6000x", 6000}, {"70000", 70000}, {"- 5", 0},
-        {"3.9", 3},      {"0x1F", 0},     {"007", 7},     {"-0", 0},       {"--1", 0},
+        {"12", 12},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"  -7", -7},
+        {"+5", 5},
+        {"\t\n 42", 42},
+        {"6000x", 6000},
+        {"70000", 70000},
+        {"- 5", 0},
+        {"3.9", 3},
+        {"0x1F", 0},
+        {"007", 7},
+        {"-0", 0},
+        {"--1", 0},
         {"2147483647", std::numeric_limits<int32_t>::max()},
         {"99999999999999999999999", std::numeric_limits<int32_t>::max()},
         {"-2147483648", std::numeric_limits<int32_t>::min()},
@@ -43,9 +55,9 @@ TEST(ScanFloat, ReadsTheLongestNumberPrefixAndLeavesTheValueAloneOnFailure) {
         float expected;
     };
     const Case cases[] = {
-        {"-90.0", true, -90.0f}, {"90", true, 90.0f},   {"  2.5x", true, 2.5f},
-        {"1e3", true, 1000.0f},  {".5", true, 0.5f},    {"1,5", true, 1.0f},
-        {"+0.25", true, 0.25f},  {"abc", false, 0.0f},  {"", false, 0.0f},
+        {"-90.0", true, -90.0f}, {"90", true, 90.0f},  {"  2.5x", true, 2.5f},
+        {"1e3", true, 1000.0f},  {".5", true, 0.5f},   {"1,5", true, 1.0f},
+        {"+0.25", true, 0.25f},  {"abc", false, 0.0f}, {"", false, 0.0f},
         {"-", false, 0.0f},      {" ,1", false, 0.0f},
     };
     for (const Case& c : cases) {
@@ -63,11 +75,11 @@ TEST(ScanVector, NeedsThreeNumbersWithACommaDirectlyAfterTheFirstTwo) {
     };
     const Case cases[] = {
         {"1.0,0.0,1.0", true, {1, 0, 1}},
-        {"1, 2, 3", true, {1, 2, 3}},          // blanks after a comma are skipped
+        {"1, 2, 3", true, {1, 2, 3}},  // blanks after a comma are skipped
         {" -1.5e1,+2,.5", true, {-15, 2, 0.5f}},
-        {"1,2,3,4", true, {1, 2, 3}},          // anything after the third number is ignored
+        {"1,2,3,4", true, {1, 2, 3}},  // anything after the third number is ignored
         {"1,2,3abc", true, {1, 2, 3}},
-        {"1 ,2,3", false, {}},                 // a blank before a comma is not allowed
+        {"1 ,2,3", false, {}},  // a blank before a comma is not allowed
         {"1,2", false, {}},
         {"1,2,", false, {}},
         {",0.0,0.0", false, {}},
@@ -90,8 +102,8 @@ TEST(ScanVector, NeedsThreeNumbersWithACommaDirectlyAfterTheFirstTwo) {
 // files always hold 1.5, and reading them must not change with the locale.
 TEST(ScanFloat, DoesNotDependOnTheProcessLocale) {
     testing::TempFolder locales;
-    const std::string command = "localedef -i de_DE -f UTF-8 '" +
-                                locales.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + locales.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "localedef could not build a de_DE locale";
     ASSERT_EQ(::setenv("LOCPATH", locales.path().c_str(), 1), 0);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
@@ -118,15 +130,15 @@ TEST(CopyField, CutsAtACharacterBoundaryAndAlwaysTerminates) {
         std::string text;
         std::string expected;  // what a 10-byte field holds (at most 9 bytes)
     };
-    const std::string e = "\xC3\xA9";          // é, 2 bytes
-    const std::string euro = "\xE2\x82\xAC";    // €, 3 bytes
+    const std::string e = "\xC3\xA9";             // é, 2 bytes
+    const std::string euro = "\xE2\x82\xAC";      // €, 3 bytes
     const std::string clef = "\xF0\x9D\x84\x9E";  // 𝄞, 4 bytes
     const Case cases[] = {
         {"short", "short"},
-        {"123456789", "123456789"},              // exactly the width: held whole
+        {"123456789", "123456789"},  // exactly the width: held whole
         {"1234567890", "123456789"},
-        {"12345678" + e, "12345678"},            // é would straddle the last byte
-        {"1234567" + e, "1234567" + e},          // é ends exactly on the last byte
+        {"12345678" + e, "12345678"},    // é would straddle the last byte
+        {"1234567" + e, "1234567" + e},  // é ends exactly on the last byte
         {"1234567" + euro, "1234567"},
         {"123456" + euro, "123456" + euro},
         {"123456" + clef, "123456"},

@@ -6,7 +6,9 @@
 namespace gantrix {
 namespace {
 
-int16_t low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+int16_t low16(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
 
 bool readVector(const std::optional<std::string>& text, Vector3f& vector) {
     return text && scanVector(*text, vector);
@@ -16,7 +18,8 @@ bool readVector(const std::optional<std::string>& text, Vector3f& vector) {
 
 bool SceneInfo::Read() {
     const XmlNode* scene = checkedRoot(ssf::kScene);
-    if (scene == nullptr) return false;
+    if (scene == nullptr)
+        return false;
     readHeader(scene);
     for (const XmlNode* child = firstChild(scene); child != nullptr; child = nextSibling(child)) {
         if (isElement(child, ssf::kPuppet)) {
@@ -34,19 +37,24 @@ bool SceneInfo::Read() {
 // the fields after it keep their empty values.
 void SceneInfo::readHeader(const XmlNode* root) {
     const auto world = attribute(root, ssf::kWorld);
-    if (!world) return;
+    if (!world)
+        return;
     copyField(header_.world, *world);
     const auto mainCamera = attribute(root, ssf::kMainCamera);
-    if (!mainCamera) return;
+    if (!mainCamera)
+        return;
     copyField(header_.maincamera, *mainCamera);
     const auto nickname = attribute(root, ssf::kNickname);
-    if (!nickname) return;
+    if (!nickname)
+        return;
     copyField(header_.nickname, *nickname);
     const auto server = attribute(root, ssf::kServer);
-    if (!server) return;
+    if (!server)
+        return;
     copyField(header_.server, *server);
     const auto port = attribute(root, ssf::kPort);
-    if (!port) return;
+    if (!port)
+        return;
     header_.port = static_cast<uint16_t>(decimalValue(*port));
 }
 
@@ -55,34 +63,43 @@ void SceneInfo::readHeader(const XmlNode* root) {
 void SceneInfo::readPuppet(const XmlNode* element) {
     PuppetInfo puppet;
     const auto id = attribute(element, ssf::kId);
-    if (!id) return;
+    if (!id)
+        return;
     puppet.id = low16(decimalValue(*id));
     const auto rgm = attribute(element, ssf::kRgm);
-    if (!rgm) return;
+    if (!rgm)
+        return;
     copyField(puppet.rgm, *rgm);
-    if (!readVector(attribute(element, ssf::kPosition), puppet.position)) return;
-    if (!readVector(attribute(element, ssf::kScale), puppet.scale)) return;
-    if (!readVector(attribute(element, ssf::kOrientation), puppet.orientation)) return;
+    if (!readVector(attribute(element, ssf::kPosition), puppet.position))
+        return;
+    if (!readVector(attribute(element, ssf::kScale), puppet.scale))
+        return;
+    if (!readVector(attribute(element, ssf::kOrientation), puppet.orientation))
+        return;
     puppets_.push_back(puppet);
 }
 
 void SceneInfo::readSound(const XmlNode* element) {
     SoundInfo sound;
     const auto id = attribute(element, ssf::kId);
-    if (!id) return;
+    if (!id)
+        return;
     sound.id = low16(decimalValue(*id));
     const auto type = attribute(element, ssf::kType);
-    if (!type) return;
+    if (!type)
+        return;
     if (*type == ssf::kTypeSound) {
         sound.kind = SoundInfo::kSound;
     } else if (*type == ssf::kTypeDialog) {
         sound.kind = SoundInfo::kDialog;
     }
     const auto name = attribute(element, ssf::kName);
-    if (!name) return;
+    if (!name)
+        return;
     copyField(sound.name, *name);
     const auto file = attribute(element, ssf::kFile);
-    if (!file) return;
+    if (!file)
+        return;
     copyField(sound.file, *file);
     sounds_.push_back(sound);
 }
@@ -90,13 +107,17 @@ void SceneInfo::readSound(const XmlNode* element) {
 void SceneInfo::readCamera(const XmlNode* element) {
     CameraInfo camera;
     const auto id = attribute(element, ssf::kId);
-    if (!id) return;
+    if (!id)
+        return;
     camera.id = low16(decimalValue(*id));
     const auto name = attribute(element, ssf::kName);
-    if (!name) return;
+    if (!name)
+        return;
     copyField(camera.name, *name);
-    if (!readVector(attribute(element, ssf::kPosition), camera.position)) return;
-    if (!readVector(attribute(element, ssf::kOrientation), camera.orientation)) return;
+    if (!readVector(attribute(element, ssf::kPosition), camera.position))
+        return;
+    if (!readVector(attribute(element, ssf::kOrientation), camera.orientation))
+        return;
     cameras_.push_back(camera);
 }
 
@@ -106,19 +127,22 @@ bool SceneInfo::GetHeader(SceneHeader& header) const {
 }
 
 bool SceneInfo::GetPuppet(PuppetInfo& puppet, size_t index) const {
-    if (index >= puppets_.size()) return false;
+    if (index >= puppets_.size())
+        return false;
     puppet = puppets_[index];
     return true;
 }
 
 bool SceneInfo::GetSound(SoundInfo& sound, size_t index) const {
-    if (index >= sounds_.size()) return false;
+    if (index >= sounds_.size())
+        return false;
     sound = sounds_[index];
     return true;
 }
 
 bool SceneInfo::GetCamera(CameraInfo& camera, size_t index) const {
-    if (index >= cameras_.size()) return false;
+    if (index >= cameras_.size())
+        return false;
     camera = cameras_[index];
     return true;
 }

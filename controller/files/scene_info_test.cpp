@@ -87,7 +87,8 @@ TEST(SceneInfo, RejectsAnyRootNameButSceneWithTheConsoleText) {
         TempFolder folder;
         const std::string text = std::string("<") + root +
                                  R"( world="w"><puppet id="0" rgm="r" position="0,0,0" )"
-                                 R"(scale="1,1,1" orientation="0,0,0"/></)" + root + ">";
+                                 R"(scale="1,1,1" orientation="0,0,0"/></)" +
+                                 root + ">";
         SceneInfo scene(folder.write("wrong.ssf", text));
         bool read = true;
         EXPECT_EQ(stdoutOf([&] { read = scene.Read(); }), "Document is invalid!\n") << root;
@@ -102,9 +103,9 @@ TEST(SceneInfo, RejectsAnyRootNameButSceneWithTheConsoleText) {
 
 TEST(SceneInfo, MissingOrMalformedFileGivesTheParserText) {
     TempFolder folder;
-    for (const std::string& path :
-         {folder.file("absent.ssf"), folder.write("broken.ssf", "<scene world='w'><puppet></scene>"),
-          folder.write("empty.ssf", "")}) {
+    for (const std::string& path : {folder.file("absent.ssf"),
+                                    folder.write("broken.ssf", "<scene world='w'><puppet></scene>"),
+                                    folder.write("empty.ssf", "")}) {
         SceneInfo scene(path);
         bool read = true;
         EXPECT_EQ(stdoutOf([&] { read = scene.Read(); }), "Could no create parser instance!\n")
@@ -153,9 +154,9 @@ TEST(SceneInfo, PortIsTheLowSixteenBitsOfTheLeadingDecimalNumber) {
 std::vector<int> puppetIdsWithMiddleScale(const std::string& scale) {
     TempFolder folder;
     const std::string puppet = R"(" position="0,0,0" orientation="0,0,0" rgm="p.rgm" scale=")";
-    SceneInfo scene(folder.write(
-        "v.ssf", "<scene world=\"w\"><puppet id=\"0" + puppet + "1,1,1\"/><puppet id=\"1" +
-                     puppet + scale + "\"/><puppet id=\"2" + puppet + "3,3,3\"/></scene>"));
+    SceneInfo scene(folder.write("v.ssf", "<scene world=\"w\"><puppet id=\"0" + puppet +
+                                              "1,1,1\"/><puppet id=\"1" + puppet + scale +
+                                              "\"/><puppet id=\"2" + puppet + "3,3,3\"/></scene>"));
     EXPECT_TRUE(scene.Read());
     std::vector<int> ids;
     PuppetInfo record;
@@ -170,8 +171,8 @@ TEST(SceneInfo, PuppetWithABadVectorIsDroppedAndLaterPuppetsMoveUp) {
     };
     const Case cases[] = {
         {"2,2,2", {0, 1, 2}},   {"2, 2, 2", {0, 1, 2}},  // blank after a comma converts
-        {"2,2,2,9", {0, 1, 2}},                           // a fourth component is ignored
-        {"2 ,2,2", {0, 2}},                               // blank before a comma does not
+        {"2,2,2,9", {0, 1, 2}},                          // a fourth component is ignored
+        {"2 ,2,2", {0, 2}},                              // blank before a comma does not
         {",1.0,1.0", {0, 2}},   {"1.0,,1.0", {0, 2}},   {"a,b,c", {0, 2}},
         {"1.0,1.0", {0, 2}},    {"", {0, 2}},
     };

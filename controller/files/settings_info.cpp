@@ -7,30 +7,39 @@
 namespace gantrix {
 namespace {
 
-uint16_t low16(int32_t value) { return static_cast<uint16_t>(value); }
+uint16_t low16(int32_t value) {
+    return static_cast<uint16_t>(value);
+}
 
-std::string decimalText(uint16_t value) { return std::to_string(value); }
+std::string decimalText(uint16_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace
 
 bool SettingsInfo::Read() {
     const XmlNode* settings = checkedRoot(gxs::kGxs);
-    if (settings == nullptr) return false;
+    if (settings == nullptr)
+        return false;
     bool sceneSeen = false;
-    for (const XmlNode* child = firstChild(settings); child != nullptr; child = nextSibling(child)) {
+    for (const XmlNode* child = firstChild(settings); child != nullptr;
+         child = nextSibling(child)) {
         if (isElement(child, gxs::kScene)) {
             // The first scene element counts, as it is the one SetSceneFile writes: a later one
             // (left in a template, say) must not name the scene instead.
-            if (sceneSeen) continue;
+            if (sceneSeen)
+                continue;
             sceneSeen = true;
             if (const auto file = attribute(child, gxs::kFile)) {
                 sceneFile_.assign(*file, 0, utf8FitLength(*file, gxs::kSceneFileWidth));
             }
         } else if (isElement(child, gxs::kPuppet)) {
             // A puppet element without an id opens no bucket: its maps join the bucket before it.
-            if (const auto id = attribute(child, gxs::kId)) addBucket(low16(decimalValue(*id)));
+            if (const auto id = attribute(child, gxs::kId))
+                addBucket(low16(decimalValue(*id)));
             for (const XmlNode* map = firstChild(child); map != nullptr; map = nextSibling(map)) {
-                if (isElement(map, gxs::kMap) && current_ >= 0) readMap(map, buckets_[current_]);
+                if (isElement(map, gxs::kMap) && current_ >= 0)
+                    readMap(map, buckets_[current_]);
             }
         } else if (isElement(child, gxs::kMap)) {
             readMap(child, looseMaps_);
@@ -46,7 +55,8 @@ void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into)
                                   gxs::kAction, gxs::kObject, gxs::kJoint};
     for (int i = 0; i < 6; ++i) {
         const auto text = attribute(element, names[i]);
-        if (!text) return;
+        if (!text)
+            return;
         values[i] = decimalValue(*text);
     }
     MapRecord map;
@@ -68,27 +78,32 @@ void SettingsInfo::addBucket(uint16_t id) {
 bool SettingsInfo::SetSceneFile(std::string_view name) {
     sceneFile_.assign(name, 0, utf8FitLength(name, gxs::kSceneFileWidth));
     XmlNode* settings = root();
-    if (settings == nullptr) return false;
+    if (settings == nullptr)
+        return false;
     XmlNode* scene = firstChild(settings);
     while (scene != nullptr && !isElement(scene, gxs::kScene)) scene = nextSibling(scene);
-    if (scene == nullptr) scene = appendChild(settings, gxs::kScene);
+    if (scene == nullptr)
+        scene = appendChild(settings, gxs::kScene);
     return setAttribute(scene, gxs::kFile, sceneFile_);
 }
 
 bool SettingsInfo::GetPuppetId(int position, uint16_t& id) const {
-    if (position < 0 || position >= NumPuppets()) return false;
+    if (position < 0 || position >= NumPuppets())
+        return false;
     id = puppetIds_[position];
     return true;
 }
 
 int SettingsInfo::NumMaps(int bucket) const {
-    if (bucket < 0 || bucket >= NumPuppets()) return -1;
+    if (bucket < 0 || bucket >= NumPuppets())
+        return -1;
     return static_cast<int>(buckets_[bucket].size());
 }
 
 bool SettingsInfo::GetMap(int bucket, int position, MapRecord& map) const {
     const int count = NumMaps(bucket);
-    if (position < 0 || position >= count) return false;
+    if (position < 0 || position >= count)
+        return false;
     map = buckets_[bucket][position];
     return true;
 }
@@ -100,16 +115,20 @@ bool SettingsInfo::AddPuppet(uint16_t id) {
 }
 
 bool SettingsInfo::AddMap(const MapRecord& map, int bucket) {
-    if (bucket < 0 || bucket >= NumPuppets()) return false;
+    if (bucket < 0 || bucket >= NumPuppets())
+        return false;
     buckets_[bucket].push_back(map);
 
     XmlNode* puppet = firstChild(root());
     for (; puppet != nullptr; puppet = nextSibling(puppet)) {
-        if (!isElement(puppet, gxs::kPuppet)) continue;
+        if (!isElement(puppet, gxs::kPuppet))
+            continue;
         const auto id = attribute(puppet, gxs::kId);
-        if (id && low16(decimalValue(*id)) == bucket) break;
+        if (id && low16(decimalValue(*id)) == bucket)
+            break;
     }
-    if (puppet == nullptr) return true;
+    if (puppet == nullptr)
+        return true;
     XmlNode* element = appendChild(puppet, gxs::kMap);
     return setAttribute(element, gxs::kType, decimalText(map.type)) &&
            setAttribute(element, gxs::kNum, decimalText(map.num)) &&
@@ -142,7 +161,8 @@ size_t SettingsInfo::RestoreLinks(MappingTable& table) const {
     size_t inserted = 0;
     for (const auto& bucket : buckets_) {
         for (const MapRecord& map : bucket) {
-            if (table.insert(map.inputKey(), map.targetKey()).second) ++inserted;
+            if (table.insert(map.inputKey(), map.targetKey()).second)
+                ++inserted;
         }
     }
     return inserted;

@@ -70,8 +70,9 @@ TEST(SettingsInfo, SavedBucketsRunFromZeroToTheLargestObjectInKeyOrder) {
     links.insert(InputKey(1, 0, 2), TargetKey(0, 1, 4));
     links.insert(InputKey(0, 0, 9), TargetKey(1, 1, 2));  // same object: same bucket, key order
     const std::string text = saveFromTemplate(folder, "<gxs></gxs>", links);
-    EXPECT_NE(text.find("<puppet id=\"0\"/><puppet id=\"1\"><map type=\"0\" num=\"0\" channel=\"9\""),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("<puppet id=\"0\"/><puppet id=\"1\"><map type=\"0\" num=\"0\" channel=\"9\""),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("<puppet id=\"2\"/><puppet id=\"3\"><map type=\"1\""), std::string::npos)
         << text;
@@ -128,7 +129,8 @@ TEST(SettingsInfo, MapWithoutAnAttributeRestoresNothingAndSaysNothing) {
         TempFolder folder;
         std::string map = "<map";
         for (const char* name : {"type", "num", "channel", "action", "object", "joint"}) {
-            if (std::string(name) != missing) map += std::string(" ") + name + "=\"1\"";
+            if (std::string(name) != missing)
+                map += std::string(" ") + name + "=\"1\"";
         }
         SettingsInfo settings(
             folder.write("m.gxs", "<gxs><puppet id=\"0\">" + map + "/></puppet></gxs>"));
@@ -199,15 +201,17 @@ TEST(SettingsInfo, RejectsARootOtherThanGxs) {
 TEST(SettingsInfo, SceneFileGoesIntoTheFirstSceneElementOfTheTemplate) {
     TempFolder folder;
     SettingsInfo settings(folder.write(
-        "empty.gxs", R"(<gxs><note keep="yes"/><scene file="old.ssf" mode="x"/><scene file="b"/></gxs>)"));
+        "empty.gxs",
+        R"(<gxs><note keep="yes"/><scene file="old.ssf" mode="x"/><scene file="b"/></gxs>)"));
     ASSERT_TRUE(settings.Read());
     EXPECT_EQ(settings.GetSceneFile(), "old.ssf");  // the first scene element counts
     ASSERT_TRUE(settings.SetSceneFile("a & <b>.ssf"));
     ASSERT_TRUE(settings.save(folder.file("out.gxs")));
     // Everything of the template stays; the name is escaped in the file.
-    EXPECT_EQ(readWholeFile(folder.file("out.gxs")),
-              "<?xml version=\"1.0\"?>\n<gxs><note keep=\"yes\"/><scene file=\"a &amp; &lt;b&gt;.ssf\" "
-              "mode=\"x\"/><scene file=\"b\"/></gxs>\n");
+    EXPECT_EQ(
+        readWholeFile(folder.file("out.gxs")),
+        "<?xml version=\"1.0\"?>\n<gxs><note keep=\"yes\"/><scene file=\"a &amp; &lt;b&gt;.ssf\" "
+        "mode=\"x\"/><scene file=\"b\"/></gxs>\n");
     SettingsInfo again(folder.file("out.gxs"));
     ASSERT_TRUE(again.Read());
     EXPECT_EQ(again.GetSceneFile(), "a & <b>.ssf");

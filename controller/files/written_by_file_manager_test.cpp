@@ -282,8 +282,8 @@ TEST_F(WrittenByFileManager, ScenePortTextsAsTypedAreReadAsNumbers) {
         const char* port;
         uint16_t expected;
     };
-    for (const Case& c : {Case{"6000x", 6000}, Case{"70000", 4464}, Case{"12abc", 12},
-                          Case{"", 0}, Case{"port", 0}}) {
+    for (const Case& c : {Case{"6000x", 6000}, Case{"70000", 4464}, Case{"12abc", 12}, Case{"", 0},
+                          Case{"port", 0}}) {
         toblins::clsSSF written = stage();
         written.SetPort(c.port);
         const std::string path = folder.file("port.ssf");
@@ -298,7 +298,7 @@ TEST_F(WrittenByFileManager, ScenePortTextsAsTypedAreReadAsNumbers) {
 
 TEST_F(WrittenByFileManager, ScenePuppetWithABadVectorIsDroppedAndLaterPuppetsMoveUp) {
     toblins::clsSSF written = stage();
-    written.Puppets(1).ScaleY = "";    // typed empty: the file manager writes 1.0,,1.0
+    written.Puppets(1).ScaleY = "";  // typed empty: the file manager writes 1.0,,1.0
     written.Cameras(0).PositionX = "left";
     const std::string path = folder.file("typed.ssf");
     ASSERT_TRUE(written.Save(path));

@@ -1,13 +1,13 @@
 #include "controller/files/xml_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -29,13 +29,14 @@ constexpr int kParseOptions =
 char ourParserMark;
 
 std::mutex setupGuard;
-bool librarySetUp = false;                // guarded by setupGuard
+bool librarySetUp = false;                      // guarded by setupGuard
 xmlExternalEntityLoader otherLoader = nullptr;  // set once, guarded by setupGuard
 std::atomic<int> documentsHeld{0};
 
 xmlParserInputPtr refuseExternalResources(const char* url, const char* id,
                                           xmlParserCtxtPtr context) {
-    if (context != nullptr && context->_private == &ourParserMark) return nullptr;
+    if (context != nullptr && context->_private == &ourParserMark)
+        return nullptr;
     return otherLoader != nullptr ? otherLoader(url, id, context) : nullptr;
 }
 
@@ -43,7 +44,8 @@ xmlParserInputPtr refuseExternalResources(const char* url, const char* id,
 // global initialisation, and the entity loader that keeps our files from reaching outside.
 void setUpLibrary() {
     std::lock_guard lock(setupGuard);
-    if (librarySetUp) return;
+    if (librarySetUp)
+        return;
     xmlCheckVersion(20403);
     xmlInitParser();
     if (otherLoader == nullptr) {
@@ -55,8 +57,10 @@ void setUpLibrary() {
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
@@ -66,7 +70,8 @@ std::string folderOf(const std::string& path) {
 bool modeForTarget(const std::string& target, mode_t& mode) {
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) return false;
+        if (!S_ISREG(existing.st_mode))
+            return false;
         mode = existing.st_mode & 07777;
         return true;
     }
@@ -80,7 +85,8 @@ bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += written;
@@ -91,12 +97,17 @@ bool writeAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-XmlFile::XmlFile(std::string path) : path_(std::move(path)) { setUpLibrary(); }
+XmlFile::XmlFile(std::string path) : path_(std::move(path)) {
+    setUpLibrary();
+}
 
-XmlFile::~XmlFile() { releaseDocument(); }
+XmlFile::~XmlFile() {
+    releaseDocument();
+}
 
 void XmlFile::releaseDocument() {
-    if (document_ == nullptr) return;
+    if (document_ == nullptr)
+        return;
     xmlFreeDoc(document_);
     document_ = nullptr;
     --documentsHeld;
@@ -106,7 +117,8 @@ bool XmlFile::parse() {
     releaseDocument();
     // O_NONBLOCK keeps the open from waiting on a pipe with no writer; only regular files are read.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -190,7 +202,8 @@ bool XmlFile::save(const std::string& targetPath) const {
 
 bool XmlFile::cleanupLibrary() {
     std::lock_guard lock(setupGuard);
-    if (documentsHeld.load() != 0) return false;
+    if (documentsHeld.load() != 0)
+        return false;
     xmlCleanupParser();
     librarySetUp = false;
     return true;
@@ -201,7 +214,8 @@ XmlNode* XmlFile::root() const {
 }
 
 const char* XmlFile::elementName(const XmlNode* node) {
-    if (node == nullptr || node->type != XML_ELEMENT_NODE || node->name == nullptr) return nullptr;
+    if (node == nullptr || node->type != XML_ELEMENT_NODE || node->name == nullptr)
+        return nullptr;
     return reinterpret_cast<const char*>(node->name);
 }
 
@@ -214,24 +228,30 @@ XmlNode* XmlFile::firstChild(const XmlNode* node) {
     return node != nullptr ? node->children : nullptr;
 }
 
-XmlNode* XmlFile::nextSibling(const XmlNode* node) { return node != nullptr ? node->next : nullptr; }
+XmlNode* XmlFile::nextSibling(const XmlNode* node) {
+    return node != nullptr ? node->next : nullptr;
+}
 
 std::optional<std::string> XmlFile::attribute(const XmlNode* element, const char* name) {
-    if (element == nullptr || element->type != XML_ELEMENT_NODE) return std::nullopt;
+    if (element == nullptr || element->type != XML_ELEMENT_NODE)
+        return std::nullopt;
     xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+        return std::nullopt;
     std::string text(reinterpret_cast<const char*>(value));
     xmlFree(value);
     return text;
 }
 
 XmlNode* XmlFile::appendChild(XmlNode* parent, const char* name) {
-    if (parent == nullptr) return nullptr;
+    if (parent == nullptr)
+        return nullptr;
     return xmlNewChild(parent, parent->ns, reinterpret_cast<const xmlChar*>(name), nullptr);
 }
 
 bool XmlFile::setAttribute(XmlNode* element, const char* name, std::string_view value) {
-    if (element == nullptr) return false;
+    if (element == nullptr)
+        return false;
     const std::string terminated(value);
     return xmlSetProp(element, reinterpret_cast<const xmlChar*>(name),
                       reinterpret_cast<const xmlChar*>(terminated.c_str())) != nullptr;

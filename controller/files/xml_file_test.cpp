@@ -102,8 +102,7 @@ TEST(XmlFile, HostileFilesNeverReachOutsideTheFile) {
     TempFolder folder;
     // A file that an external entity or an external DTD would pull in.
     const std::string outside = folder.write(
-        "outside.xml",
-        R"(<camera id="66" name="outside" position="0,0,0" orientation="0,0,0"/>)");
+        "outside.xml", R"(<camera id="66" name="outside" position="0,0,0" orientation="0,0,0"/>)");
     const std::string dtd = folder.write(
         "defaults.dtd", R"(<!ATTLIST camera name CDATA "from-dtd"><!ENTITY ext "outside">)");
     struct Case {
@@ -152,8 +151,8 @@ TEST(XmlFile, EntityExpansionBombIsRefused) {
         text += "\">";
     }
     TempFolder folder;
-    for (const std::string& body : {std::string("<rgm name=\"&a9;\"/>"),
-                                    std::string("<rgm name=\"n\">&a9;</rgm>")}) {
+    for (const std::string& body :
+         {std::string("<rgm name=\"&a9;\"/>"), std::string("<rgm name=\"n\">&a9;</rgm>")}) {
         MappingInfo mapping(folder.write("bomb.rgm", text + "]>" + body));
         EXPECT_FALSE(mapping.Read()) << body;
     }

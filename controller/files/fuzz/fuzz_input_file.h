@@ -19,7 +19,8 @@ public:
         path_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
                 "/gantrix-fuzz-XXXXXX" + suffix;
         fd_ = ::mkstemps(path_.data(), static_cast<int>(std::string(suffix).size()));
-        if (fd_ < 0) std::abort();
+        if (fd_ < 0)
+            std::abort();
     }
     ~FuzzInputFile() {
         ::close(fd_);
@@ -30,11 +31,13 @@ public:
 
     // Replaces the file's contents by the input and returns its path.
     const std::string& hold(const uint8_t* data, size_t size) {
-        if (::ftruncate(fd_, 0) != 0) std::abort();
+        if (::ftruncate(fd_, 0) != 0)
+            std::abort();
         size_t done = 0;
         while (done < size) {
             const ssize_t written = ::pwrite(fd_, data + done, size - done, done);
-            if (written <= 0) std::abort();
+            if (written <= 0)
+                std::abort();
             done += static_cast<size_t>(written);
         }
         return path_;
@@ -51,7 +54,8 @@ private:
 template <size_t N>
 void checkTerminated(const char (&field)[N]) {
     for (size_t i = 0; i < N; ++i) {
-        if (field[i] == '\0') return;
+        if (field[i] == '\0')
+            return;
     }
     std::abort();
 }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static gantrix::fuzzing::FuzzInputFile input(".rgm");
     gantrix::MappingInfo mapping(input.hold(data, size));
     const bool read = mapping.Read();
-    if (!read && (mapping.NumJoints() != 0 || mapping.NumAnimations() != 0)) std::abort();
+    if (!read && (mapping.NumJoints() != 0 || mapping.NumAnimations() != 0))
+        std::abort();
     gantrix::MappingHeader header;
     mapping.GetHeader(header);
     checkTerminated(header.name);

@@ -15,21 +15,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static gantrix::fuzzing::FuzzInputFile output(".gxs");
     gantrix::SettingsInfo settings(input.hold(data, size));
     if (!settings.Read()) {
-        if (settings.NumPuppets() != 0 || !settings.GetSceneFile().empty()) std::abort();
+        if (settings.NumPuppets() != 0 || !settings.GetSceneFile().empty())
+            std::abort();
         return 0;
     }
-    if (settings.GetSceneFile().size() > gantrix::gxs::kSceneFileWidth) std::abort();
+    if (settings.GetSceneFile().size() > gantrix::gxs::kSceneFileWidth)
+        std::abort();
     gantrix::MappingTable restored;
     const size_t inserted = settings.RestoreLinks(restored);
-    if (inserted != restored.size()) std::abort();
+    if (inserted != restored.size())
+        std::abort();
 
     // A few links with small objects, so that the buckets stay few and every run stays quick.
     gantrix::MappingTable links;
     links.insert(gantrix::InputKey(1, 0, 0), gantrix::TargetKey(0, 2, 3));
     links.insert(gantrix::InputKey(-1, 0, 0), gantrix::TargetKey(5, 0, 0));
-    if (!settings.SetSceneFile("show.ssf") || !settings.AddLinks(links)) std::abort();
-    if (!settings.save(output.path())) std::abort();
+    if (!settings.SetSceneFile("show.ssf") || !settings.AddLinks(links))
+        std::abort();
+    if (!settings.save(output.path()))
+        std::abort();
     gantrix::SettingsInfo again(output.path());
-    if (!again.Read() || again.GetSceneFile() != "show.ssf") std::abort();
+    if (!again.Read() || again.GetSceneFile() != "show.ssf")
+        std::abort();
     return 0;
 }
