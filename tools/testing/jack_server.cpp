@@ -23,6 +23,7 @@ constexpr auto kStartTimeout = std::chrono::seconds(20);
 constexpr auto kProbePause = std::chrono::milliseconds(20);
 
 constexpr auto kLockTimeout = std::chrono::seconds(60);
+constexpr int kNameAttempts = 3;
 
 // Only one process at a time runs JACK tests, so names need only differ within the process. Reusing
 // the same few names also lets a server take over the registry entry a killed one left behind.
@@ -87,20 +88,30 @@ JackLock::~JackLock() {
     }
 }
 
-JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")), name_(serverName()) {
+int JackLock::descriptor() const {
+    std::lock_guard guard(lockGuard);
+    return held_ ? lockFd : -1;
+}
+
+JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")) {
     if (!lock_.held()) {
         error_ = lock_.error();
         return;
     }
-    // A short period keeps MIDI latency in the tests to a few milliseconds.
-    if (!process_->spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
-                          "-p", "256"})) {
-        error_ = process_->error();
-        return;
-    }
-    if (!waitUntilReady()) {
+    // A name can still be taken by a server a crashed test left behind; the next one is tried.
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name_ = serverName();
+        error_.clear();
+        // A short period keeps MIDI latency in the tests to a few milliseconds.
+        if (!process_->spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
+                              "-p", "256"},
+                             lock_.descriptor())) {
+            error_ = process_->error();
+            return;
+        }
+        if (waitUntilReady()) return;
         process_->terminate();
-        error_ += " (jackd " +
+        error_ += " (jackd -n " + name_ + " " +
                   (process_->exitDescription().empty() ? std::string("was stopped")
                                                        : process_->exitDescription()) +
                   "; its output: " + process_->outputTail() + ")";

@@ -22,6 +22,10 @@ public:
     JackLock& operator=(const JackLock&) = delete;
 
     bool held() const { return held_; }
+    // The lock file's descriptor while held: a child that inherits it holds the lock until it
+    // exits too (JackServer gives it to jackd, so the next test never meets a server that is
+    // still shutting down).
+    int descriptor() const;
     // Why the lock could not be taken; empty when held.
     const std::string& error() const { return error_; }
 
