@@ -79,7 +79,8 @@ void BM_JoystickPoll(benchmark::State& state) {
     }
     Sint16 x = 0;
     measurePolls(state, joystick, [&] {
-        if (moving) SDL_JoystickSetVirtualAxis(pad, 0, x += 97);
+        if (moving)
+            SDL_JoystickSetVirtualAxis(pad, 0, x += 97);
     });
     joystick.stop();
     state.SetLabel(moving ? "moving X" : "at rest");
@@ -146,10 +147,12 @@ int main(int argc, char** argv) {
     setenv("XDG_STATE_HOME", state.path().c_str(), 1);  // the keyboard log goes here
 
     test_services::XvfbServer xvfb;
-    if (!xvfb.running()) std::fprintf(stderr, "Xvfb: %s\n", xvfb.error().c_str());
+    if (!xvfb.running())
+        std::fprintf(stderr, "Xvfb: %s\n", xvfb.error().c_str());
     setenv("DISPLAY", xvfb.display().c_str(), 1);
     test_services::JackServer jack;
-    if (!jack.running()) std::fprintf(stderr, "jackd: %s\n", jack.error().c_str());
+    if (!jack.running())
+        std::fprintf(stderr, "jackd: %s\n", jack.error().c_str());
     jack.makeDefault();
     // An instrument, so that the MIDI device has an input port 0 to receive from.
     std::unique_ptr<RtMidiOut> instrument;
@@ -160,7 +163,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "MIDI instrument: %s\n", error.getMessage().c_str());
     }
     InputSubsystem sdl;  // keeps the virtual controller for the whole run
-    if (!sdl.ready()) std::fprintf(stderr, "SDL: %s\n", sdl.error().c_str());
+    if (!sdl.ready())
+        std::fprintf(stderr, "SDL: %s\n", sdl.error().c_str());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

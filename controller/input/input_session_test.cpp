@@ -48,7 +48,8 @@ bool waitForTexts(const std::string& path, const std::vector<std::string>& texts
         const std::string content = readFile(path);
         bool all = true;
         for (const std::string& text : texts) all = all && content.find(text) != std::string::npos;
-        if (all) return true;
+        if (all)
+            return true;
         std::this_thread::sleep_for(5ms);
     }
     return false;

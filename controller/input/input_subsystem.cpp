@@ -7,7 +7,7 @@
 namespace gantrix {
 namespace {
 
-std::mutex slotLock;                      // guards sharedSlot
+std::mutex slotLock;                         // guards sharedSlot
 std::shared_ptr<InputSubsystem> sharedSlot;  // the shared subsystem, or empty
 
 }  // namespace
@@ -25,14 +25,16 @@ InputSubsystem::InputSubsystem() {
 }
 
 InputSubsystem::~InputSubsystem() {
-    if (ready_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    if (ready_)
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 std::shared_ptr<InputSubsystem> InputSubsystem::acquireShared() {
     std::lock_guard lock(slotLock);
     if (!sharedSlot) {
         auto created = std::make_shared<InputSubsystem>();
-        if (!created->ready()) return nullptr;
+        if (!created->ready())
+            return nullptr;
         sharedSlot = std::move(created);
     }
     return sharedSlot;

@@ -5,15 +5,21 @@ namespace gantrix {
 JoystickDevice::JoystickDevice(int deviceId)
     : id(deviceId), reader(std::make_unique<JoystickReader>(deviceId)) {}
 
-int JoystickDevice::start() { return reader->start(); }
+int JoystickDevice::start() {
+    return reader->start();
+}
 
-int JoystickDevice::stop() { return reader->stop(); }
+int JoystickDevice::stop() {
+    return reader->stop();
+}
 
-double JoystickDevice::scaleAxis(int32_t raw) { return raw * (2.0 / 65535) * 100 - 100; }
+double JoystickDevice::scaleAxis(int32_t raw) {
+    return raw * (2.0 / 65535) * 100 - 100;
+}
 
 void JoystickDevice::append(int16_t channel, double value, EventList& events) const {
-    events.push_back({kJoystickDevice, static_cast<int16_t>(id), channel,
-                      static_cast<float>(value)});
+    events.push_back(
+        {kJoystickDevice, static_cast<int16_t>(id), channel, static_cast<float>(value)});
 }
 
 // Hat X is right positive, hat Y forward positive. A straight direction sends only its own axis;
@@ -24,33 +30,43 @@ void JoystickDevice::appendHat(uint32_t hat, EventList& events) const {
             append(kHatXChannel, 0.0, events);
             append(kHatYChannel, 0.0, events);
             break;
-        case 0: append(kHatYChannel, 100.0, events); break;
+        case 0:
+            append(kHatYChannel, 100.0, events);
+            break;
         case 4500:
             append(kHatXChannel, 50.0, events);
             append(kHatYChannel, 50.0, events);
             break;
-        case 9000: append(kHatXChannel, 100.0, events); break;
+        case 9000:
+            append(kHatXChannel, 100.0, events);
+            break;
         case 13500:
             append(kHatXChannel, 50.0, events);
             append(kHatYChannel, -50.0, events);
             break;
-        case 18000: append(kHatYChannel, -100.0, events); break;
+        case 18000:
+            append(kHatYChannel, -100.0, events);
+            break;
         case 22500:
             append(kHatXChannel, -50.0, events);
             append(kHatYChannel, -50.0, events);
             break;
-        case 27000: append(kHatXChannel, -100.0, events); break;
+        case 27000:
+            append(kHatXChannel, -100.0, events);
+            break;
         case 31500:
             append(kHatXChannel, -50.0, events);
             append(kHatYChannel, 50.0, events);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 int JoystickDevice::poll(EventList& events) {
     JoystickState state;
-    if (!reader->read(state)) return static_cast<int>(events.size());
+    if (!reader->read(state))
+        return static_cast<int>(events.size());
     if (firstPoll) {
         previous = state;
         firstPoll = false;
@@ -58,15 +74,19 @@ int JoystickDevice::poll(EventList& events) {
     }
 
     for (size_t axis = 0; axis < state.axes.size(); ++axis) {
-        if (state.axes[axis] == previous.axes[axis]) continue;
+        if (state.axes[axis] == previous.axes[axis])
+            continue;
         const double value = scaleAxis(state.axes[axis]);
         append(static_cast<int16_t>(axis), axis == 1 ? -value : value, events);  // Y reversed
     }
-    if (state.hat != previous.hat) appendHat(state.hat, events);
-    if (state.slider != previous.slider) append(kSliderChannel, -scaleAxis(state.slider), events);
+    if (state.hat != previous.hat)
+        appendHat(state.hat, events);
+    if (state.slider != previous.slider)
+        append(kSliderChannel, -scaleAxis(state.slider), events);
     for (size_t button = 0; button < latch.size(); ++button) {
         const bool pressed = (state.buttons[button] & kButtonDownBit) != 0;
-        if (pressed == latch[button]) continue;
+        if (pressed == latch[button])
+            continue;
         append(static_cast<int16_t>(kFirstButtonChannel + button), pressed ? 100.0 : 0.0, events);
         latch[button] = pressed;
     }

@@ -19,9 +19,11 @@ public:
     explicit VirtualJoystick(int axes = 7, int buttons = 10, int hats = 1) {
         const int index =
             SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
-        if (index < 0) return;
+        if (index < 0)
+            return;
         joystick = SDL_JoystickOpen(index);
-        if (joystick != nullptr) instance = SDL_JoystickInstanceID(joystick);
+        if (joystick != nullptr)
+            instance = SDL_JoystickInstanceID(joystick);
     }
     ~VirtualJoystick() { unplug(); }
 
@@ -35,7 +37,8 @@ public:
     void setHat(Uint8 bits) { SDL_JoystickSetVirtualHat(joystick, 0, bits); }
 
     void unplug() {
-        if (joystick == nullptr) return;
+        if (joystick == nullptr)
+            return;
         for (int index = 0; index < SDL_NumJoysticks(); ++index) {
             if (SDL_JoystickGetDeviceInstanceID(index) == instance) {
                 SDL_JoystickDetachVirtual(index);
@@ -118,17 +121,17 @@ TEST_F(JoystickDeviceTest, AxesAreScaledWithYAndSliderReversed) {
         double expected;
     };
     const std::vector<Case> cases = {
-        {0, 0, -32768, 0, -100.0},      // X fully left
-        {0, 0, 32767, 0, 100.0},        // X fully right
-        {1, 0, -32768, 1, 100.0},       // Y fully forward (raw 0)
-        {1, 0, 32767, 1, -100.0},       // Y fully back
-        {1, 500, 0, 1, -0.0015259},     // Y raw 32768
-        {1, 500, -1, 1, 0.0015259},     // Y raw 32767
-        {2, 0, 32767, 2, 100.0},        // Z
-        {3, 0, -32768, 3, -100.0},      // X rotation
-        {4, 0, 32767, 4, 100.0},        // Y rotation
-        {5, 0, -32768, 5, -100.0},      // Z rotation
-        {6, 0, -32768, 10, 100.0},      // slider 0, reversed like Y
+        {0, 0, -32768, 0, -100.0},   // X fully left
+        {0, 0, 32767, 0, 100.0},     // X fully right
+        {1, 0, -32768, 1, 100.0},    // Y fully forward (raw 0)
+        {1, 0, 32767, 1, -100.0},    // Y fully back
+        {1, 500, 0, 1, -0.0015259},  // Y raw 32768
+        {1, 500, -1, 1, 0.0015259},  // Y raw 32767
+        {2, 0, 32767, 2, 100.0},     // Z
+        {3, 0, -32768, 3, -100.0},   // X rotation
+        {4, 0, 32767, 4, 100.0},     // Y rotation
+        {5, 0, -32768, 5, -100.0},   // Z rotation
+        {6, 0, -32768, 10, 100.0},   // slider 0, reversed like Y
         {6, 0, 32767, 10, -100.0},
     };
     VirtualJoystick pad;
@@ -297,8 +300,9 @@ TEST_F(JoystickDeviceTest, UnpluggedControllerIsSilentUntilItIsBack) {
     VirtualJoystick back;  // plugged in again: at rest, button up
     ASSERT_TRUE(back.ready()) << SDL_GetError();
     back.setAxis(3, 32767);
-    EXPECT_EQ(poll(*zero), (EventList{stick(0, 0, static_cast<float>(JoystickDevice::scaleAxis(32768))),
-                                      stick(0, 3, 100.0f), stick(0, 20, 0.0f)}))
+    EXPECT_EQ(poll(*zero),
+              (EventList{stick(0, 0, static_cast<float>(JoystickDevice::scaleAxis(32768))),
+                         stick(0, 3, 100.0f), stick(0, 20, 0.0f)}))
         << "changes against the state stored before the unplugging";
     back.setAxis(3, 0);
     EXPECT_EQ(poll(*zero).size(), 1u);

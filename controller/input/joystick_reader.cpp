@@ -19,7 +19,7 @@ constexpr int kAxisOffset = 32768;  // SDL's -32768 … 32767 to 0 … 65535
 
 // The controllers (SDL instance ids) the joystick readers hold, so that a reader looking for its
 // unplugged controller never takes one another reader holds.
-std::mutex heldLock;                  // guards heldInstances
+std::mutex heldLock;  // guards heldInstances
 std::set<SDL_JoystickID> heldInstances;
 
 void hold(SDL_JoystickID instance) {
@@ -41,16 +41,26 @@ bool isHeld(SDL_JoystickID instance) {
 // become a value outside the direction table, which the device ignores.
 uint32_t hatAngle(Uint8 bits) {
     switch (bits) {
-        case SDL_HAT_CENTERED: return kHatCentred;
-        case SDL_HAT_UP: return 0;
-        case SDL_HAT_RIGHTUP: return 4500;
-        case SDL_HAT_RIGHT: return 9000;
-        case SDL_HAT_RIGHTDOWN: return 13500;
-        case SDL_HAT_DOWN: return 18000;
-        case SDL_HAT_LEFTDOWN: return 22500;
-        case SDL_HAT_LEFT: return 27000;
-        case SDL_HAT_LEFTUP: return 31500;
-        default: return 0xFFFFFFFEu;
+        case SDL_HAT_CENTERED:
+            return kHatCentred;
+        case SDL_HAT_UP:
+            return 0;
+        case SDL_HAT_RIGHTUP:
+            return 4500;
+        case SDL_HAT_RIGHT:
+            return 9000;
+        case SDL_HAT_RIGHTDOWN:
+            return 13500;
+        case SDL_HAT_DOWN:
+            return 18000;
+        case SDL_HAT_LEFTDOWN:
+            return 22500;
+        case SDL_HAT_LEFT:
+            return 27000;
+        case SDL_HAT_LEFTUP:
+            return 31500;
+        default:
+            return 0xFFFFFFFEu;
     }
 }
 
@@ -71,7 +81,8 @@ struct JoystickReader::Opened {
     ~Opened() { close(); }
 
     void close() {
-        if (joystick == nullptr) return;
+        if (joystick == nullptr)
+            return;
         letGo(instance);
         SDL_JoystickClose(joystick);
         joystick = nullptr;
@@ -86,11 +97,13 @@ int JoystickReader::start() {
     device.reset();  // a start without a stop in between begins afresh
 
     std::shared_ptr<InputSubsystem> subsystem = InputSubsystem::acquireShared();
-    if (!subsystem) return kDeviceFailure;
+    if (!subsystem)
+        return kDeviceFailure;
 
     SDL_JoystickUpdate();  // lets SDL notice controllers plugged in since the last look
     const int attached = SDL_NumJoysticks();
-    if (attached < 0) return kDeviceFailure;
+    if (attached < 0)
+        return kDeviceFailure;
 
     count = 0;
     for (int index = 0; index < attached; ++index) {
@@ -102,7 +115,8 @@ int JoystickReader::start() {
         }
         ++count;
     }
-    if (!device) return kDeviceFailure;
+    if (!device)
+        return kDeviceFailure;
     return kDeviceOk;
 }
 
@@ -113,9 +127,11 @@ int JoystickReader::stop() {
 }
 
 bool JoystickReader::read(JoystickState& state) {
-    if (!device) return false;
+    if (!device)
+        return false;
     SDL_JoystickUpdate();
-    if (!SDL_JoystickGetAttached(device->joystick) && !reopenLost()) return false;
+    if (!SDL_JoystickGetAttached(device->joystick) && !reopenLost())
+        return false;
 
     SDL_Joystick* joystick = device->joystick;
     JoystickState read;
@@ -123,12 +139,15 @@ bool JoystickReader::read(JoystickState& state) {
     for (int axis = 0; axis < static_cast<int>(read.axes.size()) && axis < axisCount; ++axis) {
         read.axes[axis] = SDL_JoystickGetAxis(joystick, axis) + kAxisOffset;
     }
-    if (axisCount > kSliderAxis) read.slider = SDL_JoystickGetAxis(joystick, kSliderAxis) + kAxisOffset;
-    if (SDL_JoystickNumHats(joystick) > 0) read.hat = hatAngle(SDL_JoystickGetHat(joystick, 0));
-    const int buttonCount = std::min(SDL_JoystickNumButtons(joystick),
-                                     static_cast<int>(read.buttons.size()));
+    if (axisCount > kSliderAxis)
+        read.slider = SDL_JoystickGetAxis(joystick, kSliderAxis) + kAxisOffset;
+    if (SDL_JoystickNumHats(joystick) > 0)
+        read.hat = hatAngle(SDL_JoystickGetHat(joystick, 0));
+    const int buttonCount =
+        std::min(SDL_JoystickNumButtons(joystick), static_cast<int>(read.buttons.size()));
     for (int button = 0; button < buttonCount; ++button) {
-        if (SDL_JoystickGetButton(joystick, button)) read.buttons[button] = kButtonDownBit;
+        if (SDL_JoystickGetButton(joystick, button))
+            read.buttons[button] = kButtonDownBit;
     }
     state = read;
     return true;
@@ -141,14 +160,19 @@ bool JoystickReader::reopenLost() {
     int found = -1;
     for (int index = 0; index < attached; ++index) {
         const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
-        if (std::memcmp(&guid, &device->guid, sizeof guid) != 0) continue;
-        if (isHeld(SDL_JoystickGetDeviceInstanceID(index))) continue;
+        if (std::memcmp(&guid, &device->guid, sizeof guid) != 0)
+            continue;
+        if (isHeld(SDL_JoystickGetDeviceInstanceID(index)))
+            continue;
         found = index;
-        if (index == wanted) break;
+        if (index == wanted)
+            break;
     }
-    if (found < 0) return false;
+    if (found < 0)
+        return false;
     SDL_Joystick* joystick = SDL_JoystickOpen(found);
-    if (joystick == nullptr) return false;
+    if (joystick == nullptr)
+        return false;
     std::shared_ptr<InputSubsystem> subsystem = device->subsystem;
     device->close();
     device = std::make_unique<Opened>(std::move(subsystem), joystick);

@@ -12,9 +12,13 @@ KeyTable sharedPrevious{};
 KeyboardDevice::KeyboardDevice(int deviceId)
     : id(deviceId), reader(std::make_unique<KeyboardReader>(deviceId)) {}
 
-int KeyboardDevice::start() { return reader->start(); }
+int KeyboardDevice::start() {
+    return reader->start();
+}
 
-int KeyboardDevice::stop() { return reader->stop(); }
+int KeyboardDevice::stop() {
+    return reader->stop();
+}
 
 int KeyboardDevice::poll(EventList& events) {
     if (firstPoll) {
@@ -37,6 +41,8 @@ int KeyboardDevice::poll(EventList& events) {
     return static_cast<int>(events.size());
 }
 
-const KeyTable& KeyboardDevice::previousTable() { return sharedPrevious; }
+const KeyTable& KeyboardDevice::previousTable() {
+    return sharedPrevious;
+}
 
 }  // namespace gantrix

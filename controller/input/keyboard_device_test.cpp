@@ -21,7 +21,9 @@ namespace {
 
 constexpr int kXSpace = 65;  // X key code of the space bar, key code 57
 
-InputEvent key(int16_t channel, float value) { return {kKeyboardDevice, 0, channel, value}; }
+InputEvent key(int16_t channel, float value) {
+    return {kKeyboardDevice, 0, channel, value};
+}
 
 // Each test has its own X server, pressed through XTest, and its own log folder.
 class KeyboardDeviceTest : public ::testing::Test {
@@ -39,7 +41,8 @@ protected:
     }
 
     void TearDown() override {
-        if (typist != nullptr) XCloseDisplay(typist);
+        if (typist != nullptr)
+            XCloseDisplay(typist);
     }
 
     // Presses or releases a key and waits until the server has done it.
@@ -188,8 +191,7 @@ TEST_F(KeyboardDeviceTest, WithoutDisplaySettingStartFails) {
     EXPECT_EQ(keyboard.start(), kDeviceFailure);
     EXPECT_TRUE(poll(keyboard).empty());
     keyboard.stop();
-    EXPECT_NE(keyboardLog().find("ERROR: directinput device not initialized\n"),
-              std::string::npos);
+    EXPECT_NE(keyboardLog().find("ERROR: directinput device not initialized\n"), std::string::npos);
 }
 
 TEST_F(KeyboardDeviceTest, WorksWithoutALog) {

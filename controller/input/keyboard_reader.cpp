@@ -16,7 +16,8 @@ constexpr int kXKeyCodeOffset = 8;
 struct KeyboardReader::Connection {
     Display* display = nullptr;
     ~Connection() {
-        if (display != nullptr) XCloseDisplay(display);
+        if (display != nullptr)
+            XCloseDisplay(display);
     }
 };
 
@@ -27,7 +28,8 @@ KeyboardReader::KeyboardReader(int deviceId) : id(deviceId) {
 
 KeyboardReader::~KeyboardReader() {
     device.reset();
-    if (logFile != nullptr) std::fclose(logFile);
+    if (logFile != nullptr)
+        std::fclose(logFile);
 }
 
 int KeyboardReader::start() {
@@ -57,20 +59,24 @@ int KeyboardReader::stop() {
 }
 
 bool KeyboardReader::read(KeyTable& table) {
-    if (!device) return false;
+    if (!device)
+        return false;
     char keys[32];
     XQueryKeymap(device->display, keys);
     table.fill(0);
     for (int code = 0; code < static_cast<int>(table.size()); ++code) {
         const int xCode = code + kXKeyCodeOffset;
-        if (xCode > 255) break;  // X key codes end at 255
-        if ((keys[xCode / 8] >> (xCode % 8)) & 1) table[code] = kKeyDownBit;
+        if (xCode > 255)
+            break;  // X key codes end at 255
+        if ((keys[xCode / 8] >> (xCode % 8)) & 1)
+            table[code] = kKeyDownBit;
     }
     return true;
 }
 
 void KeyboardReader::log(const char* line) {
-    if (logFile == nullptr) return;
+    if (logFile == nullptr)
+        return;
     std::fputs(line, logFile);
     std::fflush(logFile);
 }

@@ -43,7 +43,7 @@ public:
 private:
     struct Connection;
 
-    int id;
+    [[maybe_unused]] int id;  // the device index, kept with the reader as the device keeps it
     std::unique_ptr<Connection> device;  // the X connection while started
     std::FILE* logFile = nullptr;        // the keyboard log, open for the reader's life
 };

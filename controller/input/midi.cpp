@@ -13,7 +13,8 @@ constexpr const char* kClientName = "Gantrix";
 constexpr const char* kThroughPrefix = "Midi Through";
 
 bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
-    if (message.empty()) return false;
+    if (message.empty())
+        return false;
     const uint8_t status = message[0];
     const auto data = [&](size_t i) -> uint8_t {
         return i < message.size() ? static_cast<uint8_t>(message[i] & 0x7F) : 0;
@@ -24,21 +25,25 @@ bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
     switch (status & 0xF0) {
         case 0xB0:  // control change
         case 0x90:  // note on
-            if (message.size() < 3) return false;
+            if (message.size() < 3)
+                return false;
             record.number = data(1);
             record.value = data(2);
             return true;
         case 0x80:  // note off
-            if (message.size() < 3) return false;
+            if (message.size() < 3)
+                return false;
             record.number = data(1);
             record.value = 0;
             return true;
         case 0xE0:  // pitch bend: the upper seven of its fourteen bits
-            if (message.size() < 3) return false;
+            if (message.size() < 3)
+                return false;
             record.value = data(2);
             return true;
         case 0xD0:  // channel pressure
-            if (message.size() < 2) return false;
+            if (message.size() < 2)
+                return false;
             record.value = data(1);
             return true;
         default:
@@ -47,7 +52,8 @@ bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
 }
 
 RtMidi::Api apiOf(MidiBackend backend) {
-    if (backend == MidiBackend::automatic) backend = chooseMidiBackend();
+    if (backend == MidiBackend::automatic)
+        backend = chooseMidiBackend();
     return backend == MidiBackend::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
 }
 
@@ -62,8 +68,10 @@ int selectInputPort(const std::vector<std::string>& portNames, unsigned int inde
                     bool skipThrough) {
     unsigned int seen = 0;
     for (size_t i = 0; i < portNames.size(); ++i) {
-        if (skipThrough && portNames[i].rfind(kThroughPrefix, 0) == 0) continue;
-        if (seen == index) return static_cast<int>(i);
+        if (skipThrough && portNames[i].rfind(kThroughPrefix, 0) == 0)
+            continue;
+        if (seen == index)
+            return static_cast<int>(i);
         ++seen;
     }
     return -1;
@@ -71,7 +79,9 @@ int selectInputPort(const std::vector<std::string>& portNames, unsigned int inde
 
 Midi::Midi(unsigned int portIndex, MidiBackend chosen) : port(portIndex), backend(chosen) {}
 
-Midi::~Midi() { threadEnd(); }
+Midi::~Midi() {
+    threadEnd();
+}
 
 void Midi::threadBegin() {
     threadEnd();
@@ -94,8 +104,7 @@ void Midi::threadBegin() {
         }
         opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
         opened->setCallback(&Midi::onMessage, this);
-        opened->openPort(static_cast<unsigned int>(libraryPort),
-                         "MIDI in " + std::to_string(port));
+        opened->openPort(static_cast<unsigned int>(libraryPort), "MIDI in " + std::to_string(port));
         if (!opened->isPortOpen()) {
             std::fprintf(stderr, "MIDI: input port %u (%s) could not be opened\n", port,
                          names[libraryPort].c_str());
@@ -109,7 +118,8 @@ void Midi::threadBegin() {
 }
 
 void Midi::threadEnd() {
-    if (!input) return;
+    if (!input)
+        return;
     // Closing waits for RtMidi's reception thread, so no callback runs after this.
     input->closePort();
     input.reset();
@@ -125,7 +135,8 @@ unsigned int Midi::poll(MidiEvent* buffer) {
 
 void Midi::receive(const std::vector<unsigned char>& message) {
     MidiEvent record;
-    if (!makeRecord(message, record)) return;
+    if (!makeRecord(message, record))
+        return;
     std::lock_guard lock(queueLock);
     queue.push_back(record);
 }
@@ -136,7 +147,8 @@ size_t Midi::pending() const {
 }
 
 void Midi::onMessage(double, std::vector<unsigned char>* message, void* self) {
-    if (message != nullptr) static_cast<Midi*>(self)->receive(*message);
+    if (message != nullptr)
+        static_cast<Midi*>(self)->receive(*message);
 }
 
 }  // namespace gantrix

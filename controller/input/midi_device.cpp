@@ -19,7 +19,9 @@ int MidiDevice::stop() {
     return kDeviceOk;
 }
 
-double MidiDevice::scaleValue(int32_t value) { return value * (2.0 / 127) * 100 - 100; }
+double MidiDevice::scaleValue(int32_t value) {
+    return value * (2.0 / 127) * 100 - 100;
+}
 
 int MidiDevice::poll(EventList& events) {
     const int count = static_cast<int>(midi->poll(buffer.data()));

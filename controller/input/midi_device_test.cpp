@@ -80,7 +80,8 @@ TEST(MidiRecordTest, ChosenMessagesMakeOneRecordEach) {
         MidiEvent records[Midi::kMaxRecords];
         const unsigned int count = midi.poll(records);
         ASSERT_EQ(count, c.makesRecord ? 1u : 0u);
-        if (!c.makesRecord) continue;
+        if (!c.makesRecord)
+            continue;
         EXPECT_EQ(records[0].channel, c.channel);
         EXPECT_EQ(records[0].value, c.value);
         EXPECT_EQ(records[0].status, c.message[0]);

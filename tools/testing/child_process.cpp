@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -26,17 +26,21 @@ constexpr size_t kTailLength = 600;
 
 // The full path of `name` as execvp would find it; empty when there is none.
 std::string findProgram(const std::string& name) {
-    if (name.find('/') != std::string::npos) return name;
+    if (name.find('/') != std::string::npos)
+        return name;
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     size_t begin = 0;
     while (begin <= folders.size()) {
         size_t end = folders.find(':', begin);
-        if (end == std::string::npos) end = folders.size();
+        if (end == std::string::npos)
+            end = folders.size();
         std::string folder = folders.substr(begin, end - begin);
-        if (folder.empty()) folder = ".";
+        if (folder.empty())
+            folder = ".";
         const std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
         begin = end + 1;
     }
     return {};
@@ -52,10 +56,13 @@ ChildProcess::ChildProcess(const std::string& tag) : folder_(tag) {
     }
 }
 
-ChildProcess::~ChildProcess() { terminate(); }
+ChildProcess::~ChildProcess() {
+    terminate();
+}
 
 bool ChildProcess::spawn(const std::vector<std::string>& argv, int keepOpen) {
-    if (logPath_.empty()) return false;  // error_ says why
+    if (logPath_.empty())
+        return false;  // error_ says why
     if (pid_ > 0) {
         error_ = "a process is already running";
         return false;
@@ -82,14 +89,17 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, int keepOpen) {
         // The service ends with the test even when the test crashes: a crashed test must not
         // leave an X or JACK server behind.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
+        if (getppid() != parent)
+            _exit(127);
         const int input = open("/dev/null", O_RDONLY);
         const int output = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (input < 0 || output < 0) _exit(127);
+        if (input < 0 || output < 0)
+            _exit(127);
         dup2(input, 0);
         dup2(output, 1);
         dup2(output, 2);
-        if (keepOpen >= 0) fcntl(keepOpen, F_SETFD, 0);  // inherited under its own number
+        if (keepOpen >= 0)
+            fcntl(keepOpen, F_SETFD, 0);  // inherited under its own number
         execve(program.c_str(), args.data(), environ);
         _exit(127);
     }
@@ -99,26 +109,32 @@ bool ChildProcess::spawn(const std::vector<std::string>& argv, int keepOpen) {
 }
 
 bool ChildProcess::alive() {
-    if (pid_ <= 0) return false;
+    if (pid_ <= 0)
+        return false;
     int status = 0;
     const pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == 0) return true;
-    if (done == pid_) noteExit(status);
+    if (done == 0)
+        return true;
+    if (done == pid_)
+        noteExit(status);
     pid_ = -1;
     return false;
 }
 
 void ChildProcess::terminate() {
-    if (!alive()) return;
+    if (!alive())
+        return;
     kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kGracePeriod;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!alive()) return;
+        if (!alive())
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid_, SIGKILL);
     int status = 0;
-    if (waitpid(pid_, &status, 0) == pid_) noteExit(status);
+    if (waitpid(pid_, &status, 0) == pid_)
+        noteExit(status);
     pid_ = -1;
 }
 
@@ -127,7 +143,8 @@ std::string ChildProcess::outputTail() const {
     std::ostringstream text;
     text << log.rdbuf();
     std::string all = text.str();
-    if (all.size() > kTailLength) all = "..." + all.substr(all.size() - kTailLength);
+    if (all.size() > kTailLength)
+        all = "..." + all.substr(all.size() - kTailLength);
     return all;
 }
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -37,12 +37,16 @@ std::mutex lockGuard;  // guards lockHolders and lockFd
 int lockHolders = 0;
 int lockFd = -1;
 
-std::string lockPath() { return "/tmp/gantrix-jack-" + std::to_string(getuid()) + ".lock"; }
+std::string lockPath() {
+    return "/tmp/gantrix-jack-" + std::to_string(getuid()) + ".lock";
+}
 
 // libjack reports every refused connection on standard error; while the server is still coming
 // up those refusals are expected, so the probe keeps them quiet.
 void quietJackError(const char*) {}
-void printJackError(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void printJackError(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+}
 
 }  // namespace
 
@@ -80,7 +84,8 @@ JackLock::JackLock() {
 }
 
 JackLock::~JackLock() {
-    if (!held_) return;
+    if (!held_)
+        return;
     std::lock_guard guard(lockGuard);
     if (--lockHolders == 0) {
         close(lockFd);  // releases the lock
@@ -103,13 +108,14 @@ JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")) {
         name_ = serverName();
         error_.clear();
         // A short period keeps MIDI latency in the tests to a few milliseconds.
-        if (!process_->spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
-                              "-p", "256"},
-                             lock_.descriptor())) {
+        if (!process_->spawn(
+                {"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
+                lock_.descriptor())) {
             error_ = process_->error();
             return;
         }
-        if (waitUntilReady()) return;
+        if (waitUntilReady())
+            return;
         process_->terminate();
         error_ += " (jackd -n " + name_ + " " +
                   (process_->exitDescription().empty() ? std::string("was stopped")
@@ -118,7 +124,9 @@ JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")) {
     }
 }
 
-JackServer::~JackServer() { process_->terminate(); }
+JackServer::~JackServer() {
+    process_->terminate();
+}
 
 bool JackServer::waitUntilReady() {
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -135,10 +143,9 @@ bool JackServer::waitUntilReady() {
             break;
         }
         jack_status_t status{};
-        jack_client_t* probe =
-            jack_client_open("gantrix-probe", static_cast<jack_options_t>(
-                                                  JackNoStartServer | JackServerName),
-                             &status, name_.c_str());
+        jack_client_t* probe = jack_client_open(
+            "gantrix-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+            &status, name_.c_str());
         if (probe != nullptr) {
             jack_client_close(probe);
             ready = true;
@@ -150,10 +157,16 @@ bool JackServer::waitUntilReady() {
     return ready;
 }
 
-bool JackServer::running() const { return error_.empty() && process_->alive(); }
+bool JackServer::running() const {
+    return error_.empty() && process_->alive();
+}
 
-void JackServer::makeDefault() const { setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1); }
+void JackServer::makeDefault() const {
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+}
 
-void JackServer::stop() { process_->terminate(); }
+void JackServer::stop() {
+    process_->terminate();
+}
 
 }  // namespace gantrix::test_services

@@ -17,7 +17,9 @@
 namespace gantrix::test_services {
 namespace {
 
-bool processGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+bool processGone(pid_t pid) {
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 TEST(ChildProcessTest, UnknownProgramReportsWhy) {
     ChildProcess child("probe");

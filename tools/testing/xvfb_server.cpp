@@ -31,11 +31,14 @@ std::string readDisplayNumber(int fd, std::string& error) {
         }
         pollfd waiting{fd, POLLIN, 0};
         const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;  // the deadline check above ends the wait
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;  // the deadline check above ends the wait
         char chunk[32];
         const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0) {
             error = "Xvfb closed its display pipe without naming a display";
             return {};
@@ -82,8 +85,12 @@ XvfbServer::XvfbServer() : process_(std::make_unique<ChildProcess>("xvfb")) {
 
 XvfbServer::~XvfbServer() = default;
 
-bool XvfbServer::running() const { return !display_.empty() && process_->alive(); }
+bool XvfbServer::running() const {
+    return !display_.empty() && process_->alive();
+}
 
-void XvfbServer::stop() { process_->terminate(); }
+void XvfbServer::stop() {
+    process_->terminate();
+}
 
 }  // namespace gantrix::test_services
