@@ -19,8 +19,8 @@ constexpr int kAxisOffset = 32768;  // SDL's -32768 … 32767 to 0 … 65535
 
 // The controllers (SDL instance ids) the joystick readers hold, so that a reader looking for its
 // unplugged controller never takes one another reader holds.
-std::mutex heldLock;  // guards heldInstances
-std::set<SDL_JoystickID> heldInstances;
+std::mutex heldLock;                          // guards heldInstances
+std::multiset<SDL_JoystickID> heldInstances;  // two readers with one index hold one controller
 
 void hold(SDL_JoystickID instance) {
     std::lock_guard lock(heldLock);
@@ -29,7 +29,9 @@ void hold(SDL_JoystickID instance) {
 
 void letGo(SDL_JoystickID instance) {
     std::lock_guard lock(heldLock);
-    heldInstances.erase(instance);
+    const auto held = heldInstances.find(instance);
+    if (held != heldInstances.end())
+        heldInstances.erase(held);
 }
 
 bool isHeld(SDL_JoystickID instance) {
