@@ -1,14 +1,53 @@
-// Gantrix, the controller: opens its main window and runs until the window is closed.
+// Gantrix, the controller: opens its main window and runs until the window is closed, or, with
+// --headless, runs one session without a window until it is told to stop.
 #include <QApplication>
 #include <QPalette>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
 
+#include "controller/app/command_line.h"
 #include "controller/app/main_window.h"
 #include "controller/app/modal_interaction.h"
+#include "controller/app/settings_commands.h"
 #include "controller/files/xml_file.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+std::vector<std::string> argumentsOf(const QStringList& arguments) {
+    std::vector<std::string> result;
+    for (qsizetype i = 1; i < arguments.size(); ++i) result.push_back(arguments[i].toStdString());
+    return result;
+}
+
+int runWindow(int argc, char* argv[]) {
+    // A request for help or a wrong use of our options is answered before the toolkit looks for
+    // a display; options we do not know may be the toolkit's and wait for it.
+    const gantrix::CommandLine early =
+        gantrix::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (early.mode == gantrix::CommandLine::Mode::help) {
+        std::cout << gantrix::usageText();
+        return 0;
+    }
+    if (early.mode == gantrix::CommandLine::Mode::invalid &&
+        early.error.rfind("unknown option", 0) != 0) {
+        std::cerr << "gantrix: " << early.error << "\n" << gantrix::usageText();
+        return 2;
+    }
+
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Gantrix"));
+    // The toolkit has taken its own options out; what is left is ours.
+    const gantrix::CommandLine line = gantrix::parseCommandLine(argumentsOf(application.arguments()));
+    if (line.mode == gantrix::CommandLine::Mode::help) {
+        std::cout << gantrix::usageText();
+        return 0;
+    }
+    if (line.mode != gantrix::CommandLine::Mode::window) {
+        std::cerr << "gantrix: " << line.error << "\n" << gantrix::usageText();
+        return 2;
+    }
 
     // Every dialog of the controller, message boxes included, is white with black text.
     QPalette palette = application.palette();
@@ -21,7 +60,40 @@ int main(int argc, char* argv[]) {
         gantrix::ToolkitInteraction modals;
         gantrix::MainWindow window(modals);
         window.show();
+        if (!line.settingPath.empty())
+            window.settingsCommands().openSettingFile(line.settingPath);
         result = application.exec();
+    }
+    return result;
+}
+
+bool wantsHeadless(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    int result = 0;
+    if (wantsHeadless(argc, argv)) {
+        // No window toolkit at all: this mode runs where there is no display.
+        const gantrix::CommandLine line =
+            gantrix::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (line.mode == gantrix::CommandLine::Mode::help) {
+            std::cout << gantrix::usageText();
+            return 0;
+        }
+        if (line.mode != gantrix::CommandLine::Mode::headless) {
+            std::cerr << "gantrix: " << line.error << "\n" << gantrix::usageText();
+            return 2;
+        }
+        result = gantrix::runHeadless(line, std::cout, std::cerr);
+    } else {
+        result = runWindow(argc, argv);
     }
     gantrix::XmlFile::cleanupLibrary();
     return result;

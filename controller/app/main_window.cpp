@@ -14,10 +14,13 @@
 #include <QTreeWidget>
 
 #include "controller/app/dialog_units.h"
+#include "controller/app/help_dialogs.h"
+#include "controller/app/mapping_editor.h"
 #include "controller/app/modal_interaction.h"
 #include "controller/app/picture_control.h"
 #include "controller/app/program_resources.h"
 #include "controller/app/session_controls.h"
+#include "controller/app/settings_commands.h"
 
 namespace gantrix {
 
@@ -52,23 +55,35 @@ constexpr int kIconLeft[ModelMappings::kSlots] = {50, 82, 115, 147, 179, 211, 24
 }  // namespace
 
 MainWindow::MainWindow(ModalInteraction& modals, QWidget* parent)
+    : MainWindow(modals, DeviceFactory::systemDevices(), parent) {}
+
+MainWindow::MainWindow(ModalInteraction& modals, DeviceFactory devices, QWidget* parent)
     : QMainWindow(parent), modals_(modals) {
     initProgramResources();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Gantrix"));
     inputManager_ = std::make_unique<InputManager>(mappingTable_);
+    controllers_ = std::make_unique<ControllerList>(*inputManager_, std::move(devices));
     buildLayout();
     buildMenus();
     session_ = std::make_unique<SessionControls>(*serverBox_, *sessionButton_, *statusLine_,
                                                  *inputManager_, modals_, this);
     mappings_ =
         std::make_unique<ModelMappings>(*partTree_, iconControls_, *session_, modals_, this);
+    listRows_ = std::make_unique<ListBoxRows>(*controllerList_);
+    controllers_->setView(listRows_.get());
+    editor_ = new MappingEditor(*this);
+    settings_ = std::make_unique<SettingsCommands>(*this);
+    connectCommands();
     initMainWindow();
 }
 
 MainWindow::~MainWindow() {
     // No polling thread may outlive the sinks and devices it uses.
     inputManager_->stop();
+    // The controls go after the members; their last signals must not reach the editor then.
+    delete editor_;
+    editor_ = nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -155,6 +170,24 @@ void MainWindow::buildMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));
     about_ = help->addAction(QStringLiteral("&About"));
+}
+
+void MainWindow::connectCommands() {
+    connect(newSetting_, &QAction::triggered, this, [this] { settings_->newSetting(); });
+    connect(openSetting_, &QAction::triggered, this, [this] { settings_->openSetting(); });
+    connect(saveSetting_, &QAction::triggered, this, [this] { settings_->saveSetting(); });
+    connect(extensiveHelp_, &QAction::triggered, this, &MainWindow::showExtensiveHelp);
+    connect(about_, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::showAbout() {
+    AboutDialog dialog(this);
+    modals_.runDialog(dialog);
+}
+
+void MainWindow::showExtensiveHelp() {
+    ExtensiveHelpDialog dialog(this);
+    modals_.runDialog(dialog);
 }
 
 void MainWindow::initMainWindow() {

@@ -8,6 +8,7 @@
 #include "controller/app/model_mappings.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
+#include "controller/input/controller_list.h"
 
 class QAction;
 class QComboBox;
@@ -18,26 +19,37 @@ class QTreeWidget;
 
 namespace gantrix {
 
+class ListBoxRows;
+class MappingEditor;
 class ModalInteraction;
 class PictureControl;
 class SessionControls;
+class SettingsCommands;
 
 // The controller's main window ("Gantrix"): a fixed-size window laid out in dialog units with the
 // "Models" icon strip, the "Model Mappings" tree, controller list and status line, the
 // "Control Devices" pictures and the "Session Controls". It owns the process-wide state: the
-// mapping table, the input manager, the session controls with the server list, and the tree of
-// controllable parts with its folders.
+// mapping table, the input manager, the controller list with its devices, the session controls
+// with the server list, and the tree of controllable parts with its folders.
+//
+// The desktops this runs on offer no window system menu that a program can extend, so "About
+// Gantrix" is reached from the Help menu alone.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(ModalInteraction& modals, QWidget* parent = nullptr);
-    // Ends any session before the sinks and controls it uses go away.
+    // With other devices behind the controller list than the system's own (tests).
+    MainWindow(ModalInteraction& modals, DeviceFactory devices, QWidget* parent = nullptr);
+    // Ends any session before the sinks, devices and controls it uses go away.
     ~MainWindow() override;
 
     MappingTable& mappingTable() { return mappingTable_; }
     InputManager& inputManager() { return *inputManager_; }
     SessionControls& sessionControls() { return *session_; }
     ModelMappings& modelMappings() { return *mappings_; }
+    ControllerList& controllers() { return *controllers_; }
+    MappingEditor& mappingEditor() { return *editor_; }
+    SettingsCommands& settingsCommands() { return *settings_; }
     ModalInteraction& modals() { return modals_; }
 
     // Controls by their role (their object names are given in the constructor).
@@ -67,6 +79,10 @@ public:
     // first load sets baseFolder.
     void showStartPictures();
 
+    // The Help menu's two dialogs, run modally.
+    void showAbout();
+    void showExtensiveHelp();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -74,12 +90,17 @@ private:
     void buildLayout();
     void buildMenus();
     void initMainWindow();
+    void connectCommands();
 
     ModalInteraction& modals_;
     MappingTable mappingTable_;
     std::unique_ptr<InputManager> inputManager_;
+    std::unique_ptr<ControllerList> controllers_;  // owns the devices the manager polls
     std::unique_ptr<SessionControls> session_;
     std::unique_ptr<ModelMappings> mappings_;
+    std::unique_ptr<ListBoxRows> listRows_;
+    MappingEditor* editor_ = nullptr;  // a child of the window
+    std::unique_ptr<SettingsCommands> settings_;  // owns the packet log sink
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011
     QListWidget* controllerList_ = nullptr;                              // 1030

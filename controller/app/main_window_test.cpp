@@ -12,10 +12,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "controller/app/app_test_support.h"
 #include "controller/app/dialog_units.h"
 #include "controller/app/picture_control.h"
+#include "controller/app/show_test_support.h"
+#include "controller/engine/input_manager.h"
 
 namespace gantrix {
 namespace {
@@ -85,6 +88,113 @@ TEST(MainWindow, StartPicturesComeFromTheProgramFolderAndSetTheBaseFolder) {
     EXPECT_EQ(window.midiImage().size(), QSize(125, 150));
     EXPECT_EQ(window.modelMappings().baseFolder(),
               QCoreApplication::applicationDirPath().toStdString() + "/");
+}
+
+// What a scripted dialog saw: its title, the texts of its labels top to bottom, its OK button.
+struct DialogSeen {
+    QString title;
+    QStringList texts;
+    QRect okPlace;
+    QSize size;
+    QColor background;
+    int result = -1;
+};
+
+ScriptedInteraction::DialogScript pressOk(DialogSeen& seen) {
+    return [&seen](QDialog& dialog) {
+        seen.title = dialog.windowTitle();
+        seen.size = dialog.size();
+        seen.background = dialog.palette().color(QPalette::Window);
+        QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+        std::stable_sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) {
+            return a->geometry().top() < b->geometry().top();
+        });
+        for (const QLabel* label : labels) {
+            if (!label->text().isEmpty())
+                seen.texts << label->text();
+        }
+        auto* ok = dialog.findChild<QPushButton*>("okButton");
+        if (ok == nullptr) {
+            ADD_FAILURE() << "no OK button";
+            return int(QDialog::Rejected);
+        }
+        seen.okPlace = ok->geometry();
+        dialog.show();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen.result = dialog.result();
+        return dialog.result();
+    };
+}
+
+TEST(MainWindow, HelpMenuOpensAboutAndExtensiveHelp) {
+    ScriptedInteraction modals;
+    MainWindow window(modals);
+    DialogSeen about;
+    DialogSeen help;
+    modals.dialogScripts.push_back(pressOk(about));
+    modals.dialogScripts.push_back(pressOk(help));
+    window.aboutAction()->trigger();
+    window.extensiveHelpAction()->trigger();
+    ASSERT_EQ(modals.dialogsRun, 2);
+
+    const DialogUnits units(dialogFont());
+    EXPECT_EQ(about.title, "About Gantrix");
+    EXPECT_EQ(about.texts, (QStringList{"Gantrix Version 2.0"}));
+    EXPECT_EQ(about.okPlace, units.rect(178, 7, 50, 14));
+    EXPECT_EQ(about.size, units.size(235, 55));
+    EXPECT_EQ(about.background, QColor(Qt::white));
+    EXPECT_EQ(about.result, QDialog::Accepted);
+
+    EXPECT_EQ(help.title, "Extensive Help");
+    ASSERT_EQ(help.texts.size(), 7);
+    EXPECT_TRUE(help.texts[0].startsWith("      This is Gantrix!  It allows you to assign"));
+    EXPECT_TRUE(help.texts[0].endsWith("just\ntry clicking around first, but if you get stuck, "
+                                       "refer back to this"));
+    EXPECT_EQ(help.texts[1],
+              "       Follow these 8 easy steps to start puppeteering:\n  1. Open a Gantrix "
+              "Setting file using the File Menu.");
+    EXPECT_EQ(help.texts[2], "  2. Click on a model's icon to expand its Controllable Parts tree.");
+    EXPECT_EQ(help.texts[3], "3. Click on a controllable part in the Model Mappings area.");
+    EXPECT_TRUE(help.texts[4].endsWith("Now that part of your model is linked to that controller!"));
+    EXPECT_TRUE(help.texts[5].startsWith("6. After assigning any controllable parts you want"));
+    EXPECT_EQ(help.texts[6],
+              "7. Now click Start Puppeteering!\n8. Now just start up your server, or Thespar, "
+              "and enjoy!\n\nThanks for using Gantrix!");
+    EXPECT_EQ(help.okPlace, units.rect(80, 169, 50, 14));
+    EXPECT_EQ(help.size, units.size(210, 186));
+    EXPECT_EQ(help.background, QColor(Qt::white));
+    EXPECT_TRUE(modals.boxes.empty());
+}
+
+TEST(MainWindow, ExitDuringASessionEndsThePollingThreadBeforeTheWindowGoes) {
+    testing::TempFolder show;
+    testing::writeShow(show);
+    ScriptedInteraction modals;
+    std::vector<testing::ScriptedDevice*> devices;
+    testing::RecordingSink sink;
+    MainWindow window(modals, testing::idleDevices(&devices));
+    window.show();
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
+    window.newSettingAction()->trigger();
+    window.partTree().setCurrentItem(testing::leafOf(window, "Nod"));
+    testing::clickRow(window, 59);
+    window.inputManager().addSink(sink);
+    window.inputManager().start();
+    devices.at(4)->push({kKeyboardDevice, 0, 57, 1.0f});
+    ASSERT_TRUE(sink.waitFor(1));
+
+    QAction* exit = nullptr;
+    for (QAction* item : window.menuBar()->actions().front()->menu()->actions()) {
+        if (item->text() == "E&xit")
+            exit = item;
+    }
+    ASSERT_NE(exit, nullptr);
+    exit->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.inputManager().isRunning());
+    devices.at(4)->push({kKeyboardDevice, 0, 57, 0.0f});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(sink.count(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+#include "controller/app/command_line.h"
+
+#include <signal.h>
+#include <string.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "controller/diag/log_folder.h"
+#include "controller/engine/input_manager.h"
+#include "controller/engine/mapping_table.h"
+#include "controller/engine/network_sink.h"
+#include "controller/engine/packet_log_sink.h"
+#include "controller/files/scene_info.h"
+#include "controller/files/settings_info.h"
+#include "controller/input/controller_list.h"
+#include "controller/mapping/paths.h"
+
+namespace gantrix {
+
+std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& text) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        return std::nullopt;
+    const std::string portText = text.substr(colon + 1);
+    if (portText.find_first_not_of("0123456789") != std::string::npos || portText.size() > 5)
+        return std::nullopt;
+    const long port = std::strtol(portText.c_str(), nullptr, 10);
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return std::make_pair(text.substr(0, colon), static_cast<uint16_t>(port));
+}
+
+const char* usageText() {
+    return "usage: gantrix [FILE.gxs]\n"
+           "       gantrix --headless FILE.gxs [--server HOST:PORT]\n"
+           "\n"
+           "  FILE.gxs            open this Gantrix setting at start\n"
+           "  --headless          run without a window: open the setting, start the session and\n"
+           "                      send until SIGINT or SIGTERM\n"
+           "  --server HOST:PORT  the server to send to (default: the scene's server)\n";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    auto invalid = [&line](std::string why) {
+        line.mode = CommandLine::Mode::invalid;
+        line.error = std::move(why);
+        return line;
+    };
+    bool headless = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            line.mode = CommandLine::Mode::help;
+            return line;
+        }
+        if (argument == "--headless") {
+            headless = true;
+        } else if (argument == "--server") {
+            if (i + 1 == arguments.size())
+                return invalid("--server needs HOST:PORT");
+            const auto server = parseServer(arguments[++i]);
+            if (!server)
+                return invalid("not a server HOST:PORT (port 1 to 65535): " + arguments[i]);
+            line.serverHost = server->first;
+            line.serverPort = server->second;
+            line.serverGiven = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return invalid("unknown option " + argument);
+        } else if (!line.settingPath.empty()) {
+            return invalid("only one setting file can be opened: " + argument);
+        } else {
+            line.settingPath = argument;
+        }
+    }
+    if (!headless) {
+        if (line.serverGiven)
+            return invalid("--server is for --headless only; the window's server box chooses");
+        return line;
+    }
+    if (line.settingPath.empty())
+        return invalid("--headless needs a setting file (FILE.gxs)");
+    line.mode = CommandLine::Mode::headless;
+    return line;
+}
+
+namespace {
+
+// The name of a linked controller as the controller list shows it, else its key bytes.
+std::string controllerName(const ControllerList& list, const InputKey& key) {
+    for (const auto& [row, entry] : list.entries()) {
+        if (entry.inputKey() == key)
+            return list.rowText(row);
+    }
+    return "controller (" + std::to_string(key.type()) + "," + std::to_string(key.id()) + "," +
+           std::to_string(key.channel()) + ")";
+}
+
+}  // namespace
+
+int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    // Only the wait below takes the two signals; every thread made from here on inherits the mask.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
+    const std::string settingPath = localPath(line.settingPath);
+    SettingsInfo settings(settingPath);
+    if (!settings.Read()) {
+        err << "gantrix: " << line.settingPath << " is not a readable Gantrix setting (GXS)\n";
+        return 1;
+    }
+    const std::string scenePath =
+        localPath(folderOf(line.settingPath) + "\\" + settings.GetSceneFile());
+    SceneInfo scene(scenePath);
+    if (settings.GetSceneFile().empty() || !scene.Read()) {
+        err << "gantrix: the setting's scene " << scenePath
+            << " is not a readable stage scene (SSF)\n";
+        return 1;
+    }
+    SceneHeader header;
+    scene.GetHeader(header);
+    std::string host = header.server;
+    uint16_t port = header.port;
+    if (line.serverGiven) {
+        host = line.serverHost;
+        port = line.serverPort;
+    }
+    if (host.empty() || port == 0) {
+        err << "gantrix: the scene names no server; give one with --server HOST:PORT\n";
+        return 1;
+    }
+    NetworkSink server(host, port);
+    // The address is checked now, so that a wrong server is reported rather than silently
+    // unreachable; every session opens the sink afresh.
+    if (!server.open()) {
+        err << "gantrix: cannot send to the server " << host << ":" << port << "\n";
+        return 1;
+    }
+    server.close();
+    out << "Setting " << settingPath << "\n"
+        << "Scene " << scenePath << "\n";
+
+    MappingTable table;
+    InputManager manager(table);
+    ControllerList controllers(manager);
+    controllers.build();
+    settings.RestoreLinks(table);
+    for (const auto& [key, target] : table) {
+        out << "Link " << controllerName(controllers, key) << " => (" << target.a << ","
+            << target.b << "," << target.c << ")\n";
+    }
+
+    PacketLogSink packetLog(logFilePath("packetlog.txt"));
+    manager.addSink(packetLog);
+    manager.addSink(server);
+
+    manager.start();
+    out << "Session started, sending to " << host << ":" << port
+        << " (SIGINT or SIGTERM stops it)" << std::endl;
+
+    int received = 0;
+    while (sigwait(&endSignals, &received) != 0) {
+    }
+    out << "Received " << strsignal(received) << ", stopping the session" << std::endl;
+    manager.stop();
+    out << "Session stopped." << std::endl;
+    return 0;
+}
+
+}  // namespace gantrix

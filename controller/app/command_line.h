@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace gantrix {
+
+// What the people who run shows can ask of gantrix at start:
+//   gantrix                                         the window, empty
+//   gantrix FILE.gxs                                the window, with that setting open
+//   gantrix --headless FILE.gxs [--server HOST:PORT]
+//                                                   no window: open the setting, send to the
+//                                                   server (default: the scene's) until SIGINT
+//                                                   or SIGTERM
+struct CommandLine {
+    enum class Mode { window, headless, help, invalid };
+
+    Mode mode = Mode::window;
+    std::string settingPath;        // empty: none given
+    std::string serverHost;         // with --server only
+    uint16_t serverPort = 0;        // with --server only
+    bool serverGiven = false;
+    std::string error;              // why the line is invalid
+};
+
+// Reads the arguments after the program name.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// "HOST:PORT" with a port from 1 to 65535; none when the text is not of that form.
+std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& text);
+
+// The usage text printed for --help and after an invalid line.
+const char* usageText();
+
+// Runs a session without any window for the setting and server of `line` (mode headless) until
+// SIGINT or SIGTERM arrives, then stops it cleanly: sinks closed, devices stopped. Reports what
+// it does on `out` and failures on `err`. Returns 0 after a clean stop, 1 when the setting, its
+// scene or the server cannot be used.
+//
+// Call it before any other thread of the program exists: it blocks SIGINT and SIGTERM so that
+// only its own wait receives them.
+int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err);
+
+}  // namespace gantrix

@@ -1,0 +1,209 @@
+// gantrix --headless end to end: the real program on a setting that links the space bar, its
+// keyboard on a private X server, a space press through XTest arriving at a UDP receiver as the
+// packet of the linked target; a clean stop on SIGTERM; clear failures for bad files and servers.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "controller/engine/testing/udp_receiver.h"
+#include "tools/testing/child_process.h"
+#include "tools/testing/jack_server.h"
+#include "tools/testing/temp_folder.h"
+#include "tools/testing/xvfb_server.h"
+
+// Xlib's macros clash with GoogleTest's names, so it comes after it.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace gantrix {
+namespace {
+
+using namespace std::chrono_literals;
+using test_services::ChildProcess;
+
+constexpr unsigned int kSpaceKeyCode = 65;  // X key code of the space bar
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A show with one puppet whose joint 1 the space bar drives, and a scene whose own server is
+// `sceneServer`.
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(jackTurn.held()) << jackTurn.error();  // the MIDI device opens a JACK client
+        const std::string absent = "gantrix-absent-" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        setenv("XDG_STATE_HOME", (folder.path() + "/state").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+        writeShow("127.0.0.1", std::to_string(receiver.port()));
+    }
+
+    void writeShow(const std::string& host, const std::string& port) {
+        writeFile(file("show.ssf"),
+                  "<scene world=\"w\" maincamera=\"\" nickname=\"Stage\" server=\"" + host +
+                      "\" port=\"" + port +
+                      "\"><puppet id=\"0\" rgm=\"..\\\\rez\\\\dog.rgm\" position=\"0,0,0\" "
+                      "scale=\"1,1,1\" orientation=\"0,0,0\"/></scene>");
+        writeFile(file("dog.rgm"),
+                  "<rgm name=\"Dog\" type=\"model\" model=\"d.ltb\" texture=\"\" icon=\"\">"
+                  "<joint id=\"0\" node=\"Head\" min=\"-9\" max=\"9\" vector=\"1,0,0\" "
+                  "action=\"rotate\" desc=\"Nod\"/><joint id=\"1\" node=\"Head\" min=\"-9\" "
+                  "max=\"9\" vector=\"0,1,0\" action=\"rotate\" desc=\"Turn\"/></rgm>");
+        writeFile(file("space.gxs"),
+                  "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+                  "<map type=\"2\" num=\"0\" channel=\"57\" action=\"0\" object=\"0\" "
+                  "joint=\"1\"/></puppet></gxs>\n");
+    }
+
+    std::string file(const std::string& name) const { return folder.path() + "/" + name; }
+
+    // Waits until the program has written `text`; false when it ends or the time is up first.
+    bool waitForOutput(ChildProcess& program, const std::string& text) {
+        const std::string log = program.folder() + "/output.log";
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (readFile(log).find(text) != std::string::npos)
+                return true;
+            if (!program.alive())
+                return readFile(log).find(text) != std::string::npos;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    std::string output(ChildProcess& program) {
+        return readFile(program.folder() + "/output.log");
+    }
+
+    // Runs the program to its end (it is expected to end by itself) and returns how it ended.
+    std::string runToEnd(ChildProcess& program, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{GANTRIX_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        EXPECT_TRUE(program.spawn(argv)) << program.error();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (program.alive() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return program.exitDescription();
+    }
+
+    // Sends SIGTERM and waits for the program's own end.
+    std::string stop(ChildProcess& program) {
+        ::kill(program.pid(), SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (program.alive() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return program.exitDescription();
+    }
+
+    test_services::JackLock jackTurn;
+    test_services::TempFolder folder{"headless"};
+    testing::UdpReceiver receiver;
+};
+
+TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsCleanly) {
+    test_services::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.running()) << "Xvfb is needed: " << xvfb.error();
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs"), "--server",
+                               "127.0.0.1:" + std::to_string(receiver.port())}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    EXPECT_NE(output(gantrix).find("Link Key - Space => (0,0,1)"), std::string::npos);
+
+    Display* typist = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(typist, nullptr);
+    // The keyboard reads its first table only when the session has started; a press before that
+    // would be reported as well, so the first packet is the press either way.
+    XTestFakeKeyEvent(typist, kSpaceKeyCode, True, CurrentTime);
+    XFlush(typist);
+    const auto press = receiver.receive(10s);
+    XTestFakeKeyEvent(typist, kSpaceKeyCode, False, CurrentTime);
+    XFlush(typist);
+    const auto release = receiver.receive(10s);
+    XCloseDisplay(typist);
+    ASSERT_TRUE(press.has_value()) << output(gantrix);
+    EXPECT_EQ(*press, "{00:00:01:1.0;}");
+    ASSERT_TRUE(release.has_value()) << output(gantrix);
+    EXPECT_EQ(*release, "{00:00:01:0.0;}");
+
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+    EXPECT_NE(output(gantrix).find("Session stopped."), std::string::npos);
+    // The sinks were closed and the devices stopped on the way out.
+    const std::string packets = readFile(file("state/gantrix/packetlog.txt"));
+    EXPECT_EQ(packets, "logfile started!\n\n{00:00:01:1.0;}\n{00:00:01:0.0;}\n");
+    EXPECT_NE(readFile(file("state/gantrix/kblog.txt")).find("keyboard released!"),
+              std::string::npos);
+    EXPECT_TRUE(receiver.drain(100ms).empty());
+}
+
+TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnSigint) {
+    unsetenv("DISPLAY");
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs")}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started, sending to 127.0.0.1:" +
+                                           std::to_string(receiver.port())))
+        << output(gantrix);
+    ::kill(gantrix.pid(), SIGINT);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (gantrix.alive() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(gantrix.exitDescription(), "exited with status 0") << output(gantrix);
+    EXPECT_NE(readFile(file("state/gantrix/kblog.txt")).find("ERROR"), std::string::npos);
+}
+
+TEST_F(HeadlessTest, BadFilesAndServersEndWithAReasonAndAFailureStatus) {
+    writeFile(file("broken.gxs"), "<gxs><scene file=\"show.ssf\">");
+    writeFile(file("lost.gxs"), "<gxs><scene file=\"lost.ssf\"/></gxs>");
+    writeFile(file("noserver.ssf"), "<scene world=\"w\" maincamera=\"\" nickname=\"\" "
+                                    "server=\"\" port=\"\"/>");
+    writeFile(file("noserver.gxs"), "<gxs><scene file=\"noserver.ssf\"/></gxs>");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string status;
+        std::string message;
+    } cases[] = {
+        {{"--headless", file("missing.gxs")}, "exited with status 1",
+         "is not a readable Gantrix setting"},
+        {{"--headless", file("broken.gxs")}, "exited with status 1",
+         "is not a readable Gantrix setting"},
+        {{"--headless", file("lost.gxs")}, "exited with status 1", "is not a readable stage scene"},
+        {{"--headless", file("noserver.gxs")}, "exited with status 1", "the scene names no server"},
+        {{"--headless", file("space.gxs"), "--server", "nowhere.invalid:6000"},
+         "exited with status 1", "cannot send to the server nowhere.invalid:6000"},
+        {{"--headless", file("space.gxs"), "--server", "127.0.0.1:0"}, "exited with status 2",
+         "not a server HOST:PORT"},
+        {{"--headless"}, "exited with status 2", "--headless needs a setting file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ChildProcess gantrix("gantrix");
+        EXPECT_EQ(runToEnd(gantrix, c.arguments), c.status) << output(gantrix);
+        EXPECT_NE(output(gantrix).find(c.message), std::string::npos) << output(gantrix);
+    }
+}
+
+}  // namespace
+}  // namespace gantrix

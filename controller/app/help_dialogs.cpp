@@ -1,0 +1,95 @@
+#include "controller/app/help_dialogs.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "controller/app/dialog_units.h"
+#include "controller/app/main_window.h"
+#include "controller/app/program_resources.h"
+
+namespace gantrix {
+
+namespace {
+
+void setUpDialog(QDialog& dialog, const char* name, const char* title, QSize size) {
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setWindowTitle(QString::fromLatin1(title));
+    dialog.setFixedSize(size);
+    applyDialogColours(dialog);
+}
+
+QPushButton* addOkButton(QDialog& dialog, QRect place) {
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setGeometry(place);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    return ok;
+}
+
+QLabel* addText(QDialog& dialog, const char* text, QRect place) {
+    auto* label = new QLabel(QString::fromLatin1(text), &dialog);
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The seven texts of the help, top to bottom, with their places in dialog units.
+struct HelpText {
+    const char* text;
+    int x, y, width, height;
+};
+constexpr HelpText kHelpTexts[] = {
+    {"      This is Gantrix!  It allows you to assign controls to different parts of all your "
+     "models.  It will help you along, so just\ntry clicking around first, but if you get "
+     "stuck, refer back to this",
+     5, 4, 198, 27},
+    {"       Follow these 8 easy steps to start puppeteering:\n  1. Open a Gantrix Setting file "
+     "using the File Menu.",
+     3, 43, 199, 18},
+    {"  2. Click on a model's icon to expand its Controllable Parts tree.", 3, 60, 204, 8},
+    {"3. Click on a controllable part in the Model Mappings area.", 7, 69, 191, 9},
+    {"4. Then click on a controller (ex Joystick Button 1).\n5. Ta da!  Now that part of your "
+     "model is linked to that controller!",
+     7, 78, 202, 17},
+    {"6. After assigning any controllable parts you want (you don't\n      need to assign them "
+     "all), select a server from the Session\n      Control - Server dropdown box.",
+     7, 95, 197, 24},
+    {"7. Now click Start Puppeteering!\n8. Now just start up your server, or Thespar, and "
+     "enjoy!\n\nThanks for using Gantrix!",
+     7, 118, 185, 32},
+};
+
+}  // namespace
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+    initProgramResources();
+    setFont(dialogFont());
+    const DialogUnits units(font());
+    setUpDialog(*this, "aboutDialog", "About Gantrix", units.size(235, 55));
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("applicationIcon"));
+    const QPixmap picture = QIcon(QStringLiteral(":/graphics/gantrix.png")).pixmap(32, 32);
+    icon->setPixmap(picture);
+    icon->setGeometry(QRect(units.rect(11, 17, 0, 0).topLeft(), picture.size()));
+    addText(*this, "Gantrix Version 2.0", units.rect(40, 10, 119, 8))
+        ->setObjectName(QStringLiteral("versionText"));
+    addOkButton(*this, units.rect(178, 7, 50, 14));
+}
+
+ExtensiveHelpDialog::ExtensiveHelpDialog(QWidget* parent) : QDialog(parent) {
+    setFont(dialogFont());
+    const DialogUnits units(font());
+    setUpDialog(*this, "extensiveHelpDialog", "Extensive Help", units.size(210, 186));
+    int number = 1;
+    for (const HelpText& help : kHelpTexts) {
+        addText(*this, help.text, units.rect(help.x, help.y, help.width, help.height))
+            ->setObjectName(QStringLiteral("helpText%1").arg(number++));
+    }
+    addOkButton(*this, units.rect(80, 169, 50, 14));
+}
+
+}  // namespace gantrix

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <string>
+
+namespace gantrix {
+
+class MainWindow;
+class PacketLogSink;
+
+// The File menu's commands on Gantrix settings files (GXS): New starts a setting from a scene
+// file, Open restores a setting with its links, Save writes the links of the moment into a copy of
+// the template "empty.gxs" that lies next to the scene. New and Open stop a running session,
+// rebuild the controller list and the part tree, and make the packet log take part in the next
+// session.
+//
+// Window thread only.
+class SettingsCommands : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kTemplateName = "empty.gxs";
+
+    explicit SettingsCommands(MainWindow& window);
+    ~SettingsCommands() override;
+
+    // The three File commands: each asks for its file first and does nothing when cancelled.
+    void newSetting();
+    void openSetting();
+    void saveSetting();
+
+    // New and Open once the file is known (the start-up options use them without a dialog).
+    void newSettingFromScene(const std::string& ssfPath);
+    void openSettingFile(const std::string& gxsPath);
+
+    // Empties the controller list, the part tree with its table, and the mapping table.
+    void resetControllerList();
+    // Builds the controller list's 60 rows (its devices are made and registered the first time).
+    void buildControllerList();
+
+    // The packet log sink, once New or Open has registered it; null before.
+    const PacketLogSink* packetLog() const { return packetLog_.get(); }
+
+private:
+    void showLinks();
+    void registerPacketLog();
+    std::string templatePath() const;
+    void reportParseFailure(const std::string& path);
+
+    MainWindow& window;
+    // Made at the first New or Open and registered with the input manager once: the manager
+    // cannot unregister a sink, and a second one would log every packet twice.
+    std::unique_ptr<PacketLogSink> packetLog_;
+};
+
+}  // namespace gantrix

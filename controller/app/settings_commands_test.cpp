@@ -1,0 +1,286 @@
+// The File commands on Gantrix settings in the real window, offscreen: New from a scene, Save of
+// the links into a copy of the template, Open restoring marks and tree texts, and the failures
+// each of them reports.
+#include "controller/app/settings_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "controller/app/mapping_editor.h"
+#include "controller/app/session_controls.h"
+#include "controller/app/show_test_support.h"
+#include "controller/engine/input_manager.h"
+#include "controller/engine/packet_log_sink.h"
+
+namespace gantrix {
+namespace {
+
+using namespace testing;
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// One more device and sink, to learn how many the input manager holds from what it returns.
+struct IdleProbe : ScriptedDevice {
+    RecordingSink sink;
+};
+
+class SettingsCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeShow(show);
+        window.show();
+    }
+
+    void newSetting(const std::string& ssf = "show.ssf") {
+        modals.fileAnswers.push_back(QString::fromStdString(show.file(ssf)));
+        window.newSettingAction()->trigger();
+    }
+    void openSetting(const std::string& path) {
+        modals.fileAnswers.push_back(QString::fromStdString(path));
+        window.openSettingAction()->trigger();
+    }
+    void saveSetting(const std::string& path) {
+        modals.fileAnswers.push_back(QString::fromStdString(path));
+        window.saveSettingAction()->trigger();
+    }
+    void link(const std::string& label, int row) {
+        QTreeWidgetItem* leaf = leafOf(window, label);
+        ASSERT_NE(leaf, nullptr) << label;
+        window.partTree().setCurrentItem(leaf);
+        clickRow(window, row);
+    }
+    std::string leafText(const std::string& label) {
+        return leafOf(window, label)->text(0).toStdString();
+    }
+    std::vector<int> markedRows() {
+        std::vector<int> rows;
+        const std::vector<std::string> texts = listTexts(window);
+        for (size_t r = 0; r < texts.size(); ++r) {
+            if (!texts[r].empty() && texts[r][0] == '*')
+                rows.push_back(static_cast<int>(r));
+        }
+        return rows;
+    }
+
+    TempFolder show;
+    ScriptedInteraction modals;
+    std::vector<ScriptedDevice*> devices;
+    MainWindow window{modals, idleDevices(&devices)};
+};
+
+TEST_F(SettingsCommandsTest, NewBuildsListTreeAndStartWithOneSetOfDevicesAndOnePacketLog) {
+    newSetting();
+    EXPECT_EQ(modals.fileRequests, (std::vector<QString>{"Open SSF File"}));
+    EXPECT_TRUE(modals.boxes.empty());
+    EXPECT_EQ(window.controllerList().count(), 60);
+    EXPECT_EQ(window.controllerList().item(59)->text(), "Key - Space");
+    EXPECT_TRUE(window.sessionButton().isEnabled());
+    EXPECT_NE(leafOf(window, "Paw"), nullptr);
+    EXPECT_EQ(window.modelMappings().workFolder(), show.path());
+    EXPECT_EQ(window.modelMappings().sceneFileName(), "show.ssf");
+    ASSERT_NE(window.settingsCommands().packetLog(), nullptr);
+    const PacketLogSink* firstLog = window.settingsCommands().packetLog();
+
+    link("Nod", 9);
+    newSetting();
+    openSetting(show.file("missing.gxs"));
+    // Every rebuild reuses the devices and the packet log of the first one.
+    EXPECT_EQ(devices.size(), 5u);
+    EXPECT_EQ(window.settingsCommands().packetLog(), firstLog);
+    IdleProbe probe;
+    EXPECT_EQ(window.inputManager().addDevice(probe), 6);
+    EXPECT_EQ(window.inputManager().addSink(probe.sink), 2);
+    // New replaced every link.
+    EXPECT_TRUE(window.mappingTable().empty());
+}
+
+TEST_F(SettingsCommandsTest, CancelledDialogsChangeNothing) {
+    modals.fileAnswers.push_back(QString());
+    window.newSettingAction()->trigger();
+    modals.fileAnswers.push_back(QString());
+    window.openSettingAction()->trigger();
+    EXPECT_EQ(window.controllerList().count(), 0);
+    EXPECT_FALSE(window.sessionButton().isEnabled());
+    EXPECT_TRUE(devices.empty());
+
+    newSetting();
+    link("Nod", 9);
+    saveSetting("");  // cancelled
+    EXPECT_EQ(modals.fileRequests.back(), "Save GXS File");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(show.path()),
+                            std::filesystem::directory_iterator()),
+              4);  // the show's own files only
+    EXPECT_EQ(tableEntries(window), (std::vector<std::vector<int>>{{0x10000, 0, 0, 0}}));
+    EXPECT_EQ(markedRows(), (std::vector<int>{9}));
+}
+
+TEST_F(SettingsCommandsTest, NewWithoutTemplateWarnsAndGoesOnButSaveWritesNothing) {
+    std::filesystem::remove(show.file("empty.gxs"));
+    newSetting();
+    const QString templatePath = QString::fromStdString(show.file("empty.gxs"));
+    EXPECT_EQ(modals.boxes, (std::vector<QString>{templatePath, "GXS parsing failed!"}));
+    EXPECT_EQ(window.controllerList().count(), 60);
+    EXPECT_TRUE(window.sessionButton().isEnabled());
+
+    modals.boxes.clear();
+    link("Nod", 9);
+    saveSetting(show.file("saved.gxs"));
+    EXPECT_EQ(modals.boxes, (std::vector<QString>{templatePath, "GXS parsing failed!"}));
+    EXPECT_EQ(modals.fileRequests.size(), 1u);  // no save dialog was shown
+    EXPECT_FALSE(std::filesystem::exists(show.file("saved.gxs")));
+}
+
+TEST_F(SettingsCommandsTest, SavedLinksComeBackWithMarksAndTreeTexts) {
+    newSetting();
+    link("Nod", 9);
+    link("Paw", 59);
+    link("Bell", 43);
+    link("Ear - left", 10);
+    const std::vector<std::vector<int>> links = tableEntries(window);
+    saveSetting(show.file("links.gxs"));
+    ASSERT_TRUE(modals.boxes.empty()) << modals.boxes.front().toStdString();
+
+    // Buckets 0 to the largest object (the sound's id 3), each link in ascending key order.
+    EXPECT_EQ(readFile(show.file("links.gxs")),
+              "<?xml version=\"1.0\"?>\n"
+              "<gxs><scene file=\"show.ssf\"/>"
+              "<puppet id=\"0\">"
+              "<map type=\"1\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" joint=\"0\"/>"
+              "<map type=\"1\" num=\"0\" channel=\"1\" action=\"1\" object=\"0\" joint=\"2\"/>"
+              "</puppet>"
+              "<puppet id=\"1\">"
+              "<map type=\"2\" num=\"0\" channel=\"57\" action=\"0\" object=\"1\" joint=\"0\"/>"
+              "</puppet>"
+              "<puppet id=\"2\"/>"
+              "<puppet id=\"3\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"5\" object=\"3\" joint=\"0\"/>"
+              "</puppet></gxs>\n");
+
+    // A fresh start on the scene forgets everything; Open brings it back.
+    newSetting();
+    ASSERT_TRUE(window.mappingTable().empty());
+    openSetting(show.file("links.gxs"));
+    EXPECT_TRUE(modals.boxes.empty());
+    EXPECT_EQ(modals.fileRequests.back(), "Open GXS File");
+    EXPECT_EQ(tableEntries(window), links);
+    EXPECT_EQ(markedRows(), (std::vector<int>{9, 10, 43, 59}));
+    EXPECT_EQ(leafText("Nod"), "Nod - Joystick 0, X Axis");
+    EXPECT_EQ(leafText("Ear - left"), "Ear - left - Joystick 0, Y Axis");
+    EXPECT_EQ(leafText("Paw"), "Paw - Key - Space");
+    EXPECT_EQ(leafText("Bell"), "Bell - MIDI 0, Channel 1");
+    EXPECT_EQ(leafText("Turn"), "Turn");
+    EXPECT_EQ(partOf(window, leafOf(window, "Paw")).controller, 59);
+    EXPECT_EQ(window.controllers().find(59)->links, 1);
+
+    // The restored links behave as made by hand: a second part is refused, a relink moves.
+    link("Turn", 9);
+    EXPECT_EQ(modals.boxes.size(), 1u);
+    link("Nod", 11);
+    EXPECT_EQ(markedRows(), (std::vector<int>{10, 11, 43, 59}));
+}
+
+TEST_F(SettingsCommandsTest, ANothingLinkIsSavedAsType255AndMarksNothingWhenOpened) {
+    newSetting();
+    link("Turn", 12);
+    link("Turn", 0);
+    saveSetting(show.file("nothing.gxs"));
+    EXPECT_NE(readFile(show.file("nothing.gxs"))
+                  .find("<map type=\"255\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" "
+                        "joint=\"1\"/>"),
+              std::string::npos);
+
+    openSetting(show.file("nothing.gxs"));
+    EXPECT_EQ(markedRows(), (std::vector<int>{0}));
+    EXPECT_EQ(window.controllerList().item(0)->text(), "*Nothing");
+    EXPECT_EQ(leafText("Turn"), "Turn - Nothing");
+    EXPECT_EQ(partOf(window, leafOf(window, "Turn")).controller, 0);
+    EXPECT_EQ(tableEntries(window), (std::vector<std::vector<int>>{{0xFF0000, 0, 0, 1}}));
+}
+
+TEST_F(SettingsCommandsTest, ASettingThatCannotBeWrittenIsReportedWithItsPath) {
+    newSetting();
+    link("Nod", 9);
+    const std::string target = show.file("no-such-folder/links.gxs");
+    saveSetting(target);
+    EXPECT_EQ(modals.boxes, (std::vector<QString>{QString::fromStdString(
+                                "The Gantrix setting could not be saved to\n" + target)}));
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    // A folder in place of the file: nothing is replaced and the failure is reported too.
+    modals.boxes.clear();
+    std::filesystem::create_directory(show.file("taken.gxs"));
+    saveSetting(show.file("taken.gxs"));
+    EXPECT_EQ(modals.boxes.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(show.file("taken.gxs")));
+    EXPECT_EQ(markedRows(), (std::vector<int>{9}));
+}
+
+TEST_F(SettingsCommandsTest, AnUnreadableSettingIsReportedAndLeavesAnEmptyRebuild) {
+    newSetting();
+    link("Nod", 9);
+    const std::string broken = show.write("broken.gxs", "<gxs><puppet id=\"0\">");
+    openSetting(broken);
+    ASSERT_GE(modals.boxes.size(), 2u);
+    EXPECT_EQ(modals.boxes[0], QString::fromStdString(broken));
+    EXPECT_EQ(modals.boxes[1], "GXS parsing failed!");
+    // The scene named by the empty document cannot be read either.
+    EXPECT_EQ(modals.boxes.back(), "Failed to parse SSF.");
+    EXPECT_EQ(window.controllerList().count(), 60);
+    EXPECT_TRUE(markedRows().empty());
+    EXPECT_TRUE(window.mappingTable().empty());
+    EXPECT_TRUE(window.sessionButton().isEnabled());
+}
+
+TEST_F(SettingsCommandsTest, StoredLinksThatMatchNoRowOrNoLeafAreKeptAndSavedAgain) {
+    show.write("odd.gxs",
+               "<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+               "<map type=\"1\" num=\"5\" channel=\"0\" action=\"0\" object=\"0\" joint=\"0\"/>"
+               "<map type=\"1\" num=\"0\" channel=\"20\" action=\"0\" object=\"0\" joint=\"9\"/>"
+               "<map type=\"1\" num=\"0\" channel=\"20\" action=\"0\" object=\"0\" joint=\"1\"/>"
+               "</puppet></gxs>");
+    openSetting(show.file("odd.gxs"));
+    EXPECT_TRUE(modals.boxes.empty());
+    // Joystick 5 is not offered: no mark. Button 1 links joint 9, which no leaf has: its row is
+    // marked, no leaf changes, and the second map for the same button is dropped.
+    EXPECT_EQ(markedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(leafText("Nod"), "Nod");
+    EXPECT_EQ(leafText("Turn"), "Turn");
+    EXPECT_EQ(tableEntries(window),
+              (std::vector<std::vector<int>>{{0x10014, 0, 0, 9}, {0x10500, 0, 0, 0}}));
+    saveSetting(show.file("again.gxs"));
+    const std::string saved = readFile(show.file("again.gxs"));
+    EXPECT_NE(saved.find("num=\"5\""), std::string::npos);
+    EXPECT_EQ(saved.find("joint=\"1\""), std::string::npos);
+}
+
+TEST_F(SettingsCommandsTest, NewAndOpenStopARunningSession) {
+    newSetting();
+    window.sessionControls().chooseServer(1);
+    window.sessionButton().click();
+    ASSERT_TRUE(window.inputManager().isRunning());
+    newSetting();
+    EXPECT_FALSE(window.inputManager().isRunning());
+    EXPECT_FALSE(window.sessionControls().sessionRunning());
+    EXPECT_EQ(window.sessionButton().text(), "Start Puppeteering");
+
+    window.sessionButton().click();
+    ASSERT_TRUE(window.inputManager().isRunning());
+    openSetting(show.file("missing.gxs"));
+    EXPECT_FALSE(window.inputManager().isRunning());
+}
+
+}  // namespace
+}  // namespace gantrix
