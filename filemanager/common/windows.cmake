@@ -19,7 +19,7 @@ function(fm_window_test name)
 endfunction()
 
 gantrix_library(filemanager_common_ui
-  SOURCES modal_ui.cpp pixel_layout.cpp window_helpers.cpp
+  SOURCES modal_ui.cpp pixel_layout.cpp window_helpers.cpp document_commands.cpp
   LIBS filemanager_common Qt6::Widgets)
 
 # The keeper of the three windows needs all three editors; it is its own library so that the
@@ -34,6 +34,10 @@ target_link_libraries(toblinsfilemanager PRIVATE filemanager_app_ui)
 gantrix_library(filemanager_ui_testing
   SOURCES testing/scripted_modal_ui.cpp testing/window_test_support.cpp
   LIBS filemanager_common_ui GTest::gtest)
+
+fm_window_test(document_commands_test
+  SOURCES document_commands_test.cpp
+  LIBS filemanager_common_ui)
 
 fm_window_test(file_manager_test
   SOURCES file_manager_test.cpp

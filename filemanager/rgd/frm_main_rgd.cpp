@@ -1,5 +1,6 @@
 #include "filemanager/rgd/frm_main_rgd.h"
 
+#include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
 #include "filemanager/common/paths.h"
@@ -22,8 +23,9 @@
 namespace toblins {
 namespace {
 
-constexpr const char* kRgdFilter =
-    "Toblin Performance Descriptor Files (*.rgd)|*.rgd";
+constexpr clsDocumentFileTexts kRgdFile = {
+    "Toblin Performance Descriptor Files (*.rgd)|*.rgd", ".rgd", "Cannot open the RGD file ",
+    "Cannot save RGD file"};
 
 QPushButton* NewBrowseButton(QWidget* parent, const char* name)
 {
@@ -212,10 +214,8 @@ void frmMainRGD::NewRGD()
 
 bool frmMainRGD::OpenRGD(const std::string& strFileName)
 {
-    const std::string path = BaseFolder() + strFileName;
-    auto doc = std::make_unique<clsRGD>();
-    if (!doc->Load(path)) {
-        ui_.ShowMessage(this, "Cannot open the RGD file " + path);
+    auto doc = LoadDocumentOrTell<clsRGD>(ui_, this, kRgdFile, BaseFolder() + strFileName);
+    if (!doc) {
         return false;
     }
     doc_ = std::move(doc);
@@ -228,29 +228,16 @@ bool frmMainRGD::OpenRGD(const std::string& strFileName)
 
 void frmMainRGD::OpenCommand()
 {
-    const std::string chosen = ui_.OpenFileName(this, kRgdFilter, {});
-    if (chosen.empty()) {
-        return;
-    }
-    SetBaseFolderFrom(chosen);
-    OpenRGD(FileNameOf(chosen));
+    OpenChosenDocument(ui_, this, kRgdFile, [this](const std::string& name) { OpenRGD(name); });
 }
 
 void frmMainRGD::SaveCommand()
 {
-    if (!doc_) {
-        return;
+    if (doc_ && SaveUnderChosenName(ui_, this, kRgdFile, fileName_, [this](const std::string& path) {
+            return doc_->Save(path);
+        })) {
+        UpdateCaption();
     }
-    const std::string chosen = ui_.SaveFileName(this, kRgdFilter, fileName_, ".rgd");
-    if (chosen.empty()) {
-        return;
-    }
-    if (!doc_->Save(chosen)) {
-        ui_.ShowMessage(this, "Cannot save RGD file");
-        return;
-    }
-    fileName_ = FileNameOf(chosen);
-    UpdateCaption();
 }
 
 void frmMainRGD::ShowDocument()

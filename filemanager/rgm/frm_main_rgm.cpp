@@ -1,5 +1,6 @@
 #include "filemanager/rgm/frm_main_rgm.h"
 
+#include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
 #include "filemanager/common/paths.h"
@@ -27,7 +28,8 @@
 namespace toblins {
 namespace {
 
-constexpr const char* kRgmFilter = "Toblin Master Files (*.rgm)|*.rgm";
+constexpr clsDocumentFileTexts kRgmFile = {"Toblin Master Files (*.rgm)|*.rgm", ".rgm",
+                                           "Cannot open the RGM file ", "Cannot save RGM file"};
 constexpr const char* kTryModelEdit =
     "Try opening the .lta file in ModelEdit and save it from there.";
 
@@ -390,9 +392,8 @@ void frmMainRGM::NewRGM()
 bool frmMainRGM::OpenRGM(const std::string& name)
 {
     const std::string path = BaseFolder() + name;
-    auto doc = std::make_unique<clsRGM>();
-    if (!doc->Load(path)) {
-        ui_.ShowMessage(this, "Cannot open the RGM file " + path);
+    auto doc = LoadDocumentOrTell<clsRGM>(ui_, this, kRgmFile, path);
+    if (!doc) {
         return false;
     }
     const std::string lta = WithLastChar(doc->Model(), 'a');
@@ -403,7 +404,7 @@ bool frmMainRGM::OpenRGM(const std::string& name)
         // file is taken and the window keeps its previous document, lists and caption.
         const std::string error = CheckAnimationIds(*doc, scan.ModelAnimations());
         if (!error.empty()) {
-            ui_.ShowMessage(this, "Cannot open the RGM file " + path + "\n" + error + "\n" +
+            ui_.ShowMessage(this, kRgmFile.openFailed + path + "\n" + error + "\n" +
                                       "Please check that the model file has not changed");
             return false;
         }
@@ -434,30 +435,19 @@ bool frmMainRGM::OpenRGM(const std::string& name)
 
 void frmMainRGM::OpenCommand()
 {
-    const std::string chosen = ui_.OpenFileName(this, kRgmFilter, {});
-    if (chosen.empty()) {
-        return;
-    }
-    SetBaseFolderFrom(chosen);
-    OpenRGM(FileNameOf(chosen));
+    OpenChosenDocument(ui_, this, kRgmFile, [this](const std::string& name) { OpenRGM(name); });
 }
 
 void frmMainRGM::SaveCommand()
 {
-    if (!doc_) {
-        return;
+    // Unlike the other editors, the chosen folder becomes the base folder before the save, so
+    // that the mapping's paths are stored relative to it.
+    if (doc_ && SaveUnderChosenName(ui_, this, kRgmFile, fileName_, [this](const std::string& path) {
+            SetBaseFolderFrom(path);
+            return doc_->Save(path);
+        })) {
+        UpdateCaption();
     }
-    const std::string chosen = ui_.SaveFileName(this, kRgmFilter, fileName_, ".rgm");
-    if (chosen.empty()) {
-        return;
-    }
-    SetBaseFolderFrom(chosen);
-    if (!doc_->Save(chosen)) {
-        ui_.ShowMessage(this, "Cannot save RGM file");
-        return;
-    }
-    fileName_ = FileNameOf(chosen);
-    UpdateCaption();
 }
 
 void frmMainRGM::FillModelLists()

@@ -1,5 +1,6 @@
 #include "filemanager/ssf/frm_main_ssf.h"
 
+#include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
 #include "filemanager/common/paths.h"
@@ -25,7 +26,8 @@
 namespace toblins {
 namespace {
 
-constexpr const char* kSsfFilter = "Stage Scene Files (*.ssf)|*.ssf";
+constexpr clsDocumentFileTexts kSsfFile = {"Stage Scene Files (*.ssf)|*.ssf", ".ssf",
+                                           "Cannot open the SSF file ", "Cannot save SSF file"};
 
 QLineEdit* NewBox(QWidget* parent, const char* name, const QString& text = QString())
 {
@@ -418,10 +420,8 @@ void frmMainSSF::NewSSF()
 
 bool frmMainSSF::OpenSSF(const std::string& strFileName)
 {
-    const std::string path = BaseFolder() + strFileName;
-    auto doc = std::make_unique<clsSSF>();
-    if (!doc->Load(path)) {
-        ui_.ShowMessage(this, "Cannot open the SSF file " + path);
+    auto doc = LoadDocumentOrTell<clsSSF>(ui_, this, kSsfFile, BaseFolder() + strFileName);
+    if (!doc) {
         return false;
     }
     doc_ = std::move(doc);
@@ -434,29 +434,16 @@ bool frmMainSSF::OpenSSF(const std::string& strFileName)
 
 void frmMainSSF::OpenCommand()
 {
-    const std::string chosen = ui_.OpenFileName(this, kSsfFilter, {});
-    if (chosen.empty()) {
-        return;
-    }
-    SetBaseFolderFrom(chosen);
-    OpenSSF(FileNameOf(chosen));
+    OpenChosenDocument(ui_, this, kSsfFile, [this](const std::string& name) { OpenSSF(name); });
 }
 
 void frmMainSSF::SaveCommand()
 {
-    if (!doc_) {
-        return;
+    if (doc_ && SaveUnderChosenName(ui_, this, kSsfFile, fileName_, [this](const std::string& path) {
+            return doc_->Save(path);
+        })) {
+        UpdateCaption();
     }
-    const std::string chosen = ui_.SaveFileName(this, kSsfFilter, fileName_, ".ssf");
-    if (chosen.empty()) {
-        return;
-    }
-    if (!doc_->Save(chosen)) {
-        ui_.ShowMessage(this, "Cannot save SSF file");
-        return;
-    }
-    fileName_ = FileNameOf(chosen);
-    UpdateCaption();
 }
 
 void frmMainSSF::ShowDocument()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "filemanager/common/modal_ui.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+// The File-menu commands that the three editor windows share: each window names its own kind of
+// document (dialog filter, default extension and message texts) and keeps its own document.
+namespace toblins {
+
+// How an editor window speaks of its kind of document in file dialogs and messages.
+struct clsDocumentFileTexts {
+    // The file dialogs' filter, "description|pattern" ("Stage Scene Files (*.ssf)|*.ssf").
+    const char* filter;
+    // Added by the save dialog to a typed name without extension (".ssf").
+    const char* extension;
+    // The message of a file that cannot be read; the file's path follows it.
+    const char* openFailed;
+    // The message of a failed save.
+    const char* saveFailed;
+};
+
+// A new document of type Document read from `path`; null, after the user was shown
+// texts.openFailed followed by the path, when it cannot be read.
+template <typename Document>
+std::unique_ptr<Document> LoadDocumentOrTell(clsModalUi& ui, QWidget* parent,
+                                             const clsDocumentFileTexts& texts,
+                                             const std::string& path)
+{
+    auto doc = std::make_unique<Document>();
+    if (!doc->Load(path)) {
+        ui.ShowMessage(parent, texts.openFailed + path);
+        return nullptr;
+    }
+    return doc;
+}
+
+// The Open command: asks for a file of the kind; once one is chosen, its folder becomes the base
+// folder (when none is set yet) and `open` is called with the chosen file's name. A cancelled
+// dialog does nothing.
+void OpenChosenDocument(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
+                        const std::function<void(const std::string& fileName)>& open);
+
+// The Save command: asks for the path to save under, offering `fileName`, and calls `save` with
+// it. When `save` succeeds, the chosen file's name becomes `fileName` and the result is true; a
+// failed save is reported to the user with texts.saveFailed and leaves `fileName` as it was. A
+// cancelled dialog does nothing and gives false.
+bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
+                         std::string& fileName,
+                         const std::function<bool(const std::string& path)>& save);
+
+}  // namespace toblins

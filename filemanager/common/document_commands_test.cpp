@@ -1,0 +1,114 @@
+// The File-menu commands shared by the editor windows, with the scripted stand-in answering the
+// file dialogs and keeping the messages.
+#include "filemanager/common/document_commands.h"
+
+#include "filemanager/common/paths.h"
+#include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/scripted_modal_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace toblins {
+namespace {
+
+using testing::clsScriptedModalUi;
+using testing::ModalRequest;
+using testing::TempFolder;
+
+constexpr clsDocumentFileTexts kTexts = {"Things (*.thg)|*.thg", ".thg", "Cannot open thing ",
+                                         "Cannot save thing"};
+
+// A document whose Load succeeds only for a path ending in "good.thg".
+struct Thing {
+    bool Load(const std::string& path)
+    {
+        loaded = path;
+        return path.size() >= 8 && path.compare(path.size() - 8, 8, "good.thg") == 0;
+    }
+    std::string loaded;
+};
+
+class DocumentCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearBaseFolder(); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ui.AllAnswersUsed());
+        ClearBaseFolder();
+    }
+
+    TempFolder folder;
+    clsScriptedModalUi ui;
+};
+
+TEST_F(DocumentCommandsTest, LoadGivesTheDocumentOrTellsTheUserWithThePath)
+{
+    const auto good = LoadDocumentOrTell<Thing>(ui, nullptr, kTexts, "/show/good.thg");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->loaded, "/show/good.thg");
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(LoadDocumentOrTell<Thing>(ui, nullptr, kTexts, "/show/bad.thg"), nullptr);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open thing /show/bad.thg"});
+}
+
+TEST_F(DocumentCommandsTest, OpenSetsTheBaseFolderAndPassesTheChosenName)
+{
+    std::vector<std::string> opened;
+    auto open = [&opened](const std::string& name) { opened.push_back(name); };
+    ui.AnswerFile("");
+    OpenChosenDocument(ui, nullptr, kTexts, open);
+    EXPECT_TRUE(opened.empty()) << "a cancelled dialog opens nothing";
+    EXPECT_EQ(BaseFolder(), "");
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].kind, ModalRequest::Kind::OpenFile);
+    EXPECT_EQ(ui.Requests()[0].filter, "Things (*.thg)|*.thg");
+    EXPECT_EQ(ui.Requests()[0].initialName, "");
+
+    ui.AnswerFile(folder.File("a/one.thg"));
+    OpenChosenDocument(ui, nullptr, kTexts, open);
+    ui.AnswerFile(folder.File("b/two.thg"));
+    OpenChosenDocument(ui, nullptr, kTexts, open);
+    EXPECT_EQ(opened, (std::vector<std::string>{"one.thg", "two.thg"}));
+    EXPECT_EQ(BaseFolder(), folder.File("a/")) << "the first choice decides the base folder";
+}
+
+TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave)
+{
+    std::string fileName = "old.thg";
+    std::vector<std::string> saved;
+    bool succeed = true;
+    auto save = [&](const std::string& path) {
+        saved.push_back(path);
+        return succeed;
+    };
+
+    ui.AnswerFile("");
+    EXPECT_FALSE(SaveUnderChosenName(ui, nullptr, kTexts, fileName, save));
+    EXPECT_TRUE(saved.empty()) << "a cancelled dialog saves nothing";
+    EXPECT_EQ(fileName, "old.thg");
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].kind, ModalRequest::Kind::SaveFile);
+    EXPECT_EQ(ui.Requests()[0].filter, "Things (*.thg)|*.thg");
+    EXPECT_EQ(ui.Requests()[0].initialName, "old.thg");
+    EXPECT_EQ(ui.Requests()[0].defaultExtension, ".thg");
+
+    succeed = false;
+    ui.AnswerFile("/show/broken.thg");
+    EXPECT_FALSE(SaveUnderChosenName(ui, nullptr, kTexts, fileName, save));
+    EXPECT_EQ(fileName, "old.thg");
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save thing"});
+
+    succeed = true;
+    ui.AnswerFile("/show/new.thg");
+    EXPECT_TRUE(SaveUnderChosenName(ui, nullptr, kTexts, fileName, save));
+    EXPECT_EQ(fileName, "new.thg");
+    EXPECT_EQ(saved, (std::vector<std::string>{"/show/broken.thg", "/show/new.thg"}));
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(BaseFolder(), "") << "saving leaves the base folder to the window";
+}
+
+}  // namespace
+}  // namespace toblins
