@@ -150,8 +150,8 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     controllers.build();
     settings.RestoreLinks(table);
     for (const auto& [key, target] : table) {
-        out << "Link " << controllerName(controllers, key) << " => (" << target.a << ","
-            << target.b << "," << target.c << ")\n";
+        out << "Link " << controllerName(controllers, key) << " => (" << target.a << "," << target.b
+            << "," << target.c << ")\n";
     }
 
     PacketLogSink packetLog(logFilePath("packetlog.txt"));
@@ -159,8 +159,8 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     manager.addSink(server);
 
     manager.start();
-    out << "Session started, sending to " << host << ":" << port
-        << " (SIGINT or SIGTERM stops it)" << std::endl;
+    out << "Session started, sending to " << host << ":" << port << " (SIGINT or SIGTERM stops it)"
+        << std::endl;
 
     int received = 0;
     while (sigwait(&endSignals, &received) != 0) {

@@ -19,11 +19,11 @@ struct CommandLine {
     enum class Mode { window, headless, help, invalid };
 
     Mode mode = Mode::window;
-    std::string settingPath;        // empty: none given
-    std::string serverHost;         // with --server only
-    uint16_t serverPort = 0;        // with --server only
+    std::string settingPath;  // empty: none given
+    std::string serverHost;   // with --server only
+    uint16_t serverPort = 0;  // with --server only
     bool serverGiven = false;
-    std::string error;              // why the line is invalid
+    std::string error;  // why the line is invalid
 };
 
 // Reads the arguments after the program name.

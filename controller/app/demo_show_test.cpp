@@ -134,8 +134,10 @@ TEST_F(DemoShow, TheControllerOpensTheSettingWithItsLinksShown) {
     EXPECT_TRUE(modals.boxes.empty()) << modals.boxes.front().toStdString();
     EXPECT_EQ(window.controllerList().item(9)->text(), "*Joystick 0, X Axis");
     EXPECT_EQ(window.controllerList().item(59)->text(), "*Key - Space");
-    EXPECT_EQ(testing::leafOf(window, "Head turn")->text(0).toStdString(), "Head turn - Joystick 0, X Axis");
-    EXPECT_EQ(testing::leafOf(window, "Wave hello")->text(0).toStdString(), "Wave hello - Key - Space");
+    EXPECT_EQ(testing::leafOf(window, "Head turn")->text(0).toStdString(),
+              "Head turn - Joystick 0, X Axis");
+    EXPECT_EQ(testing::leafOf(window, "Wave hello")->text(0).toStdString(),
+              "Wave hello - Key - Space");
     EXPECT_EQ(window.modelMappings().modelIcon(0).size(), QSize(32, 32));
     EXPECT_EQ(window.modelMappings().modelIcon(1).size(), QSize(32, 32));
     EXPECT_EQ(window.serverBox().itemText(2), "Demo monitor");

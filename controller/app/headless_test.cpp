@@ -88,9 +88,7 @@ protected:
         }
         return false;
     }
-    std::string output(ChildProcess& program) {
-        return readFile(program.folder() + "/output.log");
-    }
+    std::string output(ChildProcess& program) { return readFile(program.folder() + "/output.log"); }
 
     // Runs the program to its end (it is expected to end by itself) and returns how it ended.
     std::string runToEnd(ChildProcess& program, const std::vector<std::string>& arguments) {
@@ -162,8 +160,8 @@ TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnS
     ChildProcess gantrix("gantrix");
     ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs")}))
         << gantrix.error();
-    ASSERT_TRUE(waitForOutput(gantrix, "Session started, sending to 127.0.0.1:" +
-                                           std::to_string(receiver.port())))
+    ASSERT_TRUE(waitForOutput(
+        gantrix, "Session started, sending to 127.0.0.1:" + std::to_string(receiver.port())))
         << output(gantrix);
     ::kill(gantrix.pid(), SIGINT);
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -177,23 +175,28 @@ TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnS
 TEST_F(HeadlessTest, BadFilesAndServersEndWithAReasonAndAFailureStatus) {
     writeFile(file("broken.gxs"), "<gxs><scene file=\"show.ssf\">");
     writeFile(file("lost.gxs"), "<gxs><scene file=\"lost.ssf\"/></gxs>");
-    writeFile(file("noserver.ssf"), "<scene world=\"w\" maincamera=\"\" nickname=\"\" "
-                                    "server=\"\" port=\"\"/>");
+    writeFile(file("noserver.ssf"),
+              "<scene world=\"w\" maincamera=\"\" nickname=\"\" "
+              "server=\"\" port=\"\"/>");
     writeFile(file("noserver.gxs"), "<gxs><scene file=\"noserver.ssf\"/></gxs>");
     const struct {
         std::vector<std::string> arguments;
         std::string status;
         std::string message;
     } cases[] = {
-        {{"--headless", file("missing.gxs")}, "exited with status 1",
+        {{"--headless", file("missing.gxs")},
+         "exited with status 1",
          "is not a readable Gantrix setting"},
-        {{"--headless", file("broken.gxs")}, "exited with status 1",
+        {{"--headless", file("broken.gxs")},
+         "exited with status 1",
          "is not a readable Gantrix setting"},
         {{"--headless", file("lost.gxs")}, "exited with status 1", "is not a readable stage scene"},
         {{"--headless", file("noserver.gxs")}, "exited with status 1", "the scene names no server"},
         {{"--headless", file("space.gxs"), "--server", "nowhere.invalid:6000"},
-         "exited with status 1", "cannot send to the server nowhere.invalid:6000"},
-        {{"--headless", file("space.gxs"), "--server", "127.0.0.1:0"}, "exited with status 2",
+         "exited with status 1",
+         "cannot send to the server nowhere.invalid:6000"},
+        {{"--headless", file("space.gxs"), "--server", "127.0.0.1:0"},
+         "exited with status 2",
          "not a server HOST:PORT"},
         {{"--headless"}, "exited with status 2", "--headless needs a setting file"},
     };

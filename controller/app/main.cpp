@@ -39,7 +39,8 @@ int runWindow(int argc, char* argv[]) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Gantrix"));
     // The toolkit has taken its own options out; what is left is ours.
-    const gantrix::CommandLine line = gantrix::parseCommandLine(argumentsOf(application.arguments()));
+    const gantrix::CommandLine line =
+        gantrix::parseCommandLine(argumentsOf(application.arguments()));
     if (line.mode == gantrix::CommandLine::Mode::help) {
         std::cout << gantrix::usageText();
         return 0;

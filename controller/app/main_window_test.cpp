@@ -148,14 +148,16 @@ TEST(MainWindow, HelpMenuOpensAboutAndExtensiveHelp) {
     EXPECT_EQ(help.title, "Extensive Help");
     ASSERT_EQ(help.texts.size(), 7);
     EXPECT_TRUE(help.texts[0].startsWith("      This is Gantrix!  It allows you to assign"));
-    EXPECT_TRUE(help.texts[0].endsWith("just\ntry clicking around first, but if you get stuck, "
-                                       "refer back to this"));
+    EXPECT_TRUE(
+        help.texts[0].endsWith("just\ntry clicking around first, but if you get stuck, "
+                               "refer back to this"));
     EXPECT_EQ(help.texts[1],
               "       Follow these 8 easy steps to start puppeteering:\n  1. Open a Gantrix "
               "Setting file using the File Menu.");
     EXPECT_EQ(help.texts[2], "  2. Click on a model's icon to expand its Controllable Parts tree.");
     EXPECT_EQ(help.texts[3], "3. Click on a controllable part in the Model Mappings area.");
-    EXPECT_TRUE(help.texts[4].endsWith("Now that part of your model is linked to that controller!"));
+    EXPECT_TRUE(
+        help.texts[4].endsWith("Now that part of your model is linked to that controller!"));
     EXPECT_TRUE(help.texts[5].startsWith("6. After assigning any controllable parts you want"));
     EXPECT_EQ(help.texts[6],
               "7. Now click Start Puppeteering!\n8. Now just start up your server, or Thespar, "

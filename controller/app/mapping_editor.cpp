@@ -62,8 +62,7 @@ MappingEditor::MappingEditor(MainWindow& mainWindow) : QObject(&mainWindow), win
     list.viewport()->installEventFilter(this);
     connect(&window.joystickPicture(), &PictureControl::clicked, this,
             &MappingEditor::explainPictures);
-    connect(&window.midiPicture(), &PictureControl::clicked, this,
-            &MappingEditor::explainPictures);
+    connect(&window.midiPicture(), &PictureControl::clicked, this, &MappingEditor::explainPictures);
 }
 
 bool MappingEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -108,9 +107,9 @@ void MappingEditor::linkController(int row) {
     QTreeWidgetItem* leaf = window.partTree().currentItem();
     const ControllablePart* found = parts.find(leaf);
     if (found == nullptr) {
-        window.modals().informationBox(
-            &window, QStringLiteral("Please select a part of the puppet to\n"
-                                    "control from the list on the left."));
+        window.modals().informationBox(&window,
+                                       QStringLiteral("Please select a part of the puppet to\n"
+                                                      "control from the list on the left."));
         return;
     }
     ControllablePart part = *found;

@@ -161,9 +161,9 @@ TEST_F(MappingEditorTest, GroupsDisableTheListAndLeavesEnableIt) {
 TEST_F(MappingEditorTest, AChoiceWithoutAPartAsksForOne) {
     window.partTree().setCurrentItem(leafOf(window, "Nod")->parent());
     window.mappingEditor().linkController(9);
-    EXPECT_EQ(modals.boxes, (std::vector<QString>{QStringLiteral(
-                                "Please select a part of the puppet to\n"
-                                "control from the list on the left.")}));
+    EXPECT_EQ(modals.boxes,
+              (std::vector<QString>{QStringLiteral("Please select a part of the puppet to\n"
+                                                   "control from the list on the left.")}));
     EXPECT_TRUE(window.mappingTable().empty());
     EXPECT_EQ(row(9), "Joystick 0, X Axis");
 }

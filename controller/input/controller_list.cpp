@@ -28,9 +28,9 @@ struct AxisRow {
     const char* bitmap;
 };
 constexpr AxisRow kAxisRows[] = {
-    {"Joystick %d, X Axis", 0, "joy-x-axis.bmp"},    {"Joystick %d, Y Axis", 1, "joy-y-axis.bmp"},
-    {"Joystick %d, Z Rotate", 5, "joy-z-axis.bmp"},  {"Joystick %d, Hat X", 6, "joy-hy-axis.bmp"},
-    {"Joystick %d, Hat Y", 7, "joy-hx-axis.bmp"},    {"Joystick %d, Slider 0", 10, "joy-slider.bmp"},
+    {"Joystick %d, X Axis", 0, "joy-x-axis.bmp"},   {"Joystick %d, Y Axis", 1, "joy-y-axis.bmp"},
+    {"Joystick %d, Z Rotate", 5, "joy-z-axis.bmp"}, {"Joystick %d, Hat X", 6, "joy-hy-axis.bmp"},
+    {"Joystick %d, Hat Y", 7, "joy-hx-axis.bmp"},   {"Joystick %d, Slider 0", 10, "joy-slider.bmp"},
 };
 constexpr int kButtons = 8;
 constexpr int kFirstButtonChannel = 20;

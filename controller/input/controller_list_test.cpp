@@ -143,9 +143,8 @@ TEST_F(ControllerListTest, BuildsTheSixtyRowsWithTheirEntries) {
 
 TEST_F(ControllerListTest, MakesAndRegistersTheFiveDevicesOnlyAtTheFirstBuild) {
     list.build();
-    EXPECT_EQ(recorder.made,
-              (std::vector<std::string>{"joystick 0", "joystick 1", "joystick 2", "midi 0",
-                                        "keyboard 0"}));
+    EXPECT_EQ(recorder.made, (std::vector<std::string>{"joystick 0", "joystick 1", "joystick 2",
+                                                       "midi 0", "keyboard 0"}));
     ASSERT_EQ(list.devices().size(), 5u);
     EXPECT_EQ(registeredDevices(), 5);
 
