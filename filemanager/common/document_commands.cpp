@@ -1,6 +1,11 @@
 #include "filemanager/common/document_commands.h"
 
 #include "filemanager/common/paths.h"
+#include "filemanager/common/window_helpers.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
 
 namespace toblins {
 
@@ -29,6 +34,24 @@ bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileT
     }
     fileName = FileNameOf(chosen);
     return true;
+}
+
+void ChooseWorldInto(clsModalUi& ui, QWidget* parent, QLineEdit* box)
+{
+    const std::string chosen = ui.OpenFileName(parent, "LithTech world dat file (*.dat)|*.dat", {});
+    if (!chosen.empty()) {
+        box->setText(ToQ("..\\rez\\worlds\\" + FileNameOf(chosen)));
+        box->setText(box->text().chopped(std::min<qsizetype>(4, box->text().size())));
+    }
+}
+
+void ChooseRezFileInto(clsModalUi& ui, QWidget* parent, const char* filter, QLineEdit* box)
+{
+    const std::string chosen = ui.OpenFileName(parent, filter, {});
+    if (!chosen.empty()) {
+        SetBaseFolderFrom(chosen);
+        box->setText(ToQ("..\\rez\\" + FileNameOf(chosen)));
+    }
 }
 
 }  // namespace toblins

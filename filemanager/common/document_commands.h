@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+class QLineEdit;
 class QWidget;
 
-// The File-menu commands that the three editor windows share: each window names its own kind of
-// document (dialog filter, default extension and message texts) and keeps its own document.
+// The file commands that the three editor windows share: the File menu's Open and Save, for which
+// each window names its own kind of document (dialog filter, default extension and message texts)
+// and keeps its own document, and the "..." buttons that fill a box with a chosen file.
 namespace toblins {
 
 // How an editor window speaks of its kind of document in file dialogs and messages.
@@ -52,5 +54,15 @@ void OpenChosenDocument(clsModalUi& ui, QWidget* parent, const clsDocumentFileTe
 bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
                          std::string& fileName,
                          const std::function<bool(const std::string& path)>& save);
+
+// The "..." command of a main-world box: asks for a LithTech world file and, once one is chosen,
+// shows it in `box` as ..\rez\worlds\ and the file's name without its four-character
+// extension.
+void ChooseWorldInto(clsModalUi& ui, QWidget* parent, QLineEdit* box);
+
+// The "..." command of a box that names a file of another editor: asks for a file of `filter`
+// and, once one is chosen, makes its folder the base folder (when none is set yet) and shows it in
+// `box` as ..\rez\ and the file's name.
+void ChooseRezFileInto(clsModalUi& ui, QWidget* parent, const char* filter, QLineEdit* box);
 
 }  // namespace toblins

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <string>
 #include <vector>
 
@@ -108,6 +110,28 @@ TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave)
     EXPECT_EQ(saved, (std::vector<std::string>{"/show/broken.thg", "/show/new.thg"}));
     EXPECT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(BaseFolder(), "") << "saving leaves the base folder to the window";
+}
+
+TEST_F(DocumentCommandsTest, ChoosersFillTheBoxWithTheStoredFormOfTheChosenFile)
+{
+    QLineEdit box(QStringLiteral("kept"));
+    ui.AnswerFile("");
+    ChooseWorldInto(ui, nullptr, &box);
+    ui.AnswerFile("");
+    ChooseRezFileInto(ui, nullptr, "Scenes (*.ssf)|*.ssf", &box);
+    EXPECT_EQ(box.text().toStdString(), "kept") << "a cancelled dialog changes nothing";
+
+    ui.AnswerFile(folder.File("maps/Castle.dat"));
+    ChooseWorldInto(ui, nullptr, &box);
+    EXPECT_EQ(ui.Requests().back().filter, "LithTech world dat file (*.dat)|*.dat");
+    EXPECT_EQ(box.text().toStdString(), "..\\rez\\worlds\\Castle");
+    EXPECT_EQ(BaseFolder(), "") << "a world does not decide the base folder";
+
+    ui.AnswerFile(folder.File("show/Act1.ssf"));
+    ChooseRezFileInto(ui, nullptr, "Scenes (*.ssf)|*.ssf", &box);
+    EXPECT_EQ(ui.Requests().back().filter, "Scenes (*.ssf)|*.ssf");
+    EXPECT_EQ(box.text().toStdString(), "..\\rez\\Act1.ssf");
+    EXPECT_EQ(BaseFolder(), folder.File("show/"));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QStyle>
 #include <QWidget>
 
@@ -71,6 +74,27 @@ QWidget* MakeColumnHeadings(QWidget* parent, const QListWidget* list,
     }
     row->setMinimumSize(width, height);
     return row;
+}
+
+QPushButton* NewBrowseButton(QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(QStringLiteral("..."), parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
+    return button;
+}
+
+QMenu* AddMenu(QMainWindow* window, const char* name, const char* caption)
+{
+    QMenu* menu = window->menuBar()->addMenu(QString::fromUtf8(caption));
+    menu->setObjectName(QString::fromUtf8(name));
+    return menu;
+}
+
+QString CaptionWithFileName(const QString& baseCaption, const std::string& fileName)
+{
+    const QString name = fileName.empty() ? QStringLiteral("<no name>") : ToQ(fileName);
+    return baseCaption + QStringLiteral(" - ") + name;
 }
 
 void BringUp(QWidget* window)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAction>
 #include <QFont>
+#include <QMenu>
 #include <QString>
 
 #include <string>
@@ -8,6 +10,8 @@
 #include <vector>
 
 class QListWidget;
+class QMainWindow;
+class QPushButton;
 class QWidget;
 
 // Small helpers shared by the three editor windows.
@@ -48,6 +52,28 @@ QString VectorText(const std::string& x, const std::string& y, const std::string
 // character column (0-based) at which its column starts in the list's lines.
 QWidget* MakeColumnHeadings(QWidget* parent, const QListWidget* list,
                             const std::vector<std::pair<QString, int>>& columns);
+
+// A "..." button of that object name, sized to its three dots.
+QPushButton* NewBrowseButton(QWidget* parent, const char* name);
+
+// A menu of that object name and caption, added to the window's menu bar.
+QMenu* AddMenu(QMainWindow* window, const char* name, const char* caption);
+
+// An entry of that object name and caption, added to `menu`; choosing it calls `handler` for as
+// long as `context` (the window) exists.
+template <typename Handler>
+QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, QObject* context,
+                     Handler handler)
+{
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromUtf8(name));
+    QObject::connect(action, &QAction::triggered, context, handler);
+    return action;
+}
+
+// An editor window's caption with a document open: its own caption, " - " and the document's
+// file name, or "<no name>" while it has none.
+QString CaptionWithFileName(const QString& baseCaption, const std::string& fileName);
 
 // Brings a top-level window up: shown, raised, activated.
 void BringUp(QWidget* window);

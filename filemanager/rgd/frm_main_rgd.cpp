@@ -27,14 +27,6 @@ constexpr clsDocumentFileTexts kRgdFile = {
     "Toblin Performance Descriptor Files (*.rgd)|*.rgd", ".rgd", "Cannot open the RGD file ",
     "Cannot save RGD file"};
 
-QPushButton* NewBrowseButton(QWidget* parent, const char* name)
-{
-    auto* button = new QPushButton(QStringLiteral("..."), parent);
-    button->setObjectName(QString::fromUtf8(name));
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
-    return button;
-}
-
 }  // namespace
 
 frmMainRGD::frmMainRGD(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent)
@@ -109,53 +101,33 @@ void frmMainRGD::BuildControls()
     layout->addWidget(scenesGroup_, 1);
 
     connect(command1, &QPushButton::clicked, this, &frmMainRGD::AddScene);
-    connect(command3, &QPushButton::clicked, this, [this] {
-        const std::string chosen = ui_.OpenFileName(this, "Stage Scene Files (*.ssf)|*.ssf", {});
-        if (!chosen.empty()) {
-            SetBaseFolderFrom(chosen);
-            txtSSF_->setText(ToQ("..\\rez\\" + FileNameOf(chosen)));
-        }
-    });
-    connect(command5, &QPushButton::clicked, this, [this] {
-        const std::string chosen =
-            ui_.OpenFileName(this, "LithTech world dat file (*.dat)|*.dat", {});
-        if (!chosen.empty()) {
-            txtWorld_->setText(ToQ("..\\rez\\worlds\\" + FileNameOf(chosen)));
-            txtWorld_->setText(txtWorld_->text().chopped(std::min<qsizetype>(
-                4, txtWorld_->text().size())));
-        }
-    });
+    connect(command3, &QPushButton::clicked, this,
+            [this] { ChooseRezFileInto(ui_, this, "Stage Scene Files (*.ssf)|*.ssf", txtSSF_); });
+    connect(command5, &QPushButton::clicked, this,
+            [this] { ChooseWorldInto(ui_, this, txtWorld_); });
     lstScenes_->installEventFilter(this);
 }
 
 void frmMainRGD::BuildMenus()
 {
-    auto addMenu = [this](const char* name, const char* caption) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
-        menu->setObjectName(QString::fromUtf8(name));
-        return menu;
-    };
-    auto addItem = [this](QMenu* menu, const char* name, const char* caption, auto handler) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
-        action->setObjectName(QString::fromUtf8(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    QMenu* menFile = addMenu("menFile", "File");
-    addItem(menFile, "menNewRGD", "&New Toblin Performance Descriptor", [this] { NewRGD(); });
-    addItem(menFile, "menOpenRGD", "&Open Toblin Performance Descriptor",
-            [this] { OpenCommand(); });
-    menSaveRGD_ = addItem(menFile, "menSaveRGD", "&Save Toblin Performance Descriptor",
-                          [this] { SaveCommand(); });
+    QMenu* menFile = AddMenu(this, "menFile", "File");
+    AddMenuItem(menFile, "menNewRGD", "&New Toblin Performance Descriptor", this,
+                [this] { NewRGD(); });
+    AddMenuItem(menFile, "menOpenRGD", "&Open Toblin Performance Descriptor", this,
+                [this] { OpenCommand(); });
+    menSaveRGD_ = AddMenuItem(menFile, "menSaveRGD", "&Save Toblin Performance Descriptor", this,
+                              [this] { SaveCommand(); });
     menFile->addSeparator();
-    addItem(menFile, "menExit", "&Exit", [this] { editors_.ExitAll(); });
-    QMenu* menScene = addMenu("menScene", "Scene");
-    addItem(menScene, "menDeleteScene", "&Delete", [this] { DeleteScene(); });
+    AddMenuItem(menFile, "menExit", "&Exit", this, [this] { editors_.ExitAll(); });
+    QMenu* menScene = AddMenu(this, "menScene", "Scene");
+    AddMenuItem(menScene, "menDeleteScene", "&Delete", this, [this] { DeleteScene(); });
     menScene->addSeparator();
-    addItem(menScene, "menEditSSF", "&Edit SSF File", [this] { EditSSF(); });
-    QMenu* menTools = addMenu("menTools", "Tools");
-    addItem(menTools, "menSFFEditor", "SSF Manager", [this] { editors_.ShowSSFEditor(); });
-    addItem(menTools, "menRGMEditor", "RGM Manager", [this] { editors_.ShowRGMEditor(); });
+    AddMenuItem(menScene, "menEditSSF", "&Edit SSF File", this, [this] { EditSSF(); });
+    QMenu* menTools = AddMenu(this, "menTools", "Tools");
+    AddMenuItem(menTools, "menSFFEditor", "SSF Manager", this,
+                [this] { editors_.ShowSSFEditor(); });
+    AddMenuItem(menTools, "menRGMEditor", "RGM Manager", this,
+                [this] { editors_.ShowRGMEditor(); });
 }
 
 void frmMainRGD::ConnectEdits()
@@ -199,8 +171,7 @@ void frmMainRGD::SetDocumentControlsEnabled(bool enabled)
 
 void frmMainRGD::UpdateCaption()
 {
-    const QString name = fileName_.empty() ? QStringLiteral("<no name>") : ToQ(fileName_);
-    setWindowTitle(baseCaption_ + QStringLiteral(" - ") + name);
+    setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
 }
 
 void frmMainRGD::NewRGD()

@@ -242,35 +242,27 @@ void frmMainRGM::BuildControls()
 
 void frmMainRGM::BuildMenus()
 {
-    auto addMenu = [this](const char* name, const char* caption) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
-        menu->setObjectName(QString::fromUtf8(name));
-        return menu;
-    };
-    auto addItem = [this](QMenu* menu, const char* name, const char* caption, auto handler) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
-        action->setObjectName(QString::fromUtf8(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    QMenu* menFile = addMenu("menFile", "File");
-    addItem(menFile, "menNewRGM", "&New Toblin Mapping", [this] { NewRGM(); });
-    addItem(menFile, "menOpenRGM", "&Open Toblin Mapping", [this] { OpenCommand(); });
-    menSaveRGM_ = addItem(menFile, "menSaveRGM", "&Save Toblin Mapping", [this] { SaveCommand(); });
+    QMenu* menFile = AddMenu(this, "menFile", "File");
+    AddMenuItem(menFile, "menNewRGM", "&New Toblin Mapping", this, [this] { NewRGM(); });
+    AddMenuItem(menFile, "menOpenRGM", "&Open Toblin Mapping", this, [this] { OpenCommand(); });
+    menSaveRGM_ =
+        AddMenuItem(menFile, "menSaveRGM", "&Save Toblin Mapping", this, [this] { SaveCommand(); });
     menFile->addSeparator();
-    addItem(menFile, "menExit", "&Exit", [this] { editors_.ExitAll(); });
+    AddMenuItem(menFile, "menExit", "&Exit", this, [this] { editors_.ExitAll(); });
 
-    QMenu* menJoint = addMenu("menJoint", "Joint");
-    addItem(menJoint, "menRenameJoint", "&Rename", [this] { RenameJoint(); });
-    addItem(menJoint, "menDeleteJoint", "&Delete", [this] { DeleteJoint(); });
+    QMenu* menJoint = AddMenu(this, "menJoint", "Joint");
+    AddMenuItem(menJoint, "menRenameJoint", "&Rename", this, [this] { RenameJoint(); });
+    AddMenuItem(menJoint, "menDeleteJoint", "&Delete", this, [this] { DeleteJoint(); });
 
-    QMenu* menAnimation = addMenu("menAnimation", "Animation");
-    addItem(menAnimation, "menRenameAnimation", "&Rename", [this] { RenameAnimation(); });
-    addItem(menAnimation, "menDeleteAnimation", "&Delete", [this] { DeleteAnimation(); });
+    QMenu* menAnimation = AddMenu(this, "menAnimation", "Animation");
+    AddMenuItem(menAnimation, "menRenameAnimation", "&Rename", this, [this] { RenameAnimation(); });
+    AddMenuItem(menAnimation, "menDeleteAnimation", "&Delete", this, [this] { DeleteAnimation(); });
 
-    QMenu* menTools = addMenu("menTools", "Tools");
-    addItem(menTools, "menSFFEditor", "SFF Manager", [this] { editors_.ShowSSFEditor(); });
-    addItem(menTools, "menRGDEditor", "RGD Manager", [this] { editors_.ShowRGDEditor(); });
+    QMenu* menTools = AddMenu(this, "menTools", "Tools");
+    AddMenuItem(menTools, "menSFFEditor", "SFF Manager", this,
+                [this] { editors_.ShowSSFEditor(); });
+    AddMenuItem(menTools, "menRGDEditor", "RGD Manager", this,
+                [this] { editors_.ShowRGDEditor(); });
 }
 
 void frmMainRGM::ConnectEdits()
@@ -355,8 +347,7 @@ void frmMainRGM::UpdateCaption()
         setWindowTitle(baseCaption_);
         return;
     }
-    const QString name = fileName_.empty() ? QStringLiteral("<no name>") : ToQ(fileName_);
-    setWindowTitle(baseCaption_ + QStringLiteral(" - ") + name);
+    setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
 }
 
 void frmMainRGM::NewRGM()

@@ -26,6 +26,7 @@
 namespace toblins {
 namespace {
 
+constexpr const char* kRgmFilter = "Toblin Master Files (*.rgm)|*.rgm";
 constexpr clsDocumentFileTexts kSsfFile = {"Stage Scene Files (*.ssf)|*.ssf", ".ssf",
                                            "Cannot open the SSF file ", "Cannot save SSF file"};
 
@@ -40,14 +41,6 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* text)
 {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setObjectName(QString::fromUtf8(name));
-    return button;
-}
-
-// A "..." button sized to its three dots.
-QPushButton* NewBrowseButton(QWidget* parent, const char* name)
-{
-    QPushButton* button = NewButton(parent, name, "...");
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
     return button;
 }
 
@@ -189,14 +182,8 @@ void frmMainSSF::BuildControls()
         txtPosX_ = pos[0], txtPosY_ = pos[1], txtPosZ_ = pos[2];
         txtScaleX_ = scale[0], txtScaleY_ = scale[1], txtScaleZ_ = scale[2];
         txtOrienX_ = orien[0], txtOrienY_ = orien[1], txtOrienZ_ = orien[2];
-        connect(command3, &QPushButton::clicked, this, [this] {
-            const std::string chosen =
-                ui_.OpenFileName(this, "Toblin Master Files (*.rgm)|*.rgm", {});
-            if (!chosen.empty()) {
-                SetBaseFolderFrom(chosen);
-                txtRGM_->setText(ToQ("..\\rez\\" + FileNameOf(chosen)));
-            }
-        });
+        connect(command3, &QPushButton::clicked, this,
+                [this] { ChooseRezFileInto(ui_, this, kRgmFilter, txtRGM_); });
     }
 
     auto* command4 = makeTab("Sounds", lstSounds_, "lstSounds",
@@ -255,15 +242,8 @@ void frmMainSSF::BuildControls()
         txtOriXCam_ = orien[0], txtOriYCam_ = orien[1], txtOriZCam_ = orien[2];
     }
 
-    connect(command5, &QPushButton::clicked, this, [this] {
-        const std::string chosen =
-            ui_.OpenFileName(this, "LithTech world dat file (*.dat)|*.dat", {});
-        if (!chosen.empty()) {
-            txtWorld_->setText(ToQ("..\\rez\\worlds\\" + FileNameOf(chosen)));
-            txtWorld_->setText(txtWorld_->text().chopped(std::min<qsizetype>(
-                4, txtWorld_->text().size())));
-        }
-    });
+    connect(command5, &QPushButton::clicked, this,
+            [this] { ChooseWorldInto(ui_, this, txtWorld_); });
     connect(command1, &QPushButton::clicked, this, &frmMainSSF::AddPuppet);
     connect(command4, &QPushButton::clicked, this, &frmMainSSF::AddSound);
     connect(command6, &QPushButton::clicked, this, &frmMainSSF::AddCamera);
@@ -274,36 +254,27 @@ void frmMainSSF::BuildControls()
 
 void frmMainSSF::BuildMenus()
 {
-    auto addMenu = [this](const char* name, const char* caption) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
-        menu->setObjectName(QString::fromUtf8(name));
-        return menu;
-    };
-    auto addItem = [this](QMenu* menu, const char* name, const char* caption, auto handler) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
-        action->setObjectName(QString::fromUtf8(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    QMenu* menFile = addMenu("menFile", "File");
-    addItem(menFile, "menNewSSF", "&New Stage Scene File", [this] { NewSSF(); });
-    addItem(menFile, "menOpenSSF", "&Open Stage Scene File", [this] { OpenCommand(); });
-    menSaveSSF_ =
-        addItem(menFile, "menSaveSSF", "&Save Stage Scene File", [this] { SaveCommand(); });
+    QMenu* menFile = AddMenu(this, "menFile", "File");
+    AddMenuItem(menFile, "menNewSSF", "&New Stage Scene File", this, [this] { NewSSF(); });
+    AddMenuItem(menFile, "menOpenSSF", "&Open Stage Scene File", this, [this] { OpenCommand(); });
+    menSaveSSF_ = AddMenuItem(menFile, "menSaveSSF", "&Save Stage Scene File", this,
+                              [this] { SaveCommand(); });
     menFile->addSeparator();
-    addItem(menFile, "menExit", "Exit", [this] { editors_.ExitAll(); });
+    AddMenuItem(menFile, "menExit", "Exit", this, [this] { editors_.ExitAll(); });
 
-    QMenu* menPuppet = addMenu("menPuppet", "Puppet");
-    addItem(menPuppet, "menDeletePuppet", "&Delete", [this] { DeletePuppet(); });
+    QMenu* menPuppet = AddMenu(this, "menPuppet", "Puppet");
+    AddMenuItem(menPuppet, "menDeletePuppet", "&Delete", this, [this] { DeletePuppet(); });
     menPuppet->addSeparator();
-    addItem(menPuppet, "menEditRGM", "&Edit RGM File", [this] { EditRGM(); });
-    QMenu* menSound = addMenu("menSound", "Sound");
-    addItem(menSound, "menDeleteSound", "Delete", [this] { DeleteSound(); });
-    QMenu* menCamera = addMenu("menCamera", "Camera");
-    addItem(menCamera, "menDeleteCamera", "Delete", [this] { DeleteCamera(); });
-    QMenu* menTools = addMenu("menTools", "Tools");
-    addItem(menTools, "menRGMEditor", "RGM Manager", [this] { editors_.ShowRGMEditor(); });
-    addItem(menTools, "menRGDEditor", "RGD Manager", [this] { editors_.ShowRGDEditor(); });
+    AddMenuItem(menPuppet, "menEditRGM", "&Edit RGM File", this, [this] { EditRGM(); });
+    QMenu* menSound = AddMenu(this, "menSound", "Sound");
+    AddMenuItem(menSound, "menDeleteSound", "Delete", this, [this] { DeleteSound(); });
+    QMenu* menCamera = AddMenu(this, "menCamera", "Camera");
+    AddMenuItem(menCamera, "menDeleteCamera", "Delete", this, [this] { DeleteCamera(); });
+    QMenu* menTools = AddMenu(this, "menTools", "Tools");
+    AddMenuItem(menTools, "menRGMEditor", "RGM Manager", this,
+                [this] { editors_.ShowRGMEditor(); });
+    AddMenuItem(menTools, "menRGDEditor", "RGD Manager", this,
+                [this] { editors_.ShowRGDEditor(); });
 }
 
 template <typename Item>
@@ -404,8 +375,7 @@ void frmMainSSF::SetDocumentControlsEnabled(bool enabled)
 
 void frmMainSSF::UpdateCaption()
 {
-    const QString name = fileName_.empty() ? QStringLiteral("<no name>") : ToQ(fileName_);
-    setWindowTitle(baseCaption_ + QStringLiteral(" - ") + name);
+    setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
 }
 
 void frmMainSSF::NewSSF()
