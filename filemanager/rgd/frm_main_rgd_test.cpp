@@ -3,7 +3,7 @@
 #include "filemanager/rgd/frm_main_rgd.h"
 
 #include "filemanager/common/paths.h"
-#include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/editor_window_test.h"
 #include "filemanager/common/testing/scripted_modal_ui.h"
 #include "filemanager/common/testing/window_test_support.h"
 #include "filemanager/common/window_helpers.h"
@@ -23,52 +23,19 @@
 namespace toblins {
 namespace {
 
-using testing::clsRecordingEditorSwitch;
-using testing::clsScriptedModalUi;
 using testing::Control;
+using testing::EditorWindowTest;
 using testing::ModalRequest;
-using testing::TempFolder;
 
-class RgdEditorTest : public ::testing::Test {
+class RgdEditorTest : public EditorWindowTest<frmMainRGD> {
 protected:
+    RgdEditorTest() : EditorWindowTest("menOpenRGD", "menSaveRGD") {}
+
     void SetUp() override
     {
-        ClearBaseFolder();
         std::filesystem::create_directories(folder.File("show"));
-        window = std::make_unique<frmMainRGD>(ui, editors);
-        window->show();
+        EditorWindowTest::SetUp();
     }
-
-    void TearDown() override { EXPECT_TRUE(ui.AllAnswersUsed()); }
-
-    template <typename T>
-    T* Find(const char* name)
-    {
-        return Control<T>(window.get(), name);
-    }
-
-    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
-    void Click(const char* button) { Find<QPushButton>(button)->click(); }
-    void Type(const char* box, const QString& text)
-    {
-        Find<QLineEdit>(box)->clear();
-        QTest::keyClicks(Find<QLineEdit>(box), text);
-    }
-    void SaveAs(const std::string& path)
-    {
-        ui.AnswerFile(path);
-        Trigger("menSaveRGD");
-    }
-    void Open(const std::string& path)
-    {
-        ui.AnswerFile(path);
-        Trigger("menOpenRGD");
-    }
-
-    TempFolder folder;
-    clsScriptedModalUi ui;
-    clsRecordingEditorSwitch editors;
-    std::unique_ptr<frmMainRGD> window;
 };
 
 TEST_F(RgdEditorTest, StartsWithoutDocumentAndNewEnablesTheGroups)

@@ -3,7 +3,7 @@
 #include "filemanager/rgm/frm_main_rgm.h"
 
 #include "filemanager/common/paths.h"
-#include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/editor_window_test.h"
 #include "filemanager/common/testing/scripted_modal_ui.h"
 #include "filemanager/common/testing/window_test_support.h"
 #include "filemanager/common/window_helpers.h"
@@ -26,11 +26,9 @@
 namespace toblins {
 namespace {
 
-using testing::clsRecordingEditorSwitch;
-using testing::clsScriptedModalUi;
 using testing::Control;
+using testing::EditorWindowTest;
 using testing::ModalRequest;
-using testing::TempFolder;
 
 QStringList Lines(QListWidget* list)
 {
@@ -41,24 +39,16 @@ QStringList Lines(QListWidget* list)
     return lines;
 }
 
-class RgmEditorTest : public ::testing::Test {
+class RgmEditorTest : public EditorWindowTest<frmMainRGM> {
 protected:
+    RgmEditorTest() : EditorWindowTest("menOpenRGM", "menSaveRGM") {}
+
     void SetUp() override
     {
-        ClearBaseFolder();
         folder.Write("models/puppet.lta", testing::kPuppetModelLta);
         lta = folder.File("models/puppet.lta");
-        window = std::make_unique<frmMainRGM>(ui, editors);
-        window->show();
+        EditorWindowTest::SetUp();
     }
-
-    template <typename T>
-    T* Find(const char* name)
-    {
-        return Control<T>(window.get(), name);
-    }
-
-    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
 
     // Answers the next New dialog by typing the two texts and clicking OK.
     void AnswerNewDialog(const QString& name, const QString& model)
@@ -94,20 +84,7 @@ protected:
         Find<QPushButton>("Command2")->click();
     }
 
-    // Saves the window's document as `path`.
-    void SaveAs(const std::string& path)
-    {
-        ui.AnswerFile(path);
-        Trigger("menSaveRGM");
-    }
-
-    void TearDown() override { EXPECT_TRUE(ui.AllAnswersUsed()); }
-
-    TempFolder folder;
     std::string lta;
-    clsScriptedModalUi ui;
-    clsRecordingEditorSwitch editors;
-    std::unique_ptr<frmMainRGM> window;
 };
 
 TEST_F(RgmEditorTest, StartsWithoutDocumentAndTheDesignedControls)
@@ -489,12 +466,6 @@ protected:
         window = std::make_unique<frmMainRGM>(ui, editors);
         window->show();
         ui.ClearRequests();
-    }
-
-    void Open(const std::string& path)
-    {
-        ui.AnswerFile(path);
-        Trigger("menOpenRGM");
     }
 };
 

@@ -3,7 +3,7 @@
 #include "filemanager/ssf/frm_main_ssf.h"
 
 #include "filemanager/common/paths.h"
-#include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/editor_window_test.h"
 #include "filemanager/common/testing/scripted_modal_ui.h"
 #include "filemanager/common/testing/window_test_support.h"
 #include "filemanager/common/window_helpers.h"
@@ -29,56 +29,18 @@ namespace {
 using testing::clsRecordingEditorSwitch;
 using testing::clsScriptedModalUi;
 using testing::Control;
+using testing::EditorWindowTest;
 using testing::ModalRequest;
-using testing::TempFolder;
 
-class SsfEditorTest : public ::testing::Test {
+class SsfEditorTest : public EditorWindowTest<frmMainSSF> {
 protected:
-    void SetUp() override
-    {
-        ClearBaseFolder();
-        window = std::make_unique<frmMainSSF>(ui, editors);
-        window->show();
-    }
-
-    void TearDown() override { EXPECT_TRUE(ui.AllAnswersUsed()); }
-
-    template <typename T>
-    T* Find(const char* name)
-    {
-        return Control<T>(window.get(), name);
-    }
-
-    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
-    void Click(const char* button) { Find<QPushButton>(button)->click(); }
-    void Type(const char* box, const QString& text)
-    {
-        Find<QLineEdit>(box)->clear();
-        QTest::keyClicks(Find<QLineEdit>(box), text);
-    }
+    SsfEditorTest() : EditorWindowTest("menOpenSSF", "menSaveSSF") {}
 
     void New()
     {
         Trigger("menNewSSF");
         ASSERT_NE(window->Document(), nullptr);
     }
-
-    void SaveAs(const std::string& path)
-    {
-        ui.AnswerFile(path);
-        Trigger("menSaveSSF");
-    }
-
-    void Open(const std::string& path)
-    {
-        ui.AnswerFile(path);
-        Trigger("menOpenSSF");
-    }
-
-    TempFolder folder;
-    clsScriptedModalUi ui;
-    clsRecordingEditorSwitch editors;
-    std::unique_ptr<frmMainSSF> window;
 };
 
 TEST_F(SsfEditorTest, StartsWithoutDocumentAndDisabledControls)
