@@ -5,10 +5,13 @@
 #include <stdexcept>
 
 #include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/document_test_support.h"
 
 namespace toblins {
 namespace {
 
+using testing::ExpectEachLoadRefused;
+using testing::RefusedText;
 using testing::TempFolder;
 
 clsScene scene(const std::string& name, const std::string& ssf) {
@@ -74,11 +77,7 @@ TEST(RgdDocumentTest, LoadKeepsFileOrderAndIdsAndSkipsOtherElements) {
 }
 
 TEST(RgdDocumentTest, LoadFailsForEachMissingRequirement) {
-    struct Case {
-        const char* name;
-        const char* text;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedText> cases = {
         {"no title", "<play mainworld=\"w\"/>"},
         {"scene without ssf", "<play title=\"t\"><scene id=\"0\" name=\"n\"/></play>"},
         {"scene without name", "<play title=\"t\"><scene id=\"0\" ssf=\"s\"/></play>"},
@@ -88,13 +87,7 @@ TEST(RgdDocumentTest, LoadFailsForEachMissingRequirement) {
         {"not well-formed", "<play title=\"t\""},
     };
     TempFolder temp;
-    for (const auto& c : cases) {
-        temp.Write("bad.rgd", c.text);
-        clsRGD rgd;
-        EXPECT_FALSE(rgd.Load(temp.File("bad.rgd"))) << c.name;
-    }
-    clsRGD rgd;
-    EXPECT_FALSE(rgd.Load(temp.File("missing.rgd")));
+    ExpectEachLoadRefused<clsRGD>(temp, "bad.rgd", "missing.rgd", cases);
 }
 
 TEST(RgdDocumentTest, DeleteRenumbersTheScenesAfterIt) {

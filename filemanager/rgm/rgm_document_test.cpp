@@ -7,10 +7,13 @@
 
 #include "filemanager/common/paths.h"
 #include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/document_test_support.h"
 
 namespace toblins {
 namespace {
 
+using testing::ExpectEachLoadRefused;
+using testing::RefusedText;
 using testing::TempFolder;
 
 clsJoint joint(const std::string& node, const std::string& desc) {
@@ -162,11 +165,7 @@ TEST_F(RgmDocumentTest, LoadFailsForEachMissingRequirement) {
     const std::string jointAttributes[] = {"id=\"0\"",  "node=\"n\"",       "min=\"1\"",
                                            "max=\"2\"", "vector=\"1,0,0\"", "action=\"r\"",
                                            "desc=\"d\""};
-    struct Case {
-        std::string name;
-        std::string text;
-    };
-    std::vector<Case> cases = {
+    std::vector<RefusedText> cases = {
         {"no name", "<rgm model=\"m\"/>"},
         {"no model", "<rgm name=\"n\"/>"},
         {"comment between joints",
@@ -192,13 +191,7 @@ TEST_F(RgmDocumentTest, LoadFailsForEachMissingRequirement) {
         cases.push_back({"joint without " + jointAttributes[left],
                          "<rgm name=\"n\" model=\"m\"><joint" + attributes + "/></rgm>"});
     }
-    for (const auto& c : cases) {
-        WriteRgm("bad.rgm", c.text);
-        clsRGM rgm;
-        EXPECT_FALSE(rgm.Load(Rgm("bad.rgm"))) << c.name;
-    }
-    clsRGM rgm;
-    EXPECT_FALSE(rgm.Load(Rgm("missing.rgm")));
+    ExpectEachLoadRefused<clsRGM>(temp, "Puppets/bad.rgm", "Puppets/missing.rgm", cases);
 }
 
 TEST_F(RgmDocumentTest, JointIdsFollowPositionsAnimationIdsNeverChange) {

@@ -5,10 +5,13 @@
 #include <stdexcept>
 
 #include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/document_test_support.h"
 
 namespace toblins {
 namespace {
 
+using testing::ExpectEachLoadRefused;
+using testing::RefusedText;
 using testing::TempFolder;
 
 clsSound sound(const std::string& type, const std::string& file, const std::string& name = "s") {
@@ -175,11 +178,7 @@ TEST(SsfDocumentTest, LoadsWhatTheFormatAllows) {
 }
 
 TEST(SsfDocumentTest, LoadFailsForEachMissingRequirement) {
-    struct Case {
-        const char* name;
-        const char* text;
-    };
-    const Case cases[] = {
+    const std::vector<RefusedText> cases = {
         {"no world", "<scene maincamera=\"\"/>"},
         {"comment", "<scene world=\"w\">\n  <!-- c -->\n</scene>"},
         {"processing instruction", "<scene world=\"w\"><?x?></scene>"},
@@ -207,13 +206,7 @@ TEST(SsfDocumentTest, LoadFailsForEachMissingRequirement) {
         {"not well-formed", "<scene world=\"w\">"},
     };
     TempFolder temp;
-    for (const auto& c : cases) {
-        temp.Write("bad.ssf", c.text);
-        clsSSF ssf;
-        EXPECT_FALSE(ssf.Load(temp.File("bad.ssf"))) << c.name;
-    }
-    clsSSF ssf;
-    EXPECT_FALSE(ssf.Load(temp.File("missing.ssf")));
+    ExpectEachLoadRefused<clsSSF>(temp, "bad.ssf", "missing.ssf", cases);
 }
 
 TEST(SsfDocumentTest, AddAndDeleteKeepIdsEqualToPositions) {
