@@ -84,12 +84,24 @@ ExtensiveHelpDialog::ExtensiveHelpDialog(QWidget* parent) : QDialog(parent) {
     setFont(dialogFont());
     const DialogUnits units(font());
     setUpDialog(*this, "extensiveHelpDialog", "Extensive Help", units.size(210, 186));
+    // The texts keep their places, but a text that needs more lines in this font than its box
+    // holds grows to show all of it, and pushes everything below it down by as much: a help text
+    // cut off in mid-sentence helps nobody.
+    int pushedDown = 0;
     int number = 1;
     for (const HelpText& help : kHelpTexts) {
-        addText(*this, help.text, units.rect(help.x, help.y, help.width, help.height))
-            ->setObjectName(QStringLiteral("helpText%1").arg(number++));
+        const QRect place =
+            units.rect(help.x, help.y, help.width, help.height).translated(0, pushedDown);
+        QLabel* label = addText(*this, help.text, place);
+        label->setObjectName(QStringLiteral("helpText%1").arg(number++));
+        const int needed = label->heightForWidth(place.width());
+        if (needed > place.height()) {
+            label->resize(place.width(), needed);
+            pushedDown += needed - place.height();
+        }
     }
-    addOkButton(*this, units.rect(80, 169, 50, 14));
+    addOkButton(*this, units.rect(80, 169, 50, 14).translated(0, pushedDown));
+    setFixedSize(units.size(210, 186) + QSize(0, pushedDown));
 }
 
 }  // namespace gantrix

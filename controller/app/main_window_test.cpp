@@ -97,6 +97,8 @@ struct DialogSeen {
     QRect okPlace;
     QSize size;
     QColor background;
+    int lowestTextBottom = 0;
+    int clippedTexts = 0;  // texts whose lines do not all fit their box
     int result = -1;
 };
 
@@ -110,8 +112,12 @@ ScriptedInteraction::DialogScript pressOk(DialogSeen& seen) {
             return a->geometry().top() < b->geometry().top();
         });
         for (const QLabel* label : labels) {
-            if (!label->text().isEmpty())
-                seen.texts << label->text();
+            if (label->text().isEmpty())
+                continue;
+            seen.texts << label->text();
+            seen.lowestTextBottom = std::max(seen.lowestTextBottom, label->geometry().bottom());
+            if (label->wordWrap() && label->heightForWidth(label->width()) > label->height())
+                ++seen.clippedTexts;
         }
         auto* ok = dialog.findChild<QPushButton*>("okButton");
         if (ok == nullptr) {
@@ -162,8 +168,15 @@ TEST(MainWindow, HelpMenuOpensAboutAndExtensiveHelp) {
     EXPECT_EQ(help.texts[6],
               "7. Now click Start Puppeteering!\n8. Now just start up your server, or Thespar, "
               "and enjoy!\n\nThanks for using Gantrix!");
-    EXPECT_EQ(help.okPlace, units.rect(80, 169, 50, 14));
-    EXPECT_EQ(help.size, units.size(210, 186));
+    // Every help text shows whole; a text that needs more lines in this font than its box pushes
+    // the rest down, keeping the spacing below the texts.
+    EXPECT_EQ(help.clippedTexts, 0);
+    const QRect okPlace = units.rect(80, 169, 50, 14);
+    const int pushedDown = help.okPlace.top() - okPlace.top();
+    EXPECT_GE(pushedDown, 0);
+    EXPECT_EQ(help.okPlace, okPlace.translated(0, pushedDown));
+    EXPECT_EQ(help.size, units.size(210, 186) + QSize(0, pushedDown));
+    EXPECT_GE(help.okPlace.top() - help.lowestTextBottom, units.rect(0, 0, 0, 169 - 150).height() - 1);
     EXPECT_EQ(help.background, QColor(Qt::white));
     EXPECT_TRUE(modals.boxes.empty());
 }
