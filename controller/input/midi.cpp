@@ -1,10 +1,14 @@
 #include "controller/input/midi.h"
 
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 namespace gantrix {
 namespace {
@@ -51,6 +55,54 @@ bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
     }
 }
 
+// Making a JACK input opens a JACK client at once. When that fails, RtMidi keeps no client and
+// tries again at every later call (listing the ports, opening one), each time with libjack's
+// block of complaints on standard error. libjack tells a missing server through its error
+// function just before the open gives up; while the input is made, that function notes the
+// report for the making thread and keeps libjack's lines to itself, so a missing server costs
+// one attempt, RtMidi's one warning and one line of our own. Reports from other threads go on to
+// the function that was set before.
+std::mutex jackWatchLock;  // one watched making at a time, so the saved function is restored
+std::atomic<void (*)(const char*)> jackErrorBefore{nullptr};  // read by any thread's reports
+thread_local bool jackWatching = false;
+thread_local bool jackServerMissing = false;
+
+void watchJackError(const char* text) {
+    if (jackWatching) {
+        if (text != nullptr && std::strstr(text, "server is not running") != nullptr)
+            jackServerMissing = true;
+        return;
+    }
+    if (auto before = jackErrorBefore.load())
+        before(text);
+}
+
+// Makes the input; `serverMissing` tells whether JACK reported that no server runs.
+std::unique_ptr<RtMidiIn> makeInput(RtMidi::Api api, bool& serverMissing) {
+    serverMissing = false;
+    if (api != RtMidi::UNIX_JACK)
+        return std::make_unique<RtMidiIn>(api, kClientName);
+    std::lock_guard lock(jackWatchLock);
+    jackErrorBefore = jack_error_callback;
+    jack_set_error_function(watchJackError);
+    jackWatching = true;
+    jackServerMissing = false;
+    const auto restore = [] {
+        jackWatching = false;
+        jack_set_error_function(jackErrorBefore.load());
+    };
+    std::unique_ptr<RtMidiIn> made;
+    try {
+        made = std::make_unique<RtMidiIn>(api, kClientName);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    serverMissing = jackServerMissing;
+    return made;
+}
+
 RtMidi::Api apiOf(MidiBackend backend) {
     if (backend == MidiBackend::automatic)
         backend = chooseMidiBackend();
@@ -91,7 +143,13 @@ void Midi::threadBegin() {
     }
     const RtMidi::Api api = apiOf(backend);
     try {
-        auto opened = std::make_unique<RtMidiIn>(api, kClientName);
+        bool serverMissing = false;
+        std::unique_ptr<RtMidiIn> opened = makeInput(api, serverMissing);
+        if (serverMissing) {
+            std::fprintf(stderr, "MIDI: input port %u on %s not available: no JACK server running\n",
+                         port, RtMidi::getApiDisplayName(api).c_str());
+            return;
+        }
         std::vector<std::string> names;
         for (unsigned int i = 0, n = opened->getPortCount(); i < n; ++i) {
             names.push_back(opened->getPortName(i));

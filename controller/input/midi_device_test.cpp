@@ -279,5 +279,34 @@ TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
     }
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Regression: a session start without a JACK server tried to reach it twice (once making the
+// input, once more listing its ports) and printed libjack's complaint block each time.
+TEST(MidiWithoutServerTest, SessionStartTriesTheServerOnceAndSaysWhyInOneLine) {
+    test_services::JackLock jackTurn;
+    ASSERT_TRUE(jackTurn.held()) << jackTurn.error();
+    const std::string absent = "gantrix-absent-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
+    MidiDevice device(0, MidiBackend::jack);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(device.start(), kDeviceOk);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(device.midiInput().receiving());
+    // RtMidi warns once for every attempt to reach the server.
+    EXPECT_EQ(occurrences(log, "JACK server not running"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "Cannot connect to server"), 0u) << "libjack's own lines: " << log;
+    EXPECT_EQ(occurrences(log, "MIDI: input port 0 on Jack not available: no JACK server running\n"),
+              1u)
+        << log;
+    EXPECT_EQ(device.stop(), kDeviceOk);
+}
+
 }  // namespace
 }  // namespace gantrix
