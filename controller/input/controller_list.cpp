@@ -110,10 +110,9 @@ void ControllerList::build() {
             entry(kMidiDevice, kMidiPort, n, format("midi%d.bmp", n), 1));
     }
 
-    device(position++, [&] {
-        traceToFile("Adding keyboard device");
-        return factory.keyboard(kKeyboard);
-    });
+    // Every build says so in the trace, also when it offers the keyboard made by the first one.
+    traceToFile("Adding keyboard device");
+    device(position++, [&] { return factory.keyboard(kKeyboard); });
     add("Key - Space", entry(kKeyboardDevice, kKeyboard, kSpaceBarChannel, "", 0));
 }
 

@@ -67,6 +67,13 @@ struct RecordingFactory {
 
 class ControllerListTest : public ::testing::Test {
 protected:
+    // Every build traces; the lines go to a folder of the test's own, not the user's log.
+    void SetUp() override {
+        ASSERT_FALSE(logs.path().empty());
+        setenv("XDG_STATE_HOME", logs.path().c_str(), 1);
+    }
+
+    test_services::TempFolder logs{"controller-list"};
     MappingTable table;
     InputManager manager{table};
     RecordingFactory recorder;
@@ -214,6 +221,19 @@ TEST(ControllerListDevices, TheSystemDevicesAreThreeJoysticksMidiAndKeyboard) {
     std::ostringstream text;
     text << trace.rdbuf();
     EXPECT_NE(text.str().find("Adding keyboard device\n"), std::string::npos);
+}
+
+// Regression: the trace line was written only by the build that made the keyboard device, so
+// the builds of later New and Open left no line.
+TEST_F(ControllerListTest, EveryBuildTracesAddingTheKeyboard) {
+    for (int build = 0; build < 3; ++build) {
+        list.reset();
+        list.build();
+    }
+    std::ifstream trace(logs.path() + "/gantrix/debug.txt");
+    std::ostringstream text;
+    text << trace.rdbuf();
+    EXPECT_EQ(text.str(), "Adding keyboard device\nAdding keyboard device\nAdding keyboard device\n");
 }
 
 }  // namespace
