@@ -210,6 +210,41 @@ TEST_F(SettingsCommandsTest, ANothingLinkIsSavedAsType255AndMarksNothingWhenOpen
     EXPECT_EQ(tableEntries(window), (std::vector<std::vector<int>>{{0xFF0000, 0, 0, 1}}));
 }
 
+TEST_F(SettingsCommandsTest, ASoundAndACameraWithNegativeIdsAreSavedSmallAndComeBack) {
+    // Ids written by hand: -1 and 65535 both give the object -1.
+    show.write("odd-ids.ssf",
+               "<scene world=\"w\" maincamera=\"0\" nickname=\"Stage\" server=\"127.0.0.1\" "
+               "port=\"6000\">"
+               "<sound id=\"-1\" name=\"Gong\" type=\"sound\" file=\"gong.wav\"/>"
+               "<camera id=\"65535\" name=\"Far\" position=\"0,0,0\" orientation=\"0,0,0\"/>"
+               "</scene>");
+    newSetting("odd-ids.ssf");
+    link("Gong", 9);
+    link("Far", 10);
+    link("Up", 11);
+    ASSERT_EQ(tableEntries(window),
+              (std::vector<std::vector<int>>{
+                  {0x10000, 5, -1, 0}, {0x10001, 6, -1, 0}, {0x10005, 7, 1, 2}}));
+    saveSetting(show.file("odd.gxs"));
+    ASSERT_TRUE(modals.boxes.empty()) << modals.boxes.front().toStdString();
+    EXPECT_EQ(readFile(show.file("odd.gxs")),
+              "<?xml version=\"1.0\"?>\n"
+              "<gxs><scene file=\"odd-ids.ssf\"/><puppet id=\"0\"/><puppet id=\"1\">"
+              "<map type=\"1\" num=\"0\" channel=\"5\" action=\"7\" object=\"1\" joint=\"2\"/>"
+              "</puppet><puppet id=\"65535\">"
+              "<map type=\"1\" num=\"0\" channel=\"0\" action=\"5\" object=\"65535\" "
+              "joint=\"0\"/>"
+              "<map type=\"1\" num=\"0\" channel=\"1\" action=\"6\" object=\"65535\" "
+              "joint=\"0\"/></puppet></gxs>\n");
+
+    newSetting();
+    openSetting(show.file("odd.gxs"));
+    EXPECT_TRUE(modals.boxes.empty());
+    EXPECT_EQ(markedRows(), (std::vector<int>{9, 10, 11}));
+    EXPECT_EQ(leafText("Gong"), "Gong - Joystick 0, X Axis");
+    EXPECT_EQ(leafText("Far"), "Far - Joystick 0, Y Axis");
+}
+
 TEST_F(SettingsCommandsTest, ASettingThatCannotBeWrittenIsReportedWithItsPath) {
     newSetting();
     link("Nod", 9);

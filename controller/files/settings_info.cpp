@@ -1,5 +1,6 @@
 #include "controller/files/settings_info.h"
 
+#include <map>
 #include <optional>
 
 #include "controller/files/read_conventions.h"
@@ -109,9 +110,13 @@ bool SettingsInfo::GetMap(int bucket, int position, MapRecord& map) const {
 }
 
 bool SettingsInfo::AddPuppet(uint16_t id) {
+    return addPuppetElement(id) != nullptr;
+}
+
+XmlNode* SettingsInfo::addPuppetElement(uint16_t id) {
     addBucket(id);
     XmlNode* puppet = appendChild(root(), gxs::kPuppet);
-    return setAttribute(puppet, gxs::kId, decimalText(id));
+    return setAttribute(puppet, gxs::kId, decimalText(id)) ? puppet : nullptr;
 }
 
 bool SettingsInfo::AddMap(const MapRecord& map, int bucket) {
@@ -129,6 +134,10 @@ bool SettingsInfo::AddMap(const MapRecord& map, int bucket) {
     }
     if (puppet == nullptr)
         return true;
+    return writeMap(puppet, map);
+}
+
+bool SettingsInfo::writeMap(XmlNode* puppet, const MapRecord& map) {
     XmlNode* element = appendChild(puppet, gxs::kMap);
     return setAttribute(element, gxs::kType, decimalText(map.type)) &&
            setAttribute(element, gxs::kNum, decimalText(map.num)) &&
@@ -140,11 +149,13 @@ bool SettingsInfo::AddMap(const MapRecord& map, int bucket) {
 
 bool SettingsInfo::AddLinks(const MappingTable& table) {
     bool written = true;
+    // Links whose object is negative (a sound or camera id of -1 in the scene, say) are filed
+    // apart: their bucket number is 32768 or more, and the run of empty buckets up to it would
+    // fill the file with tens of thousands of elements. They go after the others into one bucket
+    // per object, numbered by the object alone; reading ignores bucket numbers, so every link
+    // comes back the same.
+    std::map<uint16_t, std::vector<MapRecord>> negativeObjects;
     for (const auto& [key, target] : table) {
-        const uint16_t bucket = static_cast<uint16_t>(target.b);
-        while (NumPuppets() <= bucket) {
-            written = AddPuppet(static_cast<uint16_t>(NumPuppets())) && written;
-        }
         MapRecord map;
         map.type = static_cast<uint16_t>(key.type());
         map.num = static_cast<uint16_t>(key.id());
@@ -152,7 +163,24 @@ bool SettingsInfo::AddLinks(const MappingTable& table) {
         map.action = target.a;
         map.object = target.b;
         map.joint = target.c;
+        const uint16_t bucket = static_cast<uint16_t>(target.b);
+        if (target.b < 0) {
+            negativeObjects[bucket].push_back(map);
+            continue;
+        }
+        while (NumPuppets() <= bucket) {
+            written = AddPuppet(static_cast<uint16_t>(NumPuppets())) && written;
+        }
         written = AddMap(map, bucket) && written;
+    }
+    for (const auto& [id, maps] : negativeObjects) {
+        XmlNode* puppet = addPuppetElement(id);
+        written = puppet != nullptr && written;
+        for (const MapRecord& map : maps) {
+            buckets_[current_].push_back(map);
+            if (puppet != nullptr)
+                written = writeMap(puppet, map) && written;
+        }
     }
     return written;
 }

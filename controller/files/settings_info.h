@@ -83,8 +83,9 @@ public:
 
     // Files every link of the table, in ascending key order, into the bucket named by its target's
     // object (as an unsigned 16-bit number), adding buckets numbered by position until it exists.
-    // False when an element could not be written (no document); the buckets are filled all the
-    // same.
+    // A link whose object is negative gets, after all the others, a bucket of its own object's
+    // number instead of a run of empty buckets up to it. False when an element could not be
+    // written (no document); the buckets are filled all the same.
     bool AddLinks(const MappingTable& table);
     // Inserts every stored map, bucket by bucket in order, into the table; a controller that is
     // already linked keeps its first target. Returns how many links were inserted.
@@ -92,6 +93,10 @@ public:
 
 private:
     void addBucket(uint16_t id);
+    // AddPuppet's work: the new "puppet" element, or nullptr when there is no document.
+    XmlNode* addPuppetElement(uint16_t id);
+    // Appends a "map" element with the record's six attributes to `puppet`.
+    bool writeMap(XmlNode* puppet, const MapRecord& map);
     void readMap(const XmlNode* element, std::vector<MapRecord>& into);
 
     std::string sceneFile_;

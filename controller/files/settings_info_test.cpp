@@ -109,6 +109,35 @@ TEST(SettingsInfo, NothingLinkIsWrittenAsType255AndRestoredToTheSameKey) {
     EXPECT_EQ(restored.find(InputKey(2, 0, 57))->second, TargetKey(2, 0, -1));
 }
 
+TEST(SettingsInfo, LinksToANegativeObjectGetOneBucketOfTheirOwnAfterTheOthers) {
+    TempFolder folder;
+    MappingTable links;
+    links.insert(InputKey(1, 0, 0), TargetKey(5, -1, 0));  // a sound whose id is -1
+    links.insert(InputKey(1, 0, 1), TargetKey(0, 1, 2));
+    links.insert(InputKey(1, 0, 2), TargetKey(6, -1, 0));  // a camera whose id is 65535
+    links.insert(InputKey(1, 0, 3), TargetKey(5, -2, 0));
+    const std::string text = saveFromTemplate(folder, "<gxs/>", links);
+    // Not 65536 buckets: 0 and 1 as ever, then one bucket per negative object, ascending.
+    EXPECT_EQ(text,
+              "<?xml version=\"1.0\"?>\n"
+              "<gxs><scene file=\"show.ssf\"/><puppet id=\"0\"/><puppet id=\"1\">"
+              "<map type=\"1\" num=\"0\" channel=\"1\" action=\"0\" object=\"1\" joint=\"2\"/>"
+              "</puppet><puppet id=\"65534\">"
+              "<map type=\"1\" num=\"0\" channel=\"3\" action=\"5\" object=\"65534\" "
+              "joint=\"0\"/></puppet><puppet id=\"65535\">"
+              "<map type=\"1\" num=\"0\" channel=\"0\" action=\"5\" object=\"65535\" "
+              "joint=\"0\"/>"
+              "<map type=\"1\" num=\"0\" channel=\"2\" action=\"6\" object=\"65535\" "
+              "joint=\"0\"/></puppet></gxs>\n");
+
+    SettingsInfo settings(folder.file("out.gxs"));
+    ASSERT_TRUE(settings.Read());
+    EXPECT_EQ(puppetIdsOf(settings), (std::vector<uint16_t>{0, 1, 65534, 65535}));
+    MappingTable restored;
+    EXPECT_EQ(settings.RestoreLinks(restored), 4u);
+    EXPECT_TRUE(std::equal(restored.begin(), restored.end(), links.begin(), links.end()));
+}
+
 TEST(SettingsInfo, ReadsBucketsInFileOrderWhateverTheirIds) {
     TempFolder folder;
     SettingsInfo settings(folder.write("ids.gxs", R"(<gxs>
