@@ -43,6 +43,15 @@ std::string WithLastChar(std::string path, char last)
     return path;
 }
 
+// A full path as the window shows it. The document's model, texture and icon paths are the base
+// folder followed by a path as the file stores it (..\models\dog.ltb); shown so, with its
+// backslashes, it would not name the file on this system. It is shown as the file that the
+// editor actually opens: '/' as the separator, and the letter case found on disk.
+std::string ShownPath(const std::string& path)
+{
+    return ResolveStoredPath(path);
+}
+
 // Checks every animation id of `doc` against the model's animation list and, when all fit,
 // returns an empty text; otherwise a short description of the first one that does not.
 std::string CheckAnimationIds(const clsRGM& doc, const std::vector<std::string>& modelAnimations)
@@ -368,7 +377,7 @@ void frmMainRGM::NewRGM()
     doc->SetModel(WithLastChar(lta, 'b'));
     clsModelScan scan;
     if (!scan.ScanModel(lta)) {
-        ui_.ShowMessage(this, "Cannot open the model " + lta);
+        ui_.ShowMessage(this, "Cannot open the model " + ShownPath(lta));
         return;
     }
     doc_ = std::move(doc);
@@ -418,7 +427,7 @@ bool frmMainRGM::OpenRGM(const std::string& name)
         lstAnims_->clear();
         lstNodes_->clear();
         ShowDocument();
-        ui_.ShowMessage(this, "Cannot open the model " + lta);
+        ui_.ShowMessage(this, "Cannot open the model " + ShownPath(lta));
     }
     UpdateCaption();
     return true;
@@ -443,7 +452,8 @@ void frmMainRGM::SaveCommand()
 
 void frmMainRGM::FillModelLists()
 {
-    const std::string noModel = "Cannot open the model " + ltaFile_ + ". " + kTryModelEdit;
+    const std::string noModel =
+        "Cannot open the model " + ShownPath(ltaFile_) + ". " + kTryModelEdit;
     lstAnims_->clear();
     for (const std::string& animation : scan_.ModelAnimations()) {
         lstAnims_->addItem(ToQ(animation));
@@ -464,10 +474,10 @@ void frmMainRGM::FillModelLists()
 void frmMainRGM::ShowDocument()
 {
     SetDocumentControlsEnabled(true);
-    txtModel_->setText(ToQ(doc_->Model()));
+    txtModel_->setText(ToQ(ShownPath(doc_->Model())));
     txtName_->setText(ToQ(doc_->Name()));
-    txtBitmap_->setText(ToQ(doc_->Icon()));
-    txtTexture_->setText(ToQ(doc_->Texture()));
+    txtBitmap_->setText(ToQ(ShownPath(doc_->Icon())));
+    txtTexture_->setText(ToQ(ShownPath(doc_->Texture())));
     lstAnimations_->clear();
     for (int i = 0; i < doc_->NumAnimations(); ++i) {
         lstAnimations_->addItem(AnimationLine(doc_->Animations(i)));

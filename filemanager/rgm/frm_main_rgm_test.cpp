@@ -482,8 +482,36 @@ TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames)
     EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")), QStringList({"Nod (Head)"}));
     EXPECT_EQ(Lines(Find<QListWidget>("lstNodes")), QStringList({"root", "Head", "arm"}));
     EXPECT_EQ(window->LtaFile(), folder.File("show/") + "..\\models\\puppet.lta");
+    // The model path is shown as the file it names on this system, not with the stored
+    // backslashes.
     EXPECT_EQ(Find<QLineEdit>("txtModel")->text().toStdString(),
-              folder.File("show/") + "..\\models\\puppet.ltb");
+              folder.File("show/") + "../models/puppet.ltb");
+}
+
+TEST_F(RgmEditorOpenTest, PathsAreShownAsTheFilesTheyNameAndSavedBackAsStored)
+{
+    // Stored paths in lower case with backslashes; the texture's folder and file exist on disk
+    // in another letter case.
+    folder.Write("show/Tex/Dog.dtx", "");
+    folder.Write("show/paths.rgm",
+                 "<rgm name=\"Paths\" type=\"model\" model=\"..\\\\models\\\\puppet.ltb\" "
+                 "texture=\"tex\\\\dog.dtx\" icon=\"..\\\\icons\\\\dog.bmp\"/>");
+    SetBaseFolderFrom(folder.File("show/paths.rgm"));
+    ASSERT_TRUE(window->OpenRGM("paths.rgm"));
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(Find<QLineEdit>("txtModel")->text().toStdString(),
+              folder.File("show/") + "../models/puppet.ltb");
+    EXPECT_EQ(Find<QLineEdit>("txtTexture")->text().toStdString(), folder.File("show/Tex/Dog.dtx"));
+    EXPECT_EQ(Find<QLineEdit>("txtBitmap")->text().toStdString(),
+              folder.File("show/") + "../icons/dog.bmp");
+
+    // Saved again, the file stores the same relative paths as before.
+    SaveAs(folder.File("show/again.rgm"));
+    clsRGM again;
+    ASSERT_TRUE(again.Load(folder.File("show/again.rgm")));
+    EXPECT_EQ(again.Model(), folder.File("show/") + "..\\models\\puppet.ltb");
+    EXPECT_EQ(again.Texture(), folder.File("show/") + "tex\\dog.dtx");
+    EXPECT_EQ(again.Icon(), folder.File("show/") + "..\\icons\\dog.bmp");
 }
 
 TEST_F(RgmEditorOpenTest, OpenLooksInTheBaseFolderOnly)
@@ -533,7 +561,7 @@ TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNam
     std::filesystem::remove(lta);
     ui.ClearRequests();
     ASSERT_TRUE(window->OpenRGM("dog.rgm"));
-    const std::string missing = folder.File("show/") + "..\\models\\puppet.lta";
+    const std::string missing = folder.File("show/") + "../models/puppet.lta";
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open the model " + missing});
     EXPECT_EQ(Lines(Find<QListWidget>("lstAnimations")), QStringList({"Hello ()"}));
     EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")), QStringList({"Nod (Head)"}));
