@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "controller/diag/log_folder.h"
 #include "controller/engine/input_manager.h"
@@ -29,6 +31,12 @@ std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& t
     if (port < 1 || port > 65535)
         return std::nullopt;
     return std::make_pair(text.substr(0, colon), static_cast<uint16_t>(port));
+}
+
+std::string absoluteSettingPath(const std::string& settingPath) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(settingPath, error);
+    return error ? settingPath : absolute.string();
 }
 
 const char* usageText() {
@@ -107,14 +115,14 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     sigaddset(&endSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
 
-    const std::string settingPath = localPath(line.settingPath);
+    const std::string givenPath = absoluteSettingPath(line.settingPath);
+    const std::string settingPath = localPath(givenPath);
     SettingsInfo settings(settingPath);
     if (!settings.Read()) {
         err << "gantrix: " << line.settingPath << " is not a readable Gantrix setting (GXS)\n";
         return 1;
     }
-    const std::string scenePath =
-        localPath(folderOf(line.settingPath) + "\\" + settings.GetSceneFile());
+    const std::string scenePath = localPath(folderOf(givenPath) + "\\" + settings.GetSceneFile());
     SceneInfo scene(scenePath);
     if (settings.GetSceneFile().empty() || !scene.Read()) {
         err << "gantrix: the setting's scene " << scenePath

@@ -29,6 +29,11 @@ struct CommandLine {
 // Reads the arguments after the program name.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
+// The setting file named at start, made absolute against the current directory. Its folder is
+// where its template, scene and puppets are looked up, and a bare file name ("show.gxs") has none:
+// the scene would be sought at the root of the file system.
+std::string absoluteSettingPath(const std::string& settingPath);
+
 // "HOST:PORT" with a port from 1 to 65535; none when the text is not of that form.
 std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& text);
 

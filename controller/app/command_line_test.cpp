@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ TEST(CommandLine, AcceptedLines) {
         EXPECT_EQ(line.serverHost, c.host);
         EXPECT_EQ(line.serverPort, c.port);
     }
+}
+
+TEST(CommandLine, ASettingPathIsMadeAbsoluteSoThatItsFolderIsNeverEmpty) {
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(absoluteSettingPath("show.gxs"), here + "/show.gxs");
+    EXPECT_EQ(absoluteSettingPath("a/b.gxs"), here + "/a/b.gxs");
+    EXPECT_EQ(absoluteSettingPath("/shows/a/b.gxs"), "/shows/a/b.gxs");
 }
 
 TEST(CommandLine, RefusedLinesSayWhy) {

@@ -172,6 +172,24 @@ TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnS
     EXPECT_NE(readFile(file("state/gantrix/kblog.txt")).find("ERROR"), std::string::npos);
 }
 
+TEST_F(HeadlessTest, ASettingNamedWithoutItsFolderFindsItsSceneInTheCurrentDirectory) {
+    unsetenv("DISPLAY");
+    // The program starts in the show's folder, as someone typing "gantrix --headless space.gxs"
+    // there would start it; each test runs in a process of its own.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    ChildProcess gantrix("gantrix");
+    const bool spawned = gantrix.spawn({GANTRIX_PROGRAM, "--headless", "space.gxs"});
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(spawned) << gantrix.error();
+    ASSERT_TRUE(waitForOutput(
+        gantrix, "Session started, sending to 127.0.0.1:" + std::to_string(receiver.port())))
+        << output(gantrix);
+    EXPECT_NE(output(gantrix).find("Scene " + file("show.ssf")), std::string::npos)
+        << output(gantrix);
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+}
+
 TEST_F(HeadlessTest, BadFilesAndServersEndWithAReasonAndAFailureStatus) {
     writeFile(file("broken.gxs"), "<gxs><scene file=\"show.ssf\">");
     writeFile(file("lost.gxs"), "<gxs><scene file=\"lost.ssf\"/></gxs>");

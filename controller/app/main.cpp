@@ -62,7 +62,8 @@ int runWindow(int argc, char* argv[]) {
         gantrix::MainWindow window(modals);
         window.show();
         if (!line.settingPath.empty())
-            window.settingsCommands().openSettingFile(line.settingPath);
+            window.settingsCommands().openSettingFile(
+                gantrix::absoluteSettingPath(line.settingPath));
         result = application.exec();
     }
     return result;
