@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include "controller/app/dialog_units.h"
@@ -48,6 +49,23 @@ QLabel* addText(QWidget* parent, const char* text, QRect place) {
     label->setWordWrap(true);
     return label;
 }
+
+// The controller list box. Taking the keyboard focus chooses no row: the toolkit's views make
+// their first row current when they get the focus without one, and the list would report that as
+// the user's choice, linking the selected part to "Nothing" on its own.
+class ControllerListBox : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const QSignalBlocker quiet(this);
+        const int before = currentRow();
+        QListWidget::focusInEvent(event);
+        if (currentRow() != before)
+            setCurrentRow(before);
+    }
+};
 
 // Left edges of the ten model icon controls, in slot order (1002 to 1010, then 1012).
 constexpr int kIconLeft[ModelMappings::kSlots] = {50, 82, 115, 147, 179, 211, 243, 275, 307, 339};
@@ -121,7 +139,7 @@ void MainWindow::buildLayout() {
     partTree_->setRootIsDecorated(true);
     partTree_->setSortingEnabled(false);
 
-    controllerList_ = new QListWidget(area);
+    controllerList_ = new ControllerListBox(area);
     controllerList_->setObjectName(QStringLiteral("controllerList"));
     controllerList_->setGeometry(units.rect(213, 49, 81, 131));
     controllerList_->setSortingEnabled(false);

@@ -158,6 +158,31 @@ TEST_F(MappingEditorTest, GroupsDisableTheListAndLeavesEnableIt) {
     EXPECT_EQ(status(), "Paw - Nothing");
 }
 
+TEST_F(MappingEditorTest, SelectingAPartInTheActiveWindowLinksNothingByItself) {
+    // With the window active the list really takes the focus when a part is selected; the list
+    // has no selected row yet, and taking the focus must not choose one for the user.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    select("Nod");
+    EXPECT_TRUE(window.controllerList().hasFocus());
+    EXPECT_EQ(status(), "Nod - Nothing");
+    EXPECT_EQ(window.controllerList().currentRow(), -1);
+    EXPECT_TRUE(window.mappingTable().empty());
+    EXPECT_EQ(leafText("Nod"), "Nod");
+
+    // The focus leaves and comes back: still no choice of its own.
+    window.partTree().setFocus();
+    select("Turn");
+    EXPECT_TRUE(window.controllerList().hasFocus());
+    EXPECT_EQ(status(), "Turn - Nothing");
+    EXPECT_TRUE(window.mappingTable().empty());
+
+    // A real choice still links.
+    clickRow(window, 9);
+    EXPECT_EQ(tableEntries(window), (std::vector<std::vector<int>>{{0x10000, 0, 0, 1}}));
+    EXPECT_EQ(status(), "Turn - Joystick 0, X Axis");
+}
+
 TEST_F(MappingEditorTest, AChoiceWithoutAPartAsksForOne) {
     window.partTree().setCurrentItem(leafOf(window, "Nod")->parent());
     window.mappingEditor().linkController(9);
