@@ -10,6 +10,7 @@
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 #include "tools/testing/temp_folder.h"
+#include "tools/testing/unused_display.h"
 #include "tools/testing/xvfb_server.h"
 
 // Xlib's macros (None, Status, ...) clash with GoogleTest's names, so it comes after it.
@@ -168,9 +169,14 @@ TEST_F(KeyboardDeviceTest, WithoutAnXServerStartFailsAndPollsReportNothing) {
     EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
     keyboard.stop();
 
+    // The server goes away; its number may soon serve a parallel test, so the display named from
+    // now on is one no server can take.
     XCloseDisplay(typist);
     typist = nullptr;
     xvfb.stop();
+    test_services::UnusedDisplay gone;
+    ASSERT_TRUE(gone.held()) << gone.error();
+    setenv("DISPLAY", gone.display().c_str(), 1);
     EXPECT_EQ(keyboard.start(), kDeviceFailure);
     EXPECT_TRUE(poll(keyboard).empty());
     EXPECT_EQ(KeyboardDevice::previousTable()[57], 0x80) << "a failed read keeps the table";

@@ -12,6 +12,7 @@
 
 #include "tools/testing/child_process.h"
 #include "tools/testing/jack_server.h"
+#include "tools/testing/unused_display.h"
 #include "tools/testing/xvfb_server.h"
 
 namespace gantrix::test_services {
@@ -69,8 +70,22 @@ TEST(XvfbServerTest, ServesItsOwnDisplayUntilStopped) {
 
     first.stop();
     EXPECT_FALSE(first.running());
-    EXPECT_EQ(XOpenDisplay(first.display().c_str()), nullptr);
     EXPECT_TRUE(second.running());
+}
+
+// A stopped server's number goes back to the pool, so tests that need "no server here" hold one.
+TEST(UnusedDisplayTest, RefusesClientsWhileServersComeAndGo) {
+    UnusedDisplay unused;
+    ASSERT_TRUE(unused.held()) << unused.error();
+    UnusedDisplay another;
+    ASSERT_TRUE(another.held()) << another.error();
+    EXPECT_NE(unused.display(), another.display());
+
+    EXPECT_EQ(XOpenDisplay(unused.display().c_str()), nullptr);
+    XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.running()) << xvfb.error();
+    EXPECT_NE(xvfb.display(), unused.display());
+    EXPECT_EQ(XOpenDisplay(unused.display().c_str()), nullptr);
 }
 
 jack_client_t* connectTo(const std::string& server) {

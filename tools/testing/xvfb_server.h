@@ -29,7 +29,8 @@ public:
     // Why the server could not start (with the end of its output); empty when it started.
     const std::string& error() const { return error_; }
 
-    // Ends the server now, e.g. to test a client whose display goes away.
+    // Ends the server now. Its display number is free again at once and may be given to another
+    // test's server: to point a client at "no server", use an UnusedDisplay.
     void stop();
 
 private:
