@@ -1,3 +1,7 @@
 # Costs of one polling cycle and of its parts, against the 10 ms period.
 add_executable(engine_cycle_bench ${CMAKE_CURRENT_SOURCE_DIR}/engine_cycle_bench.cpp)
 target_link_libraries(engine_cycle_bench PRIVATE controller_engine benchmark::benchmark)
+
+# The polling cycle's period over a whole session (mean, p50, p99, max), idle or with CPU hogs.
+add_executable(engine_period_bench ${CMAKE_CURRENT_SOURCE_DIR}/engine_period_bench.cpp)
+target_link_libraries(engine_period_bench PRIVATE controller_engine)

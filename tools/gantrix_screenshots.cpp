@@ -19,6 +19,7 @@
 #include "controller/app/modal_interaction.h"
 #include "controller/app/settings_commands.h"
 #include "controller/files/xml_file.h"
+#include "controller/kinds/default_kinds.h"
 
 namespace {
 
@@ -30,9 +31,10 @@ public:
     int poll(gantrix::EventList& events) override { return static_cast<int>(events.size()); }
 };
 
-gantrix::DeviceFactory restingDevices() {
-    auto make = [](int) { return std::make_unique<RestingDevice>(); };
-    return {make, make, make};
+std::vector<gantrix::ControllerKind> restingDevices() {
+    return gantrix::withDevices(gantrix::defaultControllerKinds(), [](const std::string&, int) {
+        return std::make_unique<RestingDevice>();
+    });
 }
 
 bool shoot(QWidget& widget, const std::filesystem::path& file) {

@@ -8,15 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "controller/diag/log_folder.h"
-#include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/network_sink.h"
-#include "controller/engine/packet_log_sink.h"
 #include "controller/files/scene_info.h"
 #include "controller/files/settings_info.h"
-#include "controller/input/controller_list.h"
+#include "controller/kinds/default_kinds.h"
 #include "controller/mapping/paths.h"
+#include "controller/session/session.h"
 
 namespace gantrix {
 
@@ -93,20 +91,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-namespace {
-
-// The name of a linked controller as the controller list shows it, else its key bytes.
-std::string controllerName(const ControllerList& list, const InputKey& key) {
-    for (const auto& [row, entry] : list.entries()) {
-        if (entry.inputKey() == key)
-            return list.rowText(row);
-    }
-    return "controller (" + std::to_string(key.type()) + "," + std::to_string(key.id()) + "," +
-           std::to_string(key.channel()) + ")";
-}
-
-}  // namespace
-
 int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     // Only the wait below takes the two signals; every thread made from here on inherits the mask.
     sigset_t endSignals;
@@ -152,21 +136,16 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     out << "Setting " << settingPath << "\n"
         << "Scene " << scenePath << "\n";
 
-    MappingTable table;
-    InputManager manager(table);
-    ControllerList controllers(manager);
-    controllers.build();
-    settings.RestoreLinks(table);
-    for (const auto& [key, target] : table) {
-        out << "Link " << controllerName(controllers, key) << " => (" << target.a << "," << target.b
-            << "," << target.c << ")\n";
-    }
+    // The same session the window runs, without the tree of parts.
+    Session session(defaultControllerKinds());
+    session.prepareSetting();
+    MappingTable stored;
+    settings.RestoreLinks(stored);
+    session.links().apply(LinkCommand::restore(stored));
+    for (const std::string& link : session.linkReport()) out << link << "\n";
+    session.addServer(host, port);
 
-    PacketLogSink packetLog(logFilePath("packetlog.txt"));
-    manager.addSink(packetLog);
-    manager.addSink(server);
-
-    manager.start();
+    session.start();
     out << "Session started, sending to " << host << ":" << port << " (SIGINT or SIGTERM stops it)"
         << std::endl;
 
@@ -174,7 +153,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     while (sigwait(&endSignals, &received) != 0) {
     }
     out << "Received " << strsignal(received) << ", stopping the session" << std::endl;
-    manager.stop();
+    session.stop();
     out << "Session stopped." << std::endl;
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "controller/app/program_resources.h"
 #include "controller/app/session_controls.h"
 #include "controller/app/settings_commands.h"
+#include "controller/kinds/default_kinds.h"
 
 namespace gantrix {
 
@@ -73,23 +74,23 @@ constexpr int kIconLeft[ModelMappings::kSlots] = {50, 82, 115, 147, 179, 211, 24
 }  // namespace
 
 MainWindow::MainWindow(ModalInteraction& modals, QWidget* parent)
-    : MainWindow(modals, DeviceFactory::systemDevices(), parent) {}
+    : MainWindow(modals, defaultControllerKinds(), parent) {}
 
-MainWindow::MainWindow(ModalInteraction& modals, DeviceFactory devices, QWidget* parent)
+MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kinds,
+                       QWidget* parent)
     : QMainWindow(parent), modals_(modals) {
     initProgramResources();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Gantrix"));
-    inputManager_ = std::make_unique<InputManager>(mappingTable_);
-    controllers_ = std::make_unique<ControllerList>(*inputManager_, std::move(devices));
+    sessionState_ = std::make_unique<Session>(std::move(kinds));
     buildLayout();
     buildMenus();
     session_ = std::make_unique<SessionControls>(*serverBox_, *sessionButton_, *statusLine_,
-                                                 *inputManager_, modals_, this);
-    mappings_ =
-        std::make_unique<ModelMappings>(*partTree_, iconControls_, *session_, modals_, this);
+                                                 *sessionState_, modals_, this);
+    mappings_ = std::make_unique<ModelMappings>(*partTree_, iconControls_, sessionState_->parts(),
+                                                *session_, modals_, this);
     listRows_ = std::make_unique<ListBoxRows>(*controllerList_);
-    controllers_->setView(listRows_.get());
+    sessionState_->controllers().setView(listRows_.get());
     editor_ = new MappingEditor(*this);
     settings_ = std::make_unique<SettingsCommands>(*this);
     connectCommands();
@@ -98,14 +99,15 @@ MainWindow::MainWindow(ModalInteraction& modals, DeviceFactory devices, QWidget*
 
 MainWindow::~MainWindow() {
     // No polling thread may outlive the sinks and devices it uses.
-    inputManager_->stop();
+    sessionState_->stop();
     // The controls go after the members; their last signals must not reach the editor then.
     delete editor_;
     editor_ = nullptr;
+    sessionState_->controllers().setView(nullptr);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    inputManager_->stop();
+    sessionState_->stop();
     event->accept();
 }
 

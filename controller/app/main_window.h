@@ -8,7 +8,8 @@
 #include "controller/app/model_mappings.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
-#include "controller/input/controller_list.h"
+#include "controller/session/controller_list.h"
+#include "controller/session/session.h"
 
 class QAction;
 class QComboBox;
@@ -28,9 +29,9 @@ class SettingsCommands;
 
 // The controller's main window ("Gantrix"): a fixed-size window laid out in dialog units with the
 // "Models" icon strip, the "Model Mappings" tree, controller list and status line, the
-// "Control Devices" pictures and the "Session Controls". It owns the process-wide state: the
-// mapping table, the input manager, the controller list with its devices, the session controls
-// with the server list, and the tree of controllable parts with its folders.
+// "Control Devices" pictures and the "Session Controls". It owns the session (links, input
+// manager, devices, destinations), the session controls with the server list, and the tree of
+// controllable parts with its folders; it shows the session's links and never edits them itself.
 //
 // The desktops this runs on offer no window system menu that a program can extend, so "About
 // Gantrix" is reached from the Help menu alone.
@@ -38,16 +39,19 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(ModalInteraction& modals, QWidget* parent = nullptr);
-    // With other devices behind the controller list than the system's own (tests).
-    MainWindow(ModalInteraction& modals, DeviceFactory devices, QWidget* parent = nullptr);
+    // With other kinds of controller (or other devices behind them) than the program's own.
+    MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kinds,
+               QWidget* parent = nullptr);
     // Ends any session before the sinks, devices and controls it uses go away.
     ~MainWindow() override;
 
-    MappingTable& mappingTable() { return mappingTable_; }
-    InputManager& inputManager() { return *inputManager_; }
+    Session& session() { return *sessionState_; }
+    Links& links() { return sessionState_->links(); }
+    const MappingTable& mappingTable() const { return sessionState_->mappingTable(); }
+    InputManager& inputManager() { return sessionState_->inputManager(); }
     SessionControls& sessionControls() { return *session_; }
     ModelMappings& modelMappings() { return *mappings_; }
-    ControllerList& controllers() { return *controllers_; }
+    const ControllerList& controllers() { return sessionState_->controllers(); }
     MappingEditor& mappingEditor() { return *editor_; }
     SettingsCommands& settingsCommands() { return *settings_; }
     ModalInteraction& modals() { return modals_; }
@@ -93,14 +97,12 @@ private:
     void connectCommands();
 
     ModalInteraction& modals_;
-    MappingTable mappingTable_;
-    std::unique_ptr<InputManager> inputManager_;
-    std::unique_ptr<ControllerList> controllers_;  // owns the devices the manager polls
+    std::unique_ptr<Session> sessionState_;  // first made, last gone: the others use it
     std::unique_ptr<SessionControls> session_;
     std::unique_ptr<ModelMappings> mappings_;
     std::unique_ptr<ListBoxRows> listRows_;
     MappingEditor* editor_ = nullptr;             // a child of the window
-    std::unique_ptr<SettingsCommands> settings_;  // owns the packet log sink
+    std::unique_ptr<SettingsCommands> settings_;
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011
     QListWidget* controllerList_ = nullptr;                              // 1030

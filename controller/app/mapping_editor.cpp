@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kPicturesFolder = "graphics\\joystick\\";
 constexpr const char* kJoystickRestingPicture = "joy-but-0.bmp";
 constexpr const char* kMidiRestingPicture = "midi0.bmp";
-constexpr const char* kNothingText = "Nothing";
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -63,7 +62,10 @@ MappingEditor::MappingEditor(MainWindow& mainWindow) : QObject(&mainWindow), win
     connect(&window.joystickPicture(), &PictureControl::clicked, this,
             &MappingEditor::explainPictures);
     connect(&window.midiPicture(), &PictureControl::clicked, this, &MappingEditor::explainPictures);
+    window.links().addObserver(*this);
 }
+
+MappingEditor::~MappingEditor() { window.links().removeObserver(*this); }
 
 bool MappingEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress &&
@@ -80,14 +82,14 @@ void MappingEditor::selectRowQuietly(int row) {
 
 void MappingEditor::selectPart(QTreeWidgetItem* item) {
     QListWidget& list = window.controllerList();
-    const ControllablePart* part = window.modelMappings().partTable().find(item);
+    const ControllablePart* part = window.links().parts().find(item);
     if (part == nullptr) {
         window.statusLine().setText(QStringLiteral(" "));
         list.setEnabled(false);
         return;
     }
     const int row = part->controller;
-    ControllerList& controllers = window.controllers();
+    const ControllerList& controllers = window.controllers();
     window.statusLine().setText(text(part->label + " - " + controllers.rowText(row)));
     if (row != 0)
         selectRowQuietly(row);
@@ -98,95 +100,52 @@ void MappingEditor::selectPart(QTreeWidgetItem* item) {
 }
 
 void MappingEditor::linkController(int row) {
-    ControllerList& controllers = window.controllers();
-    PartTable& parts = window.modelMappings().partTable();
-    const ControllerEntry* chosen = controllers.find(row);
-    const std::string chosenText = controllers.rowText(row);
-    const bool taken = chosen != nullptr && chosen->links > 0 && chosen->type != kNoController;
-
     QTreeWidgetItem* leaf = window.partTree().currentItem();
-    const ControllablePart* found = parts.find(leaf);
-    if (found == nullptr) {
-        window.modals().informationBox(&window,
-                                       QStringLiteral("Please select a part of the puppet to\n"
-                                                      "control from the list on the left."));
-        return;
-    }
-    ControllablePart part = *found;
-
-    if (const ControllerEntry* current = controllers.find(part.controller)) {
-        if (taken) {
-            selectRowQuietly(part.controller);
+    Links& links = window.links();
+    const int formerRow = links.rowOf(leaf);
+    switch (links.apply(LinkCommand::link(leaf, row))) {
+        case LinkOutcome::noPart:
+            window.modals().informationBox(&window,
+                                           QStringLiteral("Please select a part of the puppet to\n"
+                                                          "control from the list on the left."));
+            break;
+        case LinkOutcome::refused:
+            selectRowQuietly(formerRow);
             window.modals().okBox(
                 &window, QStringLiteral("You may only have one controllable part linked to each "
                                         "controller.\nIf you want to use this controller please "
                                         "reassign the previously controlled model part."));
-            return;
-        }
-        // Release the part's former controller.
-        ControllerEntry released = *current;
-        if (released.links > 1) {
-            --released.links;
-        } else if (released.links == 1 && released.type != kNoController) {
-            const std::string marked = controllers.rowText(part.controller);
-            controllers.setRowText(part.controller, marked.empty() ? marked : marked.substr(1));
-            released.links = 0;
-        } else {
-            released.links = 0;
-        }
-        controllers.replace(part.controller, released);
-        window.mappingTable().erase(released.inputKey());
+            break;
+        default:
+            break;
     }
-
-    part.controller = row;
-    const std::string partText =
-        chosenText == kNothingText ? part.label : part.label + " - " + chosenText;
-    window.statusLine().setText(text(partText));
-    leaf->setText(0, text(partText));
-    parts.replace(part);
-
-    if (chosen == nullptr)
-        return;
-    ControllerEntry linked = *chosen;
-    ++linked.links;
-    if (linked.links == 1 && linked.type != kNoController)
-        controllers.setRowText(row, "*" + chosenText);
-    selectRowQuietly(row);
-    controllers.replace(row, linked);
-
-    showControllerPicture(linked);
-
-    const InputKey key = linked.inputKey();
-    const TargetKey target(static_cast<int16_t>(part.action), static_cast<int16_t>(part.object),
-                           static_cast<int16_t>(part.joint));
-    window.mappingTable().erase(key);
-    window.mappingTable().insert(key, target);
-    traceToWindow("Hash insertion: [in] (%d,%d,%d) => [rgf] (%d,%d,%d)\n", linked.type, linked.id,
-                  linked.channel, part.action, part.object, part.joint);
 }
 
-void MappingEditor::applyLink(int action, int object, int joint, int row) {
-    QTreeWidget& tree = window.partTree();
-    PartTable& parts = window.modelMappings().partTable();
-    for (int t = 0; t < tree.topLevelItemCount(); ++t) {
-        QTreeWidgetItem* top = tree.topLevelItem(t);
-        for (int g = 0; g < top->childCount(); ++g) {
-            QTreeWidgetItem* group = top->child(g);
-            for (int l = 0; l < group->childCount(); ++l) {
-                QTreeWidgetItem* leaf = group->child(l);
-                const ControllablePart* found = parts.find(leaf);
-                if (found == nullptr || found->action != action || found->object != object ||
-                    found->joint != joint) {
-                    continue;
-                }
-                ControllablePart part = *found;
-                part.controller = row;
-                parts.replace(part);
-                leaf->setText(0, text(part.label + " - " + window.controllers().rowText(row)));
-                return;
-            }
+// Shows a change of the links: the leaf of a linked part names its controller, the status line
+// repeats it, and the chosen row is selected and lit up in its picture.
+void MappingEditor::linksChanged(const LinkChange& change) {
+    const Links& links = window.links();
+    auto leafOf = [](TreeItem item) {
+        return static_cast<QTreeWidgetItem*>(const_cast<void*>(item));
+    };
+    if (change.outcome == LinkOutcome::restored) {
+        for (TreeItem item : change.parts) {
+            const ControllablePart* part = links.parts().find(item);
+            leafOf(item)->setText(
+                0, text(part->label + " - " + links.controllerText(part->controller)));
         }
+        return;
     }
+    if (change.outcome != LinkOutcome::linked)
+        return;
+    const QString partText = text(links.partText(change.part));
+    window.statusLine().setText(partText);
+    leafOf(change.part)->setText(0, partText);
+    const ControllerEntry* linked = links.controllers().find(change.row);
+    if (linked == nullptr)
+        return;
+    selectRowQuietly(change.row);
+    showControllerPicture(*linked);
 }
 
 void MappingEditor::showPicture(bool joystick, const std::string& bitmap) {

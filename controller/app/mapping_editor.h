@@ -3,7 +3,8 @@
 #include <QObject>
 #include <string>
 
-#include "controller/input/controller_list.h"
+#include "controller/session/controller_list.h"
+#include "controller/session/links.h"
 
 class QListWidget;
 class QTreeWidgetItem;
@@ -26,30 +27,30 @@ private:
     QListWidget& list;
 };
 
-// The linking of controllable parts to controllers: select a leaf of the part tree, then a row of
-// the controller list. Each link is one mapping-table entry from the controller's key to the
-// part's target; a controller drives at most one part. Linked rows carry a "*", linked leaves the
-// name of their controller, and the two visualisation pictures light up the chosen controller.
+// The linking of controllable parts to controllers in the window: select a leaf of the part tree,
+// then a row of the controller list. The session's links carry out the choice (one part per
+// controller, the marks and counts, the mapping table); the editor asks them and shows what
+// changed: leaf texts, the status line, the chosen row and the two visualisation pictures.
 //
 // Links made while a session runs take effect at the polling thread's next lookup. Window thread
 // only.
-class MappingEditor : public QObject {
+class MappingEditor : public QObject, public LinksObserver {
     Q_OBJECT
 public:
-    // Connects to the window's tree, list box and visualisation pictures.
+    // Connects to the window's tree, list box, visualisation pictures and the session's links.
     explicit MappingEditor(MainWindow& window);
+    ~MappingEditor() override;
 
     // The tree's current entry changed to `item` (null for none).
     void selectPart(QTreeWidgetItem* item);
     // The user chose row `row` of the controller list.
     void linkController(int row);
-    // Shows a restored link: the first leaf, in display order, whose part has these target
-    // numbers is linked to `row` (its controller and tree text); nothing when no leaf matches.
-    void applyLink(int action, int object, int joint, int row);
     // Lights up the entry's picture in its visualisation control and rests the other one.
     void showControllerPicture(const ControllerEntry& entry);
     // Explains the two visualisation pictures (a click on either).
     void explainPictures();
+
+    void linksChanged(const LinkChange& change) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -77,13 +77,14 @@ QPixmap treeImage(const char* resource) {
 }  // namespace
 
 ModelMappings::ModelMappings(QTreeWidget& tree, std::array<PictureControl*, kSlots> controls,
-                             SessionControls& sessionControls, ModalInteraction& modalInteraction,
-                             QWidget* parent)
+                             PartTable& partTable, SessionControls& sessionControls,
+                             ModalInteraction& modalInteraction, QWidget* parent)
     : treeWidget(tree),
       iconControls(controls),
       session(sessionControls),
       modals(modalInteraction),
-      dialogParent(parent) {
+      dialogParent(parent),
+      parts(partTable) {
     for (int slot = 0; slot < kSlots; ++slot) {
         if (iconControls[slot] == nullptr)
             continue;
@@ -250,6 +251,17 @@ void ModelMappings::buildScene(const std::string& ssfPath) {
         sceneWide.push_back(top);
     }
     for (QTreeWidgetItem* top : sceneWide) storeTopLevel(puppetCount, top);
+
+    // The parts in the order the tree shows them: restored links go to the first part shown.
+    std::vector<TreeItem> shown;
+    for (int t = 0; t < treeWidget.topLevelItemCount(); ++t) {
+        QTreeWidgetItem* top = treeWidget.topLevelItem(t);
+        for (int g = 0; g < top->childCount(); ++g) {
+            QTreeWidgetItem* group = top->child(g);
+            for (int l = 0; l < group->childCount(); ++l) shown.push_back(group->child(l));
+        }
+    }
+    parts.setDisplayOrder(std::move(shown));
 
     scene.reset();
     sceneFileName_ = fileNameOf(ssfPath);

@@ -38,8 +38,10 @@ public:
         kFolderOpenImage = 3
     };
 
+    // The part table belongs to the session, whose links read it; the tree fills it.
     ModelMappings(QTreeWidget& tree, std::array<PictureControl*, kSlots> iconControls,
-                  SessionControls& session, ModalInteraction& modals, QWidget* dialogParent);
+                  PartTable& parts, SessionControls& session, ModalInteraction& modals,
+                  QWidget* dialogParent);
 
     // Builds the tree, the part table, the top-level slots and the model icons from the scene file
     // at `ssfPath` and refills the server list with the scene's server. The tree and the part
@@ -98,7 +100,7 @@ private:
     ModalInteraction& modals;
     QWidget* dialogParent;
 
-    PartTable parts;
+    PartTable& parts;
     std::array<QTreeWidgetItem*, kSlots> topLevelSlots{};
     std::array<QImage, kSlots> modelIcons;
     std::array<QPixmap, 4> images;  // in TreeImage order

@@ -9,33 +9,21 @@
 #include "controller/app/modal_interaction.h"
 #include "controller/app/new_server_dialog.h"
 #include "controller/app/program_settings.h"
-#include "controller/engine/input_manager.h"
-#include "controller/engine/network_sink.h"
+#include "controller/session/session.h"
 
 namespace gantrix {
 
 namespace {
-
 const QString kOtherRow = QStringLiteral("Other...");
-
-// Host names compare without case. The network sink resolves names to IPv4 addresses only, so
-// "localhost" always reaches 127.0.0.1 and counts as that address.
-std::string destinationHost(const std::string& host) {
-    std::string lower = host;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "localhost" ? std::string(kThisComputerAddress) : lower;
 }
 
-}  // namespace
-
 SessionControls::SessionControls(QComboBox& box, QPushButton& button, QLineEdit& status,
-                                 InputManager& manager, ModalInteraction& modalInteraction,
+                                 Session& sessionState, ModalInteraction& modalInteraction,
                                  QWidget* parent)
     : serverBox(box),
       sessionButton(button),
       statusLine(status),
-      inputManager(manager),
+      session(sessionState),
       modals(modalInteraction),
       dialogParent(parent) {
     connect(&serverBox, qOverload<int>(&QComboBox::activated), this,
@@ -100,7 +88,7 @@ void SessionControls::toggleSession() {
         stopSession();
         return;
     }
-    inputManager.start();
+    session.start();
     if (serverBox.currentIndex() == 1) {
         const QString text = QStringLiteral("Session Started, please run Thespar");
         statusLine.setText(text);
@@ -116,23 +104,18 @@ void SessionControls::toggleSession() {
 void SessionControls::stopSession() {
     if (!sessionRunning_)
         return;
-    inputManager.stop();
+    session.stop();
     statusLine.setText(QStringLiteral("Session stopped."));
     sessionButton.setText(QStringLiteral("Start Puppeteering"));
     sessionRunning_ = false;
 }
 
 std::vector<std::pair<std::string, uint16_t>> SessionControls::registeredSinks() const {
-    std::vector<std::pair<std::string, uint16_t>> result;
-    for (const auto& sink : sinks) result.emplace_back(sink->host(), sink->port());
-    return result;
+    return session.servers();
 }
 
 void SessionControls::registerSink(const std::string& host, uint16_t port) {
-    if (!sinkDestinations.emplace(destinationHost(host), port).second)
-        return;
-    sinks.push_back(std::make_unique<NetworkSink>(host, port));
-    inputManager.addSink(*sinks.back());
+    session.addServer(host, port);
 }
 
 }  // namespace gantrix

@@ -261,7 +261,7 @@ TEST(SessionFromTheWindow, SendsRealDatagramsToTheChosenServerAndStopsOnClose) {
     ScriptedInteraction modals;
     auto window = std::make_unique<MainWindow>(modals);
     window->inputManager().addDevice(stick);
-    window->mappingTable().insert(InputKey(kJoystickDevice, 0, 0), TargetKey(0, 1, 3));
+    window->session().mappingTable().insert(InputKey(kJoystickDevice, 0, 0), TargetKey(0, 1, 3));
     window->sessionControls().refillServers("Test", "127.0.0.1", receiver.port());
     window->sessionButton().setEnabled(true);
     window->serverBox().setCurrentIndex(2);

@@ -37,21 +37,15 @@ void SettingsCommands::reportParseFailure(const std::string& path) {
     window.modals().informationBox(&window, QStringLiteral("GXS parsing failed!"));
 }
 
-void SettingsCommands::resetControllerList() {
-    window.controllers().reset();
+void SettingsCommands::prepareSetting() {
+    window.sessionControls().stopSession();
+    // The tree goes first: its entries are the keys of the session's part table.
     window.modelMappings().clearTree();
-    window.mappingTable().clear();
+    window.session().prepareSetting();
 }
 
-void SettingsCommands::buildControllerList() {
-    window.controllers().build();
-}
-
-void SettingsCommands::registerPacketLog() {
-    if (packetLog_)
-        return;
-    packetLog_ = std::make_unique<PacketLogSink>(logFilePath("packetlog.txt"));
-    window.inputManager().addSink(*packetLog_);
+const PacketLogSink* SettingsCommands::packetLog() const {
+    return window.session().packetLog();
 }
 
 void SettingsCommands::newSetting() {
@@ -76,11 +70,8 @@ void SettingsCommands::newSettingFromScene(const std::string& ssfPath) {
             reportParseFailure(settingsTemplate.path());
     }
 
-    window.sessionControls().stopSession();
-    resetControllerList();
-    buildControllerList();
+    prepareSetting();
     window.modelMappings().buildScene(ssfPath);
-    registerPacketLog();
     window.sessionButton().setEnabled(true);
 }
 
@@ -93,9 +84,7 @@ void SettingsCommands::openSetting() {
 }
 
 void SettingsCommands::openSettingFile(const std::string& gxsPath) {
-    window.sessionControls().stopSession();
-    resetControllerList();
-    buildControllerList();
+    prepareSetting();
 
     SettingsInfo settings(localPath(gxsPath));
     if (!settings.Read())
@@ -104,31 +93,11 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
     ModelMappings& mappings = window.modelMappings();
     mappings.setWorkFolder(folderOf(gxsPath));
     mappings.buildScene(mappings.workFolder() + "\\" + settings.GetSceneFile());
-    settings.RestoreLinks(window.mappingTable());
-    showLinks();
+    MappingTable stored;
+    settings.RestoreLinks(stored);
+    window.links().apply(LinkCommand::restore(stored));
 
-    registerPacketLog();
     window.sessionButton().setEnabled(true);
-}
-
-// Marks every row whose controller is linked and names the controller in the linked leaf.
-void SettingsCommands::showLinks() {
-    ControllerList& controllers = window.controllers();
-    const MappingTable& table = window.mappingTable();
-    for (int row = 0; row < controllers.rowCount(); ++row) {
-        const ControllerEntry* entry = controllers.find(row);
-        if (entry == nullptr)
-            continue;
-        const auto found = table.find(entry->inputKey());
-        if (found == table.end())
-            continue;
-        ControllerEntry linked = *entry;
-        ++linked.links;
-        controllers.replace(row, linked);
-        const TargetKey& target = found->second;
-        window.mappingEditor().applyLink(target.a, target.b, target.c, row);
-        controllers.setRowText(row, "*" + controllers.rowText(row));
-    }
 }
 
 void SettingsCommands::saveSetting() {

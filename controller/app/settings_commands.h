@@ -33,24 +33,18 @@ public:
     void newSettingFromScene(const std::string& ssfPath);
     void openSettingFile(const std::string& gxsPath);
 
-    // Empties the controller list, the part tree with its table, and the mapping table.
-    void resetControllerList();
-    // Builds the controller list's 60 rows (its devices are made and registered the first time).
-    void buildControllerList();
+    // Prepares the session for a new setting (no session running, no links, the rows and their
+    // devices made afresh) and empties the part tree.
+    void prepareSetting();
 
-    // The packet log sink, once New or Open has registered it; null before.
-    const PacketLogSink* packetLog() const { return packetLog_.get(); }
+    // The packet log of the current setting, once New or Open has prepared one; null before.
+    const PacketLogSink* packetLog() const;
 
 private:
-    void showLinks();
-    void registerPacketLog();
     std::string templatePath() const;
     void reportParseFailure(const std::string& path);
 
     MainWindow& window;
-    // Made at the first New or Open and registered with the input manager once: the manager
-    // cannot unregister a sink, and a second one would log every packet twice.
-    std::unique_ptr<PacketLogSink> packetLog_;
 };
 
 }  // namespace gantrix

@@ -97,12 +97,15 @@ TEST_F(SettingsCommandsTest, NewBuildsListTreeAndStartWithOneSetOfDevicesAndOneP
     link("Nod", 9);
     newSetting();
     openSetting(show.file("missing.gxs"));
-    // Every rebuild reuses the devices and the packet log of the first one.
-    EXPECT_EQ(devices.size(), 5u);
-    EXPECT_EQ(window.settingsCommands().packetLog(), firstLog);
+    // Every rebuild replaces the devices and the packet log: one set of each takes part.
+    EXPECT_EQ(devices.size(), 15u);
+    ASSERT_NE(window.settingsCommands().packetLog(), nullptr);
+    EXPECT_NE(window.settingsCommands().packetLog(), firstLog);
     IdleProbe probe;
     EXPECT_EQ(window.inputManager().addDevice(probe), 6);
     EXPECT_EQ(window.inputManager().addSink(probe.sink), 2);
+    EXPECT_TRUE(window.inputManager().removeDevice(probe));
+    EXPECT_TRUE(window.inputManager().removeSink(probe.sink));
     // New replaced every link.
     EXPECT_TRUE(window.mappingTable().empty());
 }

@@ -18,7 +18,8 @@
 #include "controller/app/app_test_support.h"
 #include "controller/app/main_window.h"
 #include "controller/engine/output_sink.h"
-#include "controller/input/controller_list.h"
+#include "controller/kinds/default_kinds.h"
+#include "controller/session/controller_list.h"
 #include "controller/input/input_device.h"
 
 namespace gantrix::testing {
@@ -80,14 +81,13 @@ private:
 
 // Devices that report nothing, so that window tests never read the machine's keyboard or
 // joysticks. The list of created devices is kept for the test to look at.
-inline DeviceFactory idleDevices(std::vector<ScriptedDevice*>* made = nullptr) {
-    auto make = [made](int) {
+inline std::vector<ControllerKind> idleDevices(std::vector<ScriptedDevice*>* made = nullptr) {
+    return withDevices(defaultControllerKinds(), [made](const std::string&, int) {
         auto device = std::make_unique<ScriptedDevice>();
         if (made)
             made->push_back(device.get());
         return std::unique_ptr<InputDevice>(std::move(device));
-    };
-    return DeviceFactory{make, make, make};
+    });
 }
 
 // A small show: the scene "show.ssf" with the puppets Dog (puppet 0) and Cat (puppet 1), one

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace gantrix {
 
@@ -12,11 +13,9 @@ public:
     constexpr InputKey() = default;
     constexpr explicit InputKey(uint32_t packed) : key(packed) {}
     constexpr InputKey(int32_t type, int32_t id, int32_t channel)
-        : key((static_cast<uint32_t>(type) & 0xFFu) << 16 | (static_cast<uint32_t>(id) & 0xFFu) << 8 |
-              (static_cast<uint32_t>(channel) & 0xFFu)) {}
-    virtual ~InputKey() = default;
-    constexpr InputKey(const InputKey&) = default;
-    constexpr InputKey& operator=(const InputKey&) = default;
+        : key((static_cast<uint32_t>(type) & 0xFFu) << 16 |
+              (static_cast<uint32_t>(id) & 0xFFu) << 8 | (static_cast<uint32_t>(channel) & 0xFFu)) {
+    }
 
     // Unpacking gives each byte back as 0..255, so a type of -1 comes back as 255.
     constexpr uint32_t type() const { return (key >> 16) & 0xFFu; }
@@ -24,9 +23,14 @@ public:
     constexpr uint32_t channel() const { return key & 0xFFu; }
 
     friend constexpr bool operator<(const InputKey& l, const InputKey& r) { return l.key < r.key; }
-    friend constexpr bool operator==(const InputKey& l, const InputKey& r) { return l.key == r.key; }
+    friend constexpr bool operator==(const InputKey& l, const InputKey& r) {
+        return l.key == r.key;
+    }
 
     uint32_t key = 0;
 };
+
+// A plain value: copied into maps and across threads with memcpy semantics.
+static_assert(std::is_trivially_copyable_v<InputKey>);
 
 }  // namespace gantrix

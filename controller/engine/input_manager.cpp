@@ -1,35 +1,92 @@
 #include "controller/engine/input_manager.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <system_error>
 
+#include "controller/engine/cycle_clock.h"
 #include "controller/engine/polling_cycle.h"
 
 namespace gantrix {
 
 namespace {
-constexpr auto kCyclePause = std::chrono::milliseconds(10);
+constexpr auto kCyclePeriod = std::chrono::milliseconds(10);
 }
 
 InputManager::InputManager(MappingTable& table) : mappingTable(table) {}
 
-InputManager::~InputManager() { stop(); }
+InputManager::~InputManager() {
+    stop();
+}
 
 int InputManager::addDevice(InputDevice& device) {
     std::lock_guard lock(deviceLock);
-    devices.push_back(&device);
+    devices.push_back(DeviceSlot{&device});
     return static_cast<int>(devices.size());
 }
 
 int InputManager::addSink(OutputSink& sink) {
     std::lock_guard lock(sinkLock);
-    sinks.push_back(&sink);
+    sinks.push_back(SinkSlot{&sink});
+    return static_cast<int>(sinks.size());
+}
+
+bool InputManager::removeDevice(InputDevice& device) {
+    std::unique_lock lock(deviceLock);
+    auto registered = [&] {
+        return std::find_if(devices.begin(), devices.end(),
+                            [&](const DeviceSlot& slot) { return slot.device == &device; });
+    };
+    auto slot = registered();
+    if (slot == devices.end())
+        return false;
+    if (!devicesInSession) {
+        devices.erase(slot);
+        return true;
+    }
+    // The session's polling thread stops it (devices are only used on that thread) and drops it.
+    slot->leaving = true;
+    deviceReleased.wait(lock, [&] { return !devicesInSession || registered() == devices.end(); });
+    slot = registered();
+    if (slot != devices.end())
+        devices.erase(slot);  // the session ended first, having stopped it
+    return true;
+}
+
+bool InputManager::removeSink(OutputSink& sink) {
+    std::unique_lock lock(sinkLock);
+    auto registered = [&] {
+        return std::find_if(sinks.begin(), sinks.end(),
+                            [&](const SinkSlot& slot) { return slot.sink == &sink; });
+    };
+    auto slot = registered();
+    if (slot == sinks.end())
+        return false;
+    if (!sinksInSession) {
+        sinks.erase(slot);
+        return true;
+    }
+    slot->leaving = true;
+    sinkReleased.wait(lock, [&] { return !sinksInSession || registered() == sinks.end(); });
+    slot = registered();
+    if (slot != sinks.end())
+        sinks.erase(slot);
+    return true;
+}
+
+int InputManager::deviceCount() const {
+    std::lock_guard lock(deviceLock);
+    return static_cast<int>(devices.size());
+}
+
+int InputManager::sinkCount() const {
+    std::lock_guard lock(sinkLock);
     return static_cast<int>(sinks.size());
 }
 
 void InputManager::start() {
-    if (thread_.joinable()) stop();
+    if (thread_.joinable())
+        stop();
     running = true;  // raised before the thread can test it
     try {
         thread_ = std::thread(&InputManager::pollingThread, this);
@@ -39,62 +96,129 @@ void InputManager::start() {
 }
 
 void InputManager::stop() {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     running = false;
     thread_.join();
 }
 
+// The devices and sinks registered now take part in this whole session: devices are started
+// before sinks open. Devices registered later are polled without being started; sinks registered
+// later wait for the next session.
+void InputManager::startSession() {
+    {
+        std::lock_guard lock(deviceLock);
+        for (DeviceSlot& slot : devices) {
+            slot.device->start();
+            slot.started = true;
+        }
+        devicesInSession = true;
+    }
+    {
+        std::lock_guard lock(sinkLock);
+        for (SinkSlot& slot : sinks) {
+            slot.sink->open();
+            slot.open = true;
+        }
+        sinksInSession = true;
+    }
+}
+
+// Sinks close before devices stop; a removal still waiting finds its object released.
+void InputManager::endSession() {
+    {
+        std::lock_guard lock(sinkLock);
+        for (SinkSlot& slot : sinks) {
+            if (slot.open)
+                slot.sink->close();
+            slot.open = false;
+        }
+        sinks.erase(std::remove_if(sinks.begin(), sinks.end(),
+                                   [](const SinkSlot& slot) { return slot.leaving; }),
+                    sinks.end());
+        sinksInSession = false;
+    }
+    sinkReleased.notify_all();
+    {
+        std::lock_guard lock(deviceLock);
+        for (DeviceSlot& slot : devices) {
+            if (slot.started)
+                slot.device->stop();
+            slot.started = false;
+        }
+        devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                     [](const DeviceSlot& slot) { return slot.leaving; }),
+                      devices.end());
+        devicesInSession = false;
+    }
+    deviceReleased.notify_all();
+}
+
+void InputManager::releaseLeavingDevices() {
+    bool released = false;
+    for (auto slot = devices.begin(); slot != devices.end();) {
+        if (!slot->leaving) {
+            ++slot;
+            continue;
+        }
+        if (slot->started)
+            slot->device->stop();
+        slot = devices.erase(slot);
+        released = true;
+    }
+    if (released)
+        deviceReleased.notify_all();
+}
+
+void InputManager::releaseLeavingSinks() {
+    bool released = false;
+    for (auto slot = sinks.begin(); slot != sinks.end();) {
+        if (!slot->leaving) {
+            ++slot;
+            continue;
+        }
+        if (slot->open)
+            slot->sink->close();
+        slot = sinks.erase(slot);
+        released = true;
+    }
+    if (released)
+        sinkReleased.notify_all();
+}
+
 void InputManager::pollingThread() {
-    // The devices and sinks listed now take part in this whole session; ones registered later wait
-    // for the next session (devices are polled, but not started or stopped, from the next cycle).
-    size_t deviceCount = 0;
-    size_t sinkCount = 0;
-    {
-        std::lock_guard lock(deviceLock);
-        deviceCount = devices.size();
-    }
-    {
-        std::lock_guard lock(sinkLock);
-        sinkCount = sinks.size();
-    }
+    requestRealtimeScheduling();
+    startSession();
 
-    {
-        std::lock_guard lock(deviceLock);
-        for (size_t i = 0; i < deviceCount; ++i) devices[i]->start();
-    }
-    {
-        std::lock_guard lock(sinkLock);
-        for (size_t i = 0; i < sinkCount; ++i) sinks[i]->open();
-    }
-
+    CycleClock clock(kCyclePeriod);
+    clock.start();
     do {
         EventList events;
         Batch batch;
         {
             std::lock_guard lock(deviceLock);
-            for (InputDevice* device : devices) device->poll(events);
+            releaseLeavingDevices();
+            for (const DeviceSlot& slot : devices) slot.device->poll(events);
         }
         // Every event is traced, linked or not; the cycle's lines go to the file in one append.
         traceEvents(events);
         for (const InputEvent& event : events) translateEvent(event, mappingTable, batch);
-        if (!batch.empty()) {
-            {
-                std::lock_guard lock(sinkLock);
-                for (size_t i = 0; i < sinkCount; ++i) sinks[i]->send(batch);
+        {
+            std::lock_guard lock(sinkLock);
+            releaseLeavingSinks();
+            if (!batch.empty()) {
+                for (const SinkSlot& slot : sinks) {
+                    if (slot.open)
+                        slot.sink->send(batch);
+                }
             }
-            BatchCounter::printAndAdvance();
         }
-        std::this_thread::sleep_for(kCyclePause);
+        if (!batch.empty())
+            BatchCounter::printAndAdvance();
+        clock.waitForNextCycle();
     } while (running);
 
-    {
-        std::lock_guard lock(sinkLock);
-        for (size_t i = 0; i < sinkCount; ++i) sinks[i]->close();
-    }
-    {
-        std::lock_guard lock(deviceLock);
-        for (size_t i = 0; i < deviceCount; ++i) devices[i]->stop();
-    }
+    endSession();
 }
 
 }  // namespace gantrix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,12 +12,14 @@
 
 namespace gantrix {
 
-// Runs puppeteering sessions: a polling thread that every 10 ms asks every registered device for
-// its new events, traces each one, translates the linked ones through the mapping table and hands
-// the cycle's batch to every registered sink.
+// Runs puppeteering sessions: a polling thread that every 10 ms (on absolute deadlines) asks every
+// registered device for its new events, traces each one, translates the linked ones through the
+// mapping table and hands the cycle's batch to every sink opened for the session.
 //
-// Registered devices and sinks are not owned and never removed; their owner keeps them alive for
-// the manager's whole life. All public operations are called on the window thread.
+// Devices and sinks are not owned. They can be added and removed at any time from the window
+// thread; once remove*() returns, the polling thread never touches the object again, so its owner
+// may destroy it. All public operations are called on the window thread (never on the polling
+// thread, whose cycle a removal waits for).
 class InputManager {
 public:
     explicit InputManager(MappingTable& mappingTable);
@@ -31,6 +34,16 @@ public:
     // Appends a sink; it takes part from the next session on. Returns the number of sinks.
     int addSink(OutputSink& sink);
 
+    // Takes a device out. During a session, a device the session started is stopped on the polling
+    // thread first; the call waits for that (at most one cycle). False when it was not registered.
+    bool removeDevice(InputDevice& device);
+    // Takes a sink out. During a session, a sink the session opened is closed on the polling
+    // thread first; the call waits for that (at most one cycle). False when it was not registered.
+    bool removeSink(OutputSink& sink);
+
+    int deviceCount() const;
+    int sinkCount() const;
+
     // Starts a session (ending a running one first). When the thread cannot be created the manager
     // stays idle.
     void start();
@@ -41,17 +54,40 @@ public:
     bool isRunning() const { return thread_.joinable(); }
 
 private:
+    struct DeviceSlot {
+        InputDevice* device = nullptr;
+        bool started = false;  // started by the running session; stopped at its end
+        bool leaving = false;  // removal asked for; the polling thread lets it go
+    };
+    struct SinkSlot {
+        OutputSink* sink = nullptr;
+        bool open = false;  // opened by the running session: only open sinks take part
+        bool leaving = false;
+    };
+
     void pollingThread();
+    void startSession();
+    void endSession();
+    // Polling thread, under the respective lock: stops or closes the slots marked as leaving and
+    // drops them, then wakes the waiting remove*() call.
+    void releaseLeavingDevices();
+    void releaseLeavingSinks();
 
     MappingTable& mappingTable;
 
-    std::mutex deviceLock;               // guards devices
-    std::vector<InputDevice*> devices;   // registration order; only grows
-    std::mutex sinkLock;                 // guards sinks; never held together with deviceLock
-    std::vector<OutputSink*> sinks;      // registration order; only grows
+    // guards devices and devicesInSession; never held together with sinkLock
+    mutable std::mutex deviceLock;
+    std::condition_variable deviceReleased;  // with deviceLock: a leaving device was let go
+    std::vector<DeviceSlot> devices;         // registration order
+    bool devicesInSession = false;           // the polling thread owns the slots' start/stop
 
-    std::thread thread_;                 // the polling thread while a session runs (window thread only)
-    std::atomic<bool> running{false};    // written by the window thread, read by the polling thread
+    mutable std::mutex sinkLock;           // guards sinks and sinksInSession
+    std::condition_variable sinkReleased;  // with sinkLock: a leaving sink was let go
+    std::vector<SinkSlot> sinks;           // registration order
+    bool sinksInSession = false;
+
+    std::thread thread_;  // the polling thread while a session runs (window thread only)
+    std::atomic<bool> running{false};  // written by the window thread, read by the polling thread
 };
 
 }  // namespace gantrix

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "controller/engine/cycle_clock.h"
 #include "controller/engine/network_sink.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/polling_cycle.h"
@@ -47,7 +49,8 @@ private:
 // A device that reports scripted events: each poll hands out the next cycle's events, if any.
 class ScriptedDevice : public InputDevice {
 public:
-    ScriptedDevice(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
+    ScriptedDevice(std::string name, Journal& journal)
+        : name_(std::move(name)), journal_(journal) {}
 
     void script(std::vector<InputEvent> cycle) {
         std::lock_guard lock(guard_);
@@ -116,7 +119,8 @@ private:
 bool eventually(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(2ms);
     }
     return true;
@@ -163,10 +167,9 @@ TEST_F(InputManagerTest, DevicesStartBeforeSinksOpenAndSinksCloseBeforeDevicesSt
     manager.start();
     manager.stop();  // at once: one whole cycle still runs
     EXPECT_GE(keyboard.polls.load(), 1);
-    EXPECT_EQ(journal.entries(),
-              (std::vector<std::string>{"keyboard.start", "joystick.start", "log.open", "net.open",
-                                        "log.close", "net.close", "keyboard.stop",
-                                        "joystick.stop"}));
+    EXPECT_EQ(journal.entries(), (std::vector<std::string>{
+                                     "keyboard.start", "joystick.start", "log.open", "net.open",
+                                     "log.close", "net.close", "keyboard.stop", "joystick.stop"}));
 }
 
 TEST_F(InputManagerTest, EveryEventIsTracedAndOnlyLinkedOnesAreSentOncePerSink) {
@@ -193,8 +196,12 @@ TEST_F(InputManagerTest, EveryEventIsTracedAndOnlyLinkedOnesAreSentOncePerSink) 
     }
     EXPECT_EQ(BatchCounter::current() - batchesBefore, 2);  // one per batch, not per sink
 
-    // One trace line (and the empty line its format ends with) per event, linked or not.
-    EXPECT_EQ(debugLog(),
+    // One trace line (and the empty line its format ends with) per event, linked or not, after
+    // the one line that tells how the polling thread is scheduled.
+    std::string log = debugLog();
+    if (log.rfind("Polling thread: ", 0) == 0)
+        log.erase(0, log.find('\n') + 1);
+    EXPECT_EQ(log,
               "- Input:  Type: 2  ID: 0  Channel: 57  Value: 1.0\n\n"
               "- Input:  Type: 1  ID: 1  Channel: 20  Value: 100.0\n\n"
               "- Input:  Type: 1  ID: 1  Channel: 20  Value: 100.0\n\n"
@@ -322,6 +329,149 @@ TEST_F(InputManagerTest, StopWhenIdleAndRepeatedSessionsAreHarmless) {
     }
     EXPECT_EQ(journal.count("keyboard.start"), 5);
     EXPECT_EQ(journal.count("keyboard.stop"), 5);
+}
+
+// A scripted device that also notes which thread stops it and when it was destroyed.
+class TrackedDevice : public ScriptedDevice {
+public:
+    using ScriptedDevice::ScriptedDevice;
+    int stop() override {
+        stoppedOn = std::this_thread::get_id();
+        return ScriptedDevice::stop();
+    }
+    std::thread::id stoppedOn;
+};
+
+TEST_F(InputManagerTest, DeviceAndSinkRemovedBetweenSessionsTakeNoPartInTheNext) {
+    ScriptedDevice keyboard("keyboard", journal);
+    auto joystick = std::make_unique<ScriptedDevice>("joystick", journal);
+    RecordingSink kept("kept", journal);
+    auto dropped = std::make_unique<RecordingSink>("dropped", journal);
+    manager.addDevice(keyboard);
+    manager.addDevice(*joystick);
+    manager.addSink(kept);
+    manager.addSink(*dropped);
+    table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 0));
+    manager.start();
+    manager.stop();
+
+    EXPECT_TRUE(manager.removeDevice(*joystick));
+    EXPECT_TRUE(manager.removeSink(*dropped));
+    EXPECT_FALSE(manager.removeDevice(*joystick));  // only once
+    EXPECT_FALSE(manager.removeSink(*dropped));
+    EXPECT_EQ(manager.deviceCount(), 1);
+    EXPECT_EQ(manager.sinkCount(), 1);
+    joystick.reset();  // the owner may destroy them now
+    dropped.reset();
+
+    keyboard.script({kSpacePressed});
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return journal.count("kept.send") == 1; }));
+    manager.stop();
+    EXPECT_EQ(journal.count("joystick.start"), 1);
+    EXPECT_EQ(journal.count("dropped.open"), 1);
+    EXPECT_EQ(journal.count("keyboard.start"), 2);
+    EXPECT_EQ(journal.count("kept.open"), 2);
+}
+
+TEST_F(InputManagerTest, DeviceAndSinkRemovedDuringASessionAreReleasedBeforeTheCallReturns) {
+    ScriptedDevice keyboard("keyboard", journal);
+    auto joystick = std::make_unique<TrackedDevice>("joystick", journal);
+    RecordingSink kept("kept", journal);
+    auto dropped = std::make_unique<RecordingSink>("dropped", journal);
+    manager.addDevice(keyboard);
+    manager.addDevice(*joystick);
+    manager.addSink(kept);
+    manager.addSink(*dropped);
+    table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 0));
+    table.insert(InputKey(1, 1, 20), TargetKey(2, 0, 0));
+
+    manager.start();
+    joystick->script({kButton1});
+    ASSERT_TRUE(eventually([&] { return journal.count("dropped.send") == 1; }));
+
+    ASSERT_TRUE(manager.removeDevice(*joystick));
+    // Stopped by the session's own thread, before the call returned.
+    EXPECT_EQ(journal.count("joystick.stop"), 1);
+    EXPECT_NE(joystick->stoppedOn, std::thread::id());
+    EXPECT_NE(joystick->stoppedOn, std::this_thread::get_id());
+    ASSERT_TRUE(manager.removeSink(*dropped));
+    EXPECT_EQ(journal.count("dropped.close"), 1);
+    // Destroyed while the session runs on: a later use would be a use after free (ASan, TSan).
+    joystick.reset();
+    dropped.reset();
+
+    keyboard.script({kSpacePressed});
+    ASSERT_TRUE(eventually([&] { return journal.count("kept.send") == 2; }));
+    manager.stop();
+    EXPECT_EQ(journal.count("dropped.send"), 1);
+    EXPECT_EQ(journal.count("dropped.close"), 1);
+    EXPECT_EQ(journal.count("joystick.stop"), 1);
+    EXPECT_EQ(journal.entries().back(), "keyboard.stop");
+}
+
+TEST_F(InputManagerTest, DeviceAddedAndRemovedDuringASessionIsNeverStarted) {
+    ScriptedDevice first("first", journal), added("added", journal);
+    manager.addDevice(first);
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return first.polls > 0; }));
+    manager.addDevice(added);
+    ASSERT_TRUE(eventually([&] { return added.polls > 0; }));
+    ASSERT_TRUE(manager.removeDevice(added));
+    const int polls = added.polls;
+    ASSERT_TRUE(eventually([&] { return first.polls > polls + 3; }));
+    manager.stop();
+    EXPECT_EQ(added.polls, polls);
+    EXPECT_EQ(journal.count("added.start"), 0);
+    EXPECT_EQ(journal.count("added.stop"), 0);
+}
+
+// The polling thread asks for real-time scheduling at every session but says how it went once.
+TEST_F(InputManagerTest, TheSchedulingOfThePollingThreadIsLoggedOncePerProcess) {
+    ScriptedDevice keyboard("keyboard", journal);
+    manager.addDevice(keyboard);
+    for (int session = 0; session < 3; ++session) {
+        manager.start();
+        ASSERT_TRUE(eventually([&] { return keyboard.polls > session; }));
+        manager.stop();
+    }
+    const std::string log = debugLog();
+    size_t lines = 0;
+    for (size_t at = log.find("Polling thread: "); at != std::string::npos;
+         at = log.find("Polling thread: ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_LE(lines, 1u) << log;
+}
+
+// The cycle's clock keeps its phase: deadlines are the first one plus whole periods, whatever the
+// work in between took; a cycle late by more than a period drops the deadlines it missed.
+TEST(CycleClockTest, DeadlinesStayOnTheirPhaseAfterALateCycle) {
+    CycleClock clock(std::chrono::milliseconds(5));
+    const auto begin = std::chrono::steady_clock::now();
+    clock.start();
+    clock.waitForNextCycle();                                   // deadline 1: 5 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(7));  // late for deadline 2 (10 ms)
+    clock.waitForNextCycle();                                   // returns at once (12 ms)
+    clock.waitForNextCycle();                                   // deadline 3: 15 ms, not 17 ms
+    const auto third = std::chrono::steady_clock::now() - begin;
+    EXPECT_GE(third, std::chrono::milliseconds(15));
+    EXPECT_EQ(clock.missedDeadlines(), 0);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(12));  // misses deadline 4 and 5
+    clock.waitForNextCycle();
+    EXPECT_GE(clock.missedDeadlines(), 1);
+}
+
+TEST(KeyTypesTest, AreTriviallyCopyableValues) {
+    static_assert(std::is_trivially_copyable_v<InputKey>);
+    static_assert(std::is_trivially_copyable_v<TargetKey>);
+    static_assert(sizeof(InputKey) == sizeof(uint32_t));
+    static_assert(sizeof(TargetKey) == 3 * sizeof(int16_t));
+    constexpr InputKey key(-1, 300, 7);
+    EXPECT_EQ(key.type(), 255u);
+    EXPECT_EQ(key.id(), 300u & 0xFFu);
+    EXPECT_EQ(key.channel(), 7u);
 }
 
 }  // namespace

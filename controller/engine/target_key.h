@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace gantrix {
 
@@ -12,9 +13,6 @@ public:
     constexpr TargetKey() = default;
     constexpr TargetKey(int16_t action, int16_t object, int16_t joint)
         : a(action), b(object), c(joint) {}
-    virtual ~TargetKey() = default;
-    constexpr TargetKey(const TargetKey&) = default;
-    constexpr TargetKey& operator=(const TargetKey&) = default;
 
     friend constexpr bool operator==(const TargetKey& l, const TargetKey& r) {
         return l.a == r.a && l.b == r.b && l.c == r.c;
@@ -24,5 +22,8 @@ public:
     int16_t b = 0;
     int16_t c = 0;
 };
+
+// A plain value: copied into maps and across threads with memcpy semantics.
+static_assert(std::is_trivially_copyable_v<TargetKey>);
 
 }  // namespace gantrix

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "controller/mapping/controllable_part.h"
 
@@ -22,7 +24,13 @@ public:
     // Stores a changed part back under its `item`; false (and nothing stored) when that entry is
     // not a part.
     bool replace(const ControllablePart& part);
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        order_.clear();
+    }
+    // The parts' entries in the order the tree shows them, told by whoever builds the tree.
+    void setDisplayOrder(std::vector<TreeItem> items) { order_ = std::move(items); }
+    const std::vector<TreeItem>& displayOrder() const { return order_; }
 
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
@@ -31,6 +39,7 @@ public:
 
 private:
     Entries entries_;
+    std::vector<TreeItem> order_;
 };
 
 }  // namespace gantrix

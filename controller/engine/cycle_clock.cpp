@@ -1,0 +1,68 @@
+#include "controller/engine/cycle_clock.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <string.h>
+#include <time.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "controller/diag/trace.h"
+
+namespace gantrix {
+
+namespace {
+
+constexpr int64_t kNanosPerSecond = 1'000'000'000;
+// Well above ordinary threads, well below the kernel's own real-time threads (50) and audio
+// servers, which must keep winning.
+constexpr int kPollingPriority = 10;
+
+int64_t monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+}
+
+}  // namespace
+
+CycleClock::CycleClock(std::chrono::nanoseconds period) : period_(period) {}
+
+void CycleClock::start() {
+    deadline_ = monotonicNow() + period_.count();
+}
+
+void CycleClock::waitForNextCycle() {
+    const int64_t period = period_.count();
+    const int64_t now = monotonicNow();
+    if (now - deadline_ >= period) {
+        // A whole period or more behind: skip to the next deadline still ahead, keeping the phase.
+        const int64_t skipped = (now - deadline_) / period;
+        deadline_ += skipped * period;
+        missed_ += skipped;
+    }
+    const timespec until{static_cast<time_t>(deadline_ / kNanosPerSecond),
+                         static_cast<long>(deadline_ % kNanosPerSecond)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    deadline_ += period;
+}
+
+bool requestRealtimeScheduling() {
+    sched_param param{};
+    param.sched_priority = kPollingPriority;
+    const int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    static std::once_flag told;
+    std::call_once(told, [error] {
+        if (error == 0) {
+            traceToFile(kRealtimeGrantedTrace, kPollingPriority);
+        } else {
+            char reason[128];
+            traceToFile(kRealtimeRefusedTrace, strerror_r(error, reason, sizeof reason));
+        }
+    });
+    return error == 0;
+}
+
+}  // namespace gantrix

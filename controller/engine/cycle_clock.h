@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace gantrix {
+
+// Paces a periodic loop on absolute deadlines of the monotonic clock: deadline n is the first one
+// plus n periods, so a late cycle does not shift the ones after it. A cycle that overran by a
+// whole period or more drops the deadlines it missed (keeping the phase) rather than running a
+// burst of catch-up cycles.
+class CycleClock {
+public:
+    explicit CycleClock(std::chrono::nanoseconds period);
+
+    // Sets the first deadline one period from now.
+    void start();
+    // Sleeps until the current deadline, then moves it on by one period.
+    void waitForNextCycle();
+
+    std::chrono::nanoseconds period() const { return period_; }
+    // Deadlines dropped so far because a cycle ran a whole period late or more.
+    int64_t missedDeadlines() const { return missed_; }
+
+private:
+    std::chrono::nanoseconds period_;
+    int64_t deadline_ = 0;  // nanoseconds of CLOCK_MONOTONIC
+    int64_t missed_ = 0;
+};
+
+// The polling thread's scheduling: asks for first-in-first-out real-time scheduling for the
+// calling thread. When the system refuses (no rights, no real-time budget) the thread keeps the
+// ordinary scheduling. The outcome is written to the debug log once per process.
+// Returns whether real-time scheduling was granted.
+bool requestRealtimeScheduling();
+
+// The debug-log line of that outcome, as written.
+inline constexpr const char* kRealtimeGrantedTrace =
+    "Polling thread: real-time scheduling (SCHED_FIFO, priority %d)";
+inline constexpr const char* kRealtimeRefusedTrace =
+    "Polling thread: real-time scheduling refused (%s), ordinary scheduling";
+
+}  // namespace gantrix

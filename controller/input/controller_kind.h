@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/input/input_device.h"
+
+namespace gantrix {
+
+// One row a kind offers in the controller list: its text, the controller's key parts and its
+// picture.
+struct ControllerRow {
+    std::string text;
+    int32_t type = 0;     // device type code (InputEvent::type); -1 for "Nothing"
+    int32_t id = 0;       // device index
+    int32_t channel = 0;  // control of the device
+    std::string bitmap;   // picture file in "graphics\joystick\"; empty for none
+    int32_t picture = 0;  // which visualisation shows it: 0 the joystick, 1 the MIDI picture
+
+    friend bool operator==(const ControllerRow&, const ControllerRow&) = default;
+};
+
+// A kind of controller described as data: the rows it adds to the controller list, in list order,
+// and the devices behind them. A kind's rows are offered whether or not its devices are present;
+// the devices are made for each show setting and polled while a session runs.
+struct ControllerKind {
+    using MakeDevice = std::function<std::unique_ptr<InputDevice>(int index)>;
+
+    std::string name;  // short and stable: "joystick", "midi"; tests replace devices by it
+    std::vector<ControllerRow> rows;
+    int devices = 0;         // devices of the kind, made with indices 0 .. devices - 1
+    std::string buildTrace;  // written to the debug log at every build of the list; empty: none
+    MakeDevice makeDevice;   // may be empty when `devices` is 0
+};
+
+// Replaces the devices of every kind (tests run the real rows over scripted devices): `make` is
+// asked for each device with the kind's name and the device's index.
+using DeviceMaker = std::function<std::unique_ptr<InputDevice>(const std::string& kind, int index)>;
+inline std::vector<ControllerKind> withDevices(std::vector<ControllerKind> kinds,
+                                               const DeviceMaker& make) {
+    for (ControllerKind& kind : kinds) {
+        kind.makeDevice = [make, name = kind.name](int index) { return make(name, index); };
+    }
+    return kinds;
+}
+
+}  // namespace gantrix

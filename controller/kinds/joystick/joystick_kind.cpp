@@ -1,0 +1,51 @@
+#include <string>
+
+#include "controller/input/input_event.h"
+#include "controller/input/joystick_device.h"
+#include "controller/kinds/default_kinds.h"
+
+namespace gantrix {
+
+namespace {
+
+constexpr int kJoysticks = 3;
+constexpr int kButtons = 8;
+constexpr int kFirstButtonChannel = 20;
+
+// The six rows of a joystick after its eight buttons. The hat rows carry the pictures as they
+// have always been paired: "Hat X" shows the hat-y picture and "Hat Y" the hat-x picture.
+struct AxisRow {
+    const char* name;
+    int32_t channel;
+    const char* bitmap;
+};
+constexpr AxisRow kAxisRows[] = {
+    {"X Axis", 0, "joy-x-axis.bmp"},   {"Y Axis", 1, "joy-y-axis.bmp"},
+    {"Z Rotate", 5, "joy-z-axis.bmp"}, {"Hat X", 6, "joy-hy-axis.bmp"},
+    {"Hat Y", 7, "joy-hx-axis.bmp"},   {"Slider 0", 10, "joy-slider.bmp"},
+};
+
+}  // namespace
+
+// Three SDL game controllers, fourteen rows each: eight buttons, then the axes.
+ControllerKind joystickKind() {
+    ControllerKind kind;
+    kind.name = "joystick";
+    for (int index = 0; index < kJoysticks; ++index) {
+        const std::string prefix = "Joystick " + std::to_string(index) + ", ";
+        for (int n = 1; n <= kButtons; ++n) {
+            kind.rows.push_back({prefix + "Button " + std::to_string(n), kJoystickDevice, index,
+                                 kFirstButtonChannel - 1 + n,
+                                 "joy-but-" + std::to_string(n) + ".bmp", 0});
+        }
+        for (const AxisRow& row : kAxisRows) {
+            kind.rows.push_back(
+                {prefix + row.name, kJoystickDevice, index, row.channel, row.bitmap, 0});
+        }
+    }
+    kind.devices = kJoysticks;
+    kind.makeDevice = [](int index) { return std::make_unique<JoystickDevice>(index); };
+    return kind;
+}
+
+}  // namespace gantrix

@@ -1,0 +1,108 @@
+#include "controller/session/session.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "controller/diag/log_folder.h"
+#include "controller/engine/network_sink.h"
+#include "controller/engine/packet_log_sink.h"
+
+namespace gantrix {
+
+namespace {
+
+constexpr const char* kThisComputer = "127.0.0.1";
+
+// The network sink resolves names to IPv4 addresses only, so "localhost" always reaches
+// 127.0.0.1 and counts as that address.
+std::string destinationHost(const std::string& host) {
+    std::string lower = host;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "localhost" ? std::string(kThisComputer) : lower;
+}
+
+}  // namespace
+
+Session::Session(std::vector<ControllerKind> kinds) : kinds_(std::move(kinds)) {}
+
+Session::~Session() {
+    // No polling thread may outlive the sinks and devices it uses.
+    manager_.stop();
+}
+
+void Session::prepareSetting() {
+    manager_.stop();
+    links_.apply(LinkCommand::clear());
+    controllers_.reset();
+    parts_.clear();
+    controllers_.build(kinds_);
+    replaceDevices();
+    replacePacketLog();
+}
+
+void Session::replaceDevices() {
+    for (const auto& device : devices_) manager_.removeDevice(*device);
+    devices_.clear();
+    for (const ControllerKind& kind : kinds_) {
+        for (int index = 0; index < kind.devices && kind.makeDevice; ++index) {
+            if (auto device = kind.makeDevice(index)) {
+                manager_.addDevice(*device);
+                devices_.push_back(std::move(device));
+            }
+        }
+    }
+}
+
+void Session::replacePacketLog() {
+    if (packetLog_)
+        manager_.removeSink(*packetLog_);
+    packetLog_ = std::make_unique<PacketLogSink>(logFilePath("packetlog.txt"));
+    manager_.addSink(*packetLog_);
+}
+
+bool Session::addServer(const std::string& host, uint16_t port) {
+    const std::string destination = destinationHost(host);
+    for (const Server& server : servers_) {
+        if (server.destination == destination && server.port == port)
+            return false;
+    }
+    Server added{host, port, destination, std::make_unique<NetworkSink>(host, port)};
+    manager_.addSink(*added.sink);
+    servers_.push_back(std::move(added));
+    return true;
+}
+
+bool Session::removeServer(const std::string& host, uint16_t port) {
+    const std::string destination = destinationHost(host);
+    const auto found = std::find_if(servers_.begin(), servers_.end(), [&](const Server& server) {
+        return server.destination == destination && server.port == port;
+    });
+    if (found == servers_.end())
+        return false;
+    manager_.removeSink(*found->sink);
+    servers_.erase(found);
+    return true;
+}
+
+std::vector<std::pair<std::string, uint16_t>> Session::servers() const {
+    std::vector<std::pair<std::string, uint16_t>> result;
+    for (const Server& server : servers_) result.emplace_back(server.host, server.port);
+    return result;
+}
+
+std::vector<std::string> Session::linkReport() const {
+    std::vector<std::string> lines;
+    for (const auto& [key, target] : table_) {
+        const int row = controllers_.rowOf(key);
+        const std::string name = row >= 0 ? links_.controllerText(row)
+                                          : "controller (" + std::to_string(key.type()) + "," +
+                                                std::to_string(key.id()) + "," +
+                                                std::to_string(key.channel()) + ")";
+        lines.push_back("Link " + name + " => (" + std::to_string(target.a) + "," +
+                        std::to_string(target.b) + "," + std::to_string(target.c) + ")");
+    }
+    return lines;
+}
+
+}  // namespace gantrix

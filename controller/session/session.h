@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controller/engine/input_manager.h"
+#include "controller/engine/mapping_table.h"
+#include "controller/engine/output_sink.h"
+#include "controller/input/controller_kind.h"
+#include "controller/mapping/part_table.h"
+#include "controller/session/controller_list.h"
+#include "controller/session/links.h"
+
+namespace gantrix {
+
+class PacketLogSink;
+
+// One puppeteering session and everything it runs on: the links (mapping table, controller rows,
+// parts), the input manager with its polling thread, the devices behind the rows and the
+// destinations every batch goes to (the packet log and the chosen servers). The window and
+// `gantrix --headless` both work through it, so the two run the same code.
+//
+// Window thread only (the main thread in headless mode); the polling thread belongs to the input
+// manager.
+class Session {
+public:
+    explicit Session(std::vector<ControllerKind> kinds);
+    // Ends a running session before the devices and destinations it uses go away.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Gets ready for a show setting (New, Open, a headless start): ends a running session, forgets
+    // every link and part, rebuilds the controller rows from the kinds and replaces the devices
+    // behind them, and opens a fresh packet log for the next sessions.
+    void prepareSetting();
+
+    // Adds a destination server unless one with the same host and port is there already: two would
+    // make the renderer carry out every command twice. Host names compare without case, and
+    // "localhost" counts as 127.0.0.1. Returns whether a destination was added.
+    bool addServer(const std::string& host, uint16_t port);
+    // Takes a destination server out (also during a session). Returns whether there was one.
+    bool removeServer(const std::string& host, uint16_t port);
+    // The destination servers, as given, in the order they were added.
+    std::vector<std::pair<std::string, uint16_t>> servers() const;
+    // The packet log of the current setting; null before the first prepareSetting().
+    const PacketLogSink* packetLog() const { return packetLog_.get(); }
+
+    void start() { manager_.start(); }
+    void stop() { manager_.stop(); }
+    bool isRunning() const { return manager_.isRunning(); }
+
+    // What the session links, one line per mapping-table entry in key order:
+    // "Link <controller row text> => (a,b,c)", naming an unknown controller by its key bytes.
+    std::vector<std::string> linkReport() const;
+
+    Links& links() { return links_; }
+    const Links& links() const { return links_; }
+    const MappingTable& mappingTable() const { return table_; }
+    MappingTable& mappingTable() { return table_; }
+    ControllerList& controllers() { return controllers_; }
+    PartTable& parts() { return parts_; }
+    InputManager& inputManager() { return manager_; }
+    const std::vector<ControllerKind>& kinds() const { return kinds_; }
+    // The devices of the current setting, in kind order.
+    const std::vector<std::unique_ptr<InputDevice>>& devices() const { return devices_; }
+
+private:
+    struct Server {
+        std::string host;
+        uint16_t port = 0;
+        std::string destination;  // the normalised host, for comparisons
+        std::unique_ptr<OutputSink> sink;
+    };
+
+    void replaceDevices();
+    void replacePacketLog();
+
+    std::vector<ControllerKind> kinds_;
+    MappingTable table_;
+    ControllerList controllers_;
+    PartTable parts_;
+    Links links_{table_, controllers_, parts_};
+    // Declared after everything it reads, so it is destroyed (and its thread stopped) first.
+    InputManager manager_{table_};
+    std::vector<std::unique_ptr<InputDevice>> devices_;
+    std::unique_ptr<PacketLogSink> packetLog_;
+    std::vector<Server> servers_;
+};
+
+}  // namespace gantrix

@@ -1,0 +1,157 @@
+// The session without any window: the devices it makes from the kinds and replaces for each
+// setting, its destinations (added once per server, removable during a session), and its report.
+#include "controller/session/session.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controller/engine/testing/udp_receiver.h"
+#include "controller/input/joystick_device.h"
+#include "controller/input/keyboard_device.h"
+#include "controller/input/midi_device.h"
+#include "controller/kinds/default_kinds.h"
+#include "tools/testing/temp_folder.h"
+
+namespace gantrix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A device that hands out what the test pushes and counts the live devices of its kind.
+class PushedDevice : public InputDevice {
+public:
+    explicit PushedDevice(std::atomic<int>& alive) : alive_(alive) { ++alive_; }
+    ~PushedDevice() override { --alive_; }
+    void push(const InputEvent& event) {
+        std::lock_guard lock(guard_);
+        pending_.push_back(event);
+    }
+    int start() override { return 0; }
+    int stop() override { return 0; }
+    int poll(EventList& events) override {
+        std::lock_guard lock(guard_);
+        events.insert(events.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+        return static_cast<int>(events.size());
+    }
+
+private:
+    std::atomic<int>& alive_;
+    std::mutex guard_;  // guards pending_: the test pushes, the polling thread polls
+    std::deque<InputEvent> pending_;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(logs.path().empty());
+        setenv("XDG_STATE_HOME", logs.path().c_str(), 1);
+    }
+    std::vector<ControllerKind> pushedKinds() {
+        return withDevices(defaultControllerKinds(), [this](const std::string& kind, int index) {
+            made.push_back(kind + " " + std::to_string(index));
+            auto device = std::make_unique<PushedDevice>(alive);
+            last.push_back(device.get());
+            return device;
+        });
+    }
+
+    test_services::TempFolder logs{"session"};
+    std::atomic<int> alive{0};
+    std::vector<std::string> made;
+    std::vector<PushedDevice*> last;
+};
+
+TEST_F(SessionTest, TheProgramsKindsMakeThreeJoysticksMidiAndTheKeyboard) {
+    Session session(defaultControllerKinds());
+    session.prepareSetting();
+    const auto& devices = session.devices();
+    ASSERT_EQ(devices.size(), 5u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(dynamic_cast<JoystickDevice*>(devices[i].get()), nullptr) << i;
+    }
+    EXPECT_NE(dynamic_cast<MidiDevice*>(devices[3].get()), nullptr);
+    EXPECT_NE(dynamic_cast<KeyboardDevice*>(devices[4].get()), nullptr);
+    EXPECT_EQ(session.controllers().rowCount(), ControllerList::kRows);
+}
+
+// Each setting gets its devices and packet log afresh; the former ones leave the input manager,
+// so no event is reported twice and no packet logged twice.
+TEST_F(SessionTest, EverySettingReplacesTheDevicesAndThePacketLog) {
+    Session session(pushedKinds());
+    EXPECT_EQ(session.inputManager().deviceCount(), 0);
+    EXPECT_EQ(session.packetLog(), nullptr);
+    for (int setting = 1; setting <= 3; ++setting) {
+        session.prepareSetting();
+        EXPECT_EQ(alive, 5);
+        EXPECT_EQ(session.inputManager().deviceCount(), 5);
+        EXPECT_EQ(session.inputManager().sinkCount(), 1);
+        EXPECT_EQ(made.size(), 5u * setting);
+    }
+    EXPECT_EQ(made.front(), "joystick 0");
+    EXPECT_EQ(made[3], "midi 0");
+    EXPECT_EQ(made[4], "keyboard 0");
+    ASSERT_NE(session.packetLog(), nullptr);
+}
+
+// A setting prepared while a session runs ends it first; a server taken out during a session gets
+// nothing more, and one given twice (also as "localhost") is sent to once.
+TEST_F(SessionTest, ServersAreAddedOnceAndCanLeaveDuringASession) {
+    testing::UdpReceiver kept, dropped;
+    Session session(pushedKinds());
+    session.prepareSetting();
+    EXPECT_TRUE(session.addServer("127.0.0.1", kept.port()));
+    EXPECT_FALSE(session.addServer("LOCALHOST", kept.port()));
+    EXPECT_TRUE(session.addServer("localhost", dropped.port()));
+    EXPECT_EQ(session.servers().size(), 2u);
+
+    MappingTable stored;
+    stored.insert(InputKey(kKeyboardDevice, 0, 57), TargetKey(1, 2, 3));
+    session.links().apply(LinkCommand::restore(stored));
+    ::testing::internal::CaptureStdout();  // the sinks say where they connect
+    session.start();
+    PushedDevice* keyboard = last.back();
+    keyboard->push({kKeyboardDevice, 0, 57, 1.0f});
+    EXPECT_EQ(kept.receive(), "{01:02:03:1.0;}");
+    EXPECT_EQ(dropped.receive(), "{01:02:03:1.0;}");
+
+    EXPECT_TRUE(session.removeServer("LocalHost", dropped.port()));
+    EXPECT_FALSE(session.removeServer("localhost", dropped.port()));
+    keyboard->push({kKeyboardDevice, 0, 57, 0.0f});
+    EXPECT_EQ(kept.receive(), "{01:02:03:0.0;}");
+    EXPECT_EQ(kept.receive(50ms), std::nullopt);  // once, not twice
+    EXPECT_EQ(dropped.receive(100ms), std::nullopt);
+
+    session.prepareSetting();  // ends the session, replaces the devices, forgets the links
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(session.isRunning());
+    EXPECT_TRUE(session.mappingTable().empty());
+    EXPECT_EQ(alive, 5);
+}
+
+TEST_F(SessionTest, TheReportNamesEveryLinkByItsRow) {
+    Session session(pushedKinds());
+    session.prepareSetting();
+    MappingTable stored;
+    stored.insert(InputKey(kJoystickDevice, 1, 20), TargetKey(-1, 12, 123));
+    stored.insert(InputKey(kKeyboardDevice, 0, 57), TargetKey(3, 1, 7));
+    stored.insert(InputKey(9, 8, 7), TargetKey(0, 0, 1));
+    session.links().apply(LinkCommand::restore(stored));
+    EXPECT_EQ(session.linkReport(),
+              (std::vector<std::string>{"Link Joystick 1, Button 1 => (-1,12,123)",
+                                        "Link Key - Space => (3,1,7)",
+                                        "Link controller (9,8,7) => (0,0,1)"}));
+}
+
+}  // namespace
+}  // namespace gantrix
