@@ -3,12 +3,26 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# gantrix_test(<name> LABEL <area> SOURCES <files...> LIBS <libs...> [ENVIRONMENT <VAR=value...>])
+# The label of the tests of the current folder: its own name under controller/ ("engine"), "fm-"
+# and its name under filemanager/ ("fm-rgm"), else the last part of the path ("testing", "tools").
+function(gantrix_folder_label out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(name ${folder} NAME)
+  if(folder MATCHES "^filemanager/")
+    set(name "fm-${name}")
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# gantrix_test(<name> [LABEL <area>] SOURCES <files...> LIBS <libs...> [ENVIRONMENT <VAR=value...>])
+# The label is the folder's (gantrix_folder_label); a LABEL given must agree with it.
 function(gantrix_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
-  if(NOT ARG_LABEL)
-    message(FATAL_ERROR "gantrix_test(${name}): a LABEL naming the area is required")
+  gantrix_folder_label(folder_label)
+  if(ARG_LABEL AND NOT ARG_LABEL STREQUAL folder_label)
+    message(FATAL_ERROR "gantrix_test(${name}): LABEL ${ARG_LABEL} is not this folder's, ${folder_label}")
   endif()
+  set(ARG_LABEL ${folder_label})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()

@@ -14,6 +14,6 @@ if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
 fi
 cmake --build "$build" --target fm_demo_show toblinsfilemanager
 
-program="$build/filemanager/common/fm_demo_show"
+program="$build/filemanager/app/fm_demo_show"
 QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi 96" \
   "$program" "$show" docs/screenshots

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test of the project, as CI does:
 #   1. the whole suite in an optimised build with debug information,
-#   2. the session engine's tests under ThreadSanitizer,
+#   2. the polling side's tests (diag, input, engine, session, tools) under ThreadSanitizer,
 #   3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
 # Services the tests need (Xvfb, jackd) are started by the tests themselves.
 set -euo pipefail
@@ -30,11 +30,11 @@ echo "== build and test (RelWithDebInfo)"
 bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest --test-dir build -j"$jobs" --timeout 300
 
-echo "== session engine under ThreadSanitizer"
+echo "== polling side under ThreadSanitizer (trace, devices with the MIDI queue, engine, session)"
 bash tools/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGANTRIX_SANITIZE=thread \
   -DGANTRIX_GUI=OFF -DGANTRIX_BENCHMARKS=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  run_ctest --test-dir build-tsan -L engine -j"$jobs" --timeout 300
+  run_ctest --test-dir build-tsan -L '^(diag|input|engine|session|tools)$' -j"$jobs" --timeout 300
 
 echo "== whole suite under AddressSanitizer + UndefinedBehaviorSanitizer"
 bash tools/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \

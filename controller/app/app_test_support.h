@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "controller/app/modal_interaction.h"
+#include "tools/testing/temp_folder.h"
 
 namespace gantrix::testing {
 
@@ -66,33 +67,7 @@ private:
 };
 
 // A folder of its own for one test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/gantrix-show-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
-            path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Writes `text` to `name` inside the folder (folders created as needed); returns its path.
-    std::string write(const std::string& name, const std::string& text) const {
-        const std::filesystem::path target = std::filesystem::path(path_) / name;
-        std::filesystem::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary) << text;
-        return target.string();
-    }
-
-private:
-    std::string path_;
-};
+using TempFolder = test_services::TempFolder;
 
 // The tree as text: "text{child,child}" for every entry, top-level entries joined by " | ".
 inline std::string itemText(const QTreeWidgetItem* item) {

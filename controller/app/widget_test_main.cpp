@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/testing/temp_folder.h"
+
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/gantrix-ui-test-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (folder == nullptr)
-        return 2;
-    const std::string state = std::string(folder) + "/state";
-    const std::string runtime = std::string(folder) + "/runtime";
+    // Logs and the debug-output socket of the whole run go to a folder of its own.
+    const gantrix::test_services::TempFolder folder("ui-test");
+    const std::string state = folder.file("state");
+    const std::string runtime = folder.file("runtime");
     std::filesystem::create_directories(state);
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -29,7 +29,5 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return result;
 }

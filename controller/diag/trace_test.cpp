@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controller/diag/log_folder.h"
+#include "tools/testing/temp_folder.h"
 
 namespace gantrix {
 namespace {
@@ -30,16 +31,14 @@ std::string readFile(const fs::path& path) {
 class TraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/gantrix-trace-XXXXXX";
-        folder = mkdtemp(pattern);
         setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
         fs::create_directories(folder / "run");
     }
-    void TearDown() override { fs::remove_all(folder); }
     fs::path debugFile() const { return folder / "state" / "gantrix" / "debug.txt"; }
 
-    fs::path folder;
+    test_services::TempFolder temp{"trace"};
+    fs::path folder{temp.path()};
 };
 
 TEST_F(TraceTest, LogFolderFollowsTheStateHome) {

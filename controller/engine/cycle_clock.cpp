@@ -33,20 +33,27 @@ void CycleClock::start() {
     deadline_ = monotonicNow() + period_.count();
 }
 
-void CycleClock::waitForNextCycle() {
-    const int64_t period = period_.count();
-    const int64_t now = monotonicNow();
-    if (now - deadline_ >= period) {
-        // A whole period or more behind: skip to the next deadline still ahead, keeping the phase.
-        const int64_t skipped = (now - deadline_) / period;
-        deadline_ += skipped * period;
-        missed_ += skipped;
+CycleStep planCycle(int64_t deadline, int64_t now, int64_t period) {
+    CycleStep step;
+    if (now - deadline >= period) {
+        // A whole period or more behind: skip to the last deadline passed, keeping the phase, so
+        // the cycle runs at once and the next one is back on the grid.
+        step.dropped = (now - deadline) / period;
+        deadline += step.dropped * period;
     }
-    const timespec until{static_cast<time_t>(deadline_ / kNanosPerSecond),
-                         static_cast<long>(deadline_ % kNanosPerSecond)};
+    step.wakeAt = deadline;
+    step.nextDeadline = deadline + period;
+    return step;
+}
+
+void CycleClock::waitForNextCycle() {
+    const CycleStep step = planCycle(deadline_, monotonicNow(), period_.count());
+    missed_ += step.dropped;
+    const timespec until{static_cast<time_t>(step.wakeAt / kNanosPerSecond),
+                         static_cast<long>(step.wakeAt % kNanosPerSecond)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
-    deadline_ += period;
+    deadline_ = step.nextDeadline;
 }
 
 bool requestRealtimeScheduling() {

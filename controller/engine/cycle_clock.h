@@ -5,6 +5,16 @@
 
 namespace gantrix {
 
+// One step of the clock, worked out from the current deadline and the time now (nanoseconds of
+// the monotonic clock): when to wake up, the deadline after that one, and how many deadlines were
+// dropped because the cycle ran a whole period late or more.
+struct CycleStep {
+    int64_t wakeAt = 0;
+    int64_t nextDeadline = 0;
+    int64_t dropped = 0;
+};
+CycleStep planCycle(int64_t deadline, int64_t now, int64_t period);
+
 // Paces a periodic loop on absolute deadlines of the monotonic clock: deadline n is the first one
 // plus n periods, so a late cycle does not shift the ones after it. A cycle that overran by a
 // whole period or more drops the deadlines it missed (keeping the phase) rather than running a

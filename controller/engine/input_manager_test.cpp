@@ -18,6 +18,7 @@
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/polling_cycle.h"
 #include "controller/engine/testing/udp_receiver.h"
+#include "tools/testing/temp_folder.h"
 
 namespace gantrix {
 namespace {
@@ -136,17 +137,13 @@ std::string readFile(const fs::path& path) {
 class InputManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/gantrix-manager-XXXXXX";
-        folder = mkdtemp(pattern);
         setenv("XDG_STATE_HOME", folder.c_str(), 1);
     }
-    void TearDown() override {
-        manager.stop();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { manager.stop(); }
     std::string debugLog() const { return readFile(folder / "gantrix" / "debug.txt"); }
 
-    fs::path folder;
+    test_services::TempFolder temp{"manager"};
+    fs::path folder{temp.path()};
     Journal journal;
     MappingTable table;
     InputManager manager{table};
@@ -445,22 +442,28 @@ TEST_F(InputManagerTest, TheSchedulingOfThePollingThreadIsLoggedOncePerProcess) 
 }
 
 // The cycle's clock keeps its phase: deadlines are the first one plus whole periods, whatever the
-// work in between took; a cycle late by more than a period drops the deadlines it missed.
-TEST(CycleClockTest, DeadlinesStayOnTheirPhaseAfterALateCycle) {
-    CycleClock clock(std::chrono::milliseconds(5));
-    const auto begin = std::chrono::steady_clock::now();
-    clock.start();
-    clock.waitForNextCycle();                                   // deadline 1: 5 ms
-    std::this_thread::sleep_for(std::chrono::milliseconds(7));  // late for deadline 2 (10 ms)
-    clock.waitForNextCycle();                                   // returns at once (12 ms)
-    clock.waitForNextCycle();                                   // deadline 3: 15 ms, not 17 ms
-    const auto third = std::chrono::steady_clock::now() - begin;
-    EXPECT_GE(third, std::chrono::milliseconds(15));
-    EXPECT_EQ(clock.missedDeadlines(), 0);
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(12));  // misses deadline 4 and 5
-    clock.waitForNextCycle();
-    EXPECT_GE(clock.missedDeadlines(), 1);
+// work in between took; a cycle late by a whole period or more drops the deadlines it missed
+// rather than running a burst. Worked out without sleeping (period 10, times in the same unit).
+TEST(CycleClockTest, DeadlinesStayOnTheirPhase) {
+    struct Case {
+        int64_t deadline, now;
+        CycleStep expected;
+    };
+    const Case cases[] = {
+        {100, 93, {100, 110, 0}},   // early: sleep until the deadline
+        {100, 100, {100, 110, 0}},  // on time
+        {100, 107, {100, 110, 0}},  // late: run at once, the next deadline does not move
+        {100, 109, {100, 110, 0}},  // nearly a whole period late: still no deadline dropped
+        {100, 110, {110, 120, 1}},  // a whole period late: one deadline dropped
+        {100, 137, {130, 140, 3}},  // three dropped, back on the grid
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        const CycleStep step = planCycle(c.deadline, c.now, 10);
+        EXPECT_EQ(step.wakeAt, c.expected.wakeAt);
+        EXPECT_EQ(step.nextDeadline, c.expected.nextDeadline);
+        EXPECT_EQ(step.dropped, c.expected.dropped);
+    }
 }
 
 TEST(KeyTypesTest, AreTriviallyCopyableValues) {

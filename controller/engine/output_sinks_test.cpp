@@ -10,6 +10,7 @@
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/testing/udp_receiver.h"
 #include "controller/engine/udp_client.h"
+#include "tools/testing/temp_folder.h"
 
 namespace gantrix {
 namespace {
@@ -24,17 +25,11 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-class TempFolder : public ::testing::Test {
+class PacketLogSinkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/gantrix-sinks-XXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
+    test_services::TempFolder temp{"sinks"};
+    fs::path folder{temp.path()};
 };
-
-using PacketLogSinkTest = TempFolder;
 
 TEST_F(PacketLogSinkTest, EachSessionStartsAFreshLogWithOnePacketPerLine) {
     PacketLogSink sink((folder / "packetlog.txt").string());

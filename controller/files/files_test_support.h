@@ -11,42 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "tools/testing/temp_folder.h"
+
 namespace gantrix::testing {
 
-// A fresh folder below the system's temporary folder, removed with everything in it at the end, so
-// that tests may run in parallel and never write into the source tree.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gantrix-files-XXXXXX");
-        const char* made = ::mkdtemp(pattern.data());
-        if (made == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = made;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-    // Writes `text` to the named file and returns its full path.
-    std::string write(const std::string& name, const std::string& text) const {
-        const std::string full = file(name);
-        std::ofstream out(full, std::ios::binary);
-        out << text;
-        if (!out)
-            throw std::runtime_error("cannot write " + full);
-        return full;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// A fresh private folder for one test, removed with everything in it at the end.
+using TempFolder = test_services::TempFolder;
 
 inline std::string readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

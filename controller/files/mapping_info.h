@@ -7,26 +7,13 @@
 
 #include "controller/files/read_conventions.h"
 #include "controller/files/xml_file.h"
+#include "formats/rgm_names.h"
 
 namespace gantrix {
 
 // Element and attribute names of the puppet mapping file (RGM).
 namespace rgm {
-inline constexpr char kRgm[] = "rgm";
-inline constexpr char kName[] = "name";
-inline constexpr char kType[] = "type";
-inline constexpr char kModel[] = "model";
-inline constexpr char kTexture[] = "texture";
-inline constexpr char kIcon[] = "icon";
-inline constexpr char kJoint[] = "joint";
-inline constexpr char kAnimation[] = "animation";
-inline constexpr char kId[] = "id";
-inline constexpr char kNode[] = "node";
-inline constexpr char kMin[] = "min";
-inline constexpr char kMax[] = "max";
-inline constexpr char kVector[] = "vector";
-inline constexpr char kAction[] = "action";
-inline constexpr char kDesc[] = "desc";
+using namespace ::formats::rgm;
 }  // namespace rgm
 
 // The root attributes of a mapping: the puppet's name and its model, texture and icon paths, the

@@ -7,30 +7,13 @@
 
 #include "controller/files/read_conventions.h"
 #include "controller/files/xml_file.h"
+#include "formats/ssf_names.h"
 
 namespace gantrix {
 
 // Element and attribute names of the stage scene file (SSF).
 namespace ssf {
-inline constexpr char kScene[] = "scene";
-inline constexpr char kWorld[] = "world";
-inline constexpr char kMainCamera[] = "maincamera";
-inline constexpr char kNickname[] = "nickname";
-inline constexpr char kServer[] = "server";
-inline constexpr char kPort[] = "port";
-inline constexpr char kPuppet[] = "puppet";
-inline constexpr char kSound[] = "sound";
-inline constexpr char kCamera[] = "camera";
-inline constexpr char kId[] = "id";
-inline constexpr char kRgm[] = "rgm";
-inline constexpr char kPosition[] = "position";
-inline constexpr char kScale[] = "scale";
-inline constexpr char kOrientation[] = "orientation";
-inline constexpr char kType[] = "type";
-inline constexpr char kName[] = "name";
-inline constexpr char kFile[] = "file";
-inline constexpr char kTypeSound[] = "sound";
-inline constexpr char kTypeDialog[] = "dialog";
+using namespace ::formats::ssf;
 }  // namespace ssf
 
 // The root attributes of a scene: its world, main camera and the server its packets go to.

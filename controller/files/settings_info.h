@@ -8,23 +8,13 @@
 
 #include "controller/engine/mapping_table.h"
 #include "controller/files/xml_file.h"
+#include "formats/gxs_names.h"
 
 namespace gantrix {
 
 // Element and attribute names of the controller's settings file (GXS).
 namespace gxs {
-inline constexpr char kGxs[] = "gxs";
-inline constexpr char kScene[] = "scene";
-inline constexpr char kFile[] = "file";
-inline constexpr char kPuppet[] = "puppet";
-inline constexpr char kId[] = "id";
-inline constexpr char kMap[] = "map";
-inline constexpr char kType[] = "type";
-inline constexpr char kNum[] = "num";
-inline constexpr char kChannel[] = "channel";
-inline constexpr char kAction[] = "action";
-inline constexpr char kObject[] = "object";
-inline constexpr char kJoint[] = "joint";
+using namespace ::formats::gxs;
 // The widest scene file name kept, in bytes.
 inline constexpr size_t kSceneFileWidth = 255;
 }  // namespace gxs

@@ -70,7 +70,7 @@ protected:
         jump.Id = "7";
         jump.Name = "Jump";
         dog.AddAnimation(jump);
-        std::filesystem::create_directories(folder.path() / "puppets");
+        std::filesystem::create_directories(std::filesystem::path(folder.path()) / "puppets");
         const std::string path = folder.file("puppets/dog.rgm");
         EXPECT_TRUE(dog.Save(path));
         return path;
@@ -162,7 +162,7 @@ TEST_F(WrittenByFileManager, MappingTextsTheEditorAcceptsAreConvertedByTheContro
     dog.Joints(2).Id = "12abc";
     dog.Joints(2).Min = "low";
     dog.Joints(3).Max = "6000x";
-    std::filesystem::create_directories(folder.path() / "puppets");
+    std::filesystem::create_directories(std::filesystem::path(folder.path()) / "puppets");
     const std::string path = folder.file("puppets/dog.rgm");
     ASSERT_TRUE(dog.Save(path));
 

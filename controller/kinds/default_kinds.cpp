@@ -3,7 +3,9 @@
 namespace gantrix {
 
 std::vector<ControllerKind> defaultControllerKinds() {
-    return {nothingKind(), joystickKind(), midiKind(), keyboardKind()};
+#define GANTRIX_DESCRIBE_KIND(name) name##Kind(),
+    return {GANTRIX_CONTROLLER_KINDS(GANTRIX_DESCRIBE_KIND)};
+#undef GANTRIX_DESCRIBE_KIND
 }
 
 }  // namespace gantrix

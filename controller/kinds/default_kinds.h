@@ -6,15 +6,21 @@
 
 namespace gantrix {
 
-// The kinds of controller the program offers, in the order of their rows in the controller list
-// and of their devices in the polling cycle. A new kind lives in a folder of its own here and is
-// added to this list with one line (default_kinds.cpp).
-std::vector<ControllerKind> defaultControllerKinds();
+// The kinds of controller the program offers, one line each, in the order of their rows in the
+// controller list and of their devices in the polling cycle. A kind lives in a folder of its own
+// here (picked up by the folder's CMake) that defines <name>Kind(); adding the line below is its
+// only registration.
+#define GANTRIX_CONTROLLER_KINDS(KIND) \
+    KIND(nothing)                      \
+    KIND(joystick)                     \
+    KIND(midi)                         \
+    KIND(keyboard)
 
-// Each kind's description, defined in its folder.
-ControllerKind nothingKind();
-ControllerKind joystickKind();
-ControllerKind midiKind();
-ControllerKind keyboardKind();
+#define GANTRIX_DECLARE_KIND(name) ControllerKind name##Kind();
+GANTRIX_CONTROLLER_KINDS(GANTRIX_DECLARE_KIND)
+#undef GANTRIX_DECLARE_KIND
+
+// Every kind of the list above, described.
+std::vector<ControllerKind> defaultControllerKinds();
 
 }  // namespace gantrix

@@ -1,4 +1,5 @@
 #include "controller/mapping/paths.h"
+#include "tools/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -43,15 +44,11 @@ TEST(Paths, BaseFolderIsTheBeginningUpToTheThirdLastSeparator) {
 class LocalPath : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/gantrix-paths-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
         std::filesystem::create_directories(root / "Show" / "Icons");
         std::ofstream(root / "Show" / "Icons" / "Dog.BMP") << "BM";
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
-
-    std::filesystem::path root;
+    test_services::TempFolder temp{"paths"};
+    std::filesystem::path root{temp.path()};
 };
 
 TEST_F(LocalPath, BackslashRunsBecomeOneSlashAndCaseIsFoundOnDisk) {

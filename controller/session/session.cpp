@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "controller/diag/log_folder.h"
-#include "controller/engine/network_sink.h"
+#include "controller/engine/destination_kinds.h"
 #include "controller/engine/packet_log_sink.h"
 
 namespace gantrix {
@@ -61,13 +61,16 @@ void Session::replacePacketLog() {
     manager_.addSink(*packetLog_);
 }
 
-bool Session::addServer(const std::string& host, uint16_t port) {
+bool Session::addServer(const std::string& host, uint16_t port, const std::string& kind) {
     const std::string destination = destinationHost(host);
     for (const Server& server : servers_) {
-        if (server.destination == destination && server.port == port)
+        if (server.kind == kind && server.destination == destination && server.port == port)
             return false;
     }
-    Server added{host, port, destination, std::make_unique<NetworkSink>(host, port)};
+    std::unique_ptr<OutputSink> sink = makeDestination(kind, host, port);
+    if (!sink)
+        return false;
+    Server added{kind, host, port, destination, std::move(sink)};
     manager_.addSink(*added.sink);
     servers_.push_back(std::move(added));
     return true;

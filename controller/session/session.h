@@ -41,7 +41,8 @@ public:
     // Adds a destination server unless one with the same host and port is there already: two would
     // make the renderer carry out every command twice. Host names compare without case, and
     // "localhost" counts as 127.0.0.1. Returns whether a destination was added.
-    bool addServer(const std::string& host, uint16_t port);
+    // `kind` names the destination kind (destination_kinds.h); "udp" is the renderer's own.
+    bool addServer(const std::string& host, uint16_t port, const std::string& kind = "udp");
     // Takes a destination server out (also during a session). Returns whether there was one.
     bool removeServer(const std::string& host, uint16_t port);
     // The destination servers, as given, in the order they were added.
@@ -70,6 +71,7 @@ public:
 
 private:
     struct Server {
+        std::string kind;
         std::string host;
         uint16_t port = 0;
         std::string destination;  // the normalised host, for comparisons

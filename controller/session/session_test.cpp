@@ -113,6 +113,7 @@ TEST_F(SessionTest, ServersAreAddedOnceAndCanLeaveDuringASession) {
     EXPECT_TRUE(session.addServer("127.0.0.1", kept.port()));
     EXPECT_FALSE(session.addServer("LOCALHOST", kept.port()));
     EXPECT_TRUE(session.addServer("localhost", dropped.port()));
+    EXPECT_FALSE(session.addServer("127.0.0.1", 7000, "carrier-pigeon"));  // no such kind
     EXPECT_EQ(session.servers().size(), 2u);
 
     MappingTable stored;

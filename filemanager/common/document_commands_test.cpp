@@ -69,12 +69,12 @@ TEST_F(DocumentCommandsTest, OpenSetsTheBaseFolderAndPassesTheChosenName)
     EXPECT_EQ(ui.Requests()[0].filter, "Things (*.thg)|*.thg");
     EXPECT_EQ(ui.Requests()[0].initialName, "");
 
-    ui.AnswerFile(folder.File("a/one.thg"));
+    ui.AnswerFile(folder.file("a/one.thg"));
     OpenChosenDocument(ui, nullptr, kTexts, open);
-    ui.AnswerFile(folder.File("b/two.thg"));
+    ui.AnswerFile(folder.file("b/two.thg"));
     OpenChosenDocument(ui, nullptr, kTexts, open);
     EXPECT_EQ(opened, (std::vector<std::string>{"one.thg", "two.thg"}));
-    EXPECT_EQ(BaseFolder(), folder.File("a/")) << "the first choice decides the base folder";
+    EXPECT_EQ(BaseFolder(), folder.file("a/")) << "the first choice decides the base folder";
 }
 
 TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave)
@@ -121,17 +121,17 @@ TEST_F(DocumentCommandsTest, ChoosersFillTheBoxWithTheStoredFormOfTheChosenFile)
     ChooseRezFileInto(ui, nullptr, "Scenes (*.ssf)|*.ssf", &box);
     EXPECT_EQ(box.text().toStdString(), "kept") << "a cancelled dialog changes nothing";
 
-    ui.AnswerFile(folder.File("maps/Castle.dat"));
+    ui.AnswerFile(folder.file("maps/Castle.dat"));
     ChooseWorldInto(ui, nullptr, &box);
     EXPECT_EQ(ui.Requests().back().filter, "LithTech world dat file (*.dat)|*.dat");
     EXPECT_EQ(box.text().toStdString(), "..\\rez\\worlds\\Castle");
     EXPECT_EQ(BaseFolder(), "") << "a world does not decide the base folder";
 
-    ui.AnswerFile(folder.File("show/Act1.ssf"));
+    ui.AnswerFile(folder.file("show/Act1.ssf"));
     ChooseRezFileInto(ui, nullptr, "Scenes (*.ssf)|*.ssf", &box);
     EXPECT_EQ(ui.Requests().back().filter, "Scenes (*.ssf)|*.ssf");
     EXPECT_EQ(box.text().toStdString(), "..\\rez\\Act1.ssf");
-    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(BaseFolder(), folder.file("show/"));
 }
 
 }  // namespace

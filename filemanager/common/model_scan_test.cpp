@@ -19,9 +19,9 @@ using Names = std::vector<std::string>;
 std::pair<bool, std::string> findIn(const std::string& text, const std::string& keyword,
                                     int bound) {
     TempFolder temp;
-    temp.Write("model.lta", text);
+    temp.write("model.lta", text);
     clsModelFile file;
-    EXPECT_TRUE(file.Open(temp.File("model.lta")));
+    EXPECT_TRUE(file.Open(temp.file("model.lta")));
     const bool found = FindKeyword(file, keyword, bound);
     std::string rest;
     while (!file.AtEnd()) {
@@ -77,9 +77,9 @@ TEST(FindKeywordTest, FollowsTheMatchAndBracketRules) {
 TEST(ReadUntilTest, CollectsUpToTheDelimiterOrTheEnd) {
     TempFolder temp;
     const std::string longName(200000, 'n');  // longer than one read buffer
-    temp.Write("model.lta", "base_anim\" rest\"" + longName + "\"tail");
+    temp.write("model.lta", "base_anim\" rest\"" + longName + "\"tail");
     clsModelFile file;
-    ASSERT_TRUE(file.Open(temp.File("model.lta")));
+    ASSERT_TRUE(file.Open(temp.file("model.lta")));
     EXPECT_EQ(ReadUntil(file, '"'), "base_anim");
     EXPECT_EQ(ReadUntil(file, '"'), " rest");
     EXPECT_EQ(ReadUntil(file, '"'), longName);
@@ -119,13 +119,13 @@ std::string model(const std::string& sections) {
 
 TEST(ScanModelTest, FindsAnimationsAndNodesWhicheverSectionComesFirst) {
     TempFolder temp;
-    temp.Write("animsfirst.lta",
+    temp.write("animsfirst.lta",
                model(animBindings({"idle", "walk"}) + nodeFlags({"root", "arm"})));
-    temp.Write("nodesfirst.lta",
+    temp.write("nodesfirst.lta",
                model(nodeFlags({"root", "arm"}) + animBindings({"idle", "walk"})));
     for (const char* name : {"animsfirst.lta", "nodesfirst.lta"}) {
         clsModelScan scan;
-        ASSERT_TRUE(scan.ScanModel(temp.File(name))) << name;
+        ASSERT_TRUE(scan.ScanModel(temp.file(name))) << name;
         EXPECT_EQ(scan.ModelAnimations(), (Names{"idle", "walk"})) << name;
         EXPECT_EQ(scan.ModelNodes(), (Names{"root", "arm"})) << name;
     }
@@ -133,18 +133,18 @@ TEST(ScanModelTest, FindsAnimationsAndNodesWhicheverSectionComesFirst) {
 
 TEST(ScanModelTest, EachScanStartsFromEmptyLists) {
     TempFolder temp;
-    temp.Write("animated.lta", model(animBindings({"idle", "walk", "run"}) + nodeFlags({"a"})));
-    temp.Write("still.lta", model(nodeFlags({"root", "arm"})));
-    temp.Write("nothing.lta", "(lt-model-0 (hierarchy \"Scene Root\"))");
-    temp.Write("empty.lta", "");
+    temp.write("animated.lta", model(animBindings({"idle", "walk", "run"}) + nodeFlags({"a"})));
+    temp.write("still.lta", model(nodeFlags({"root", "arm"})));
+    temp.write("nothing.lta", "(lt-model-0 (hierarchy \"Scene Root\"))");
+    temp.write("empty.lta", "");
     clsModelScan scan;
-    ASSERT_TRUE(scan.ScanModel(temp.File("animated.lta")));
+    ASSERT_TRUE(scan.ScanModel(temp.file("animated.lta")));
     EXPECT_EQ(scan.ModelAnimations().size(), 3u);
-    ASSERT_TRUE(scan.ScanModel(temp.File("still.lta")));
+    ASSERT_TRUE(scan.ScanModel(temp.file("still.lta")));
     EXPECT_TRUE(scan.ModelAnimations().empty());
     EXPECT_EQ(scan.ModelNodes(), (Names{"root", "arm"}));
     for (const char* name : {"nothing.lta", "empty.lta"}) {
-        ASSERT_TRUE(scan.ScanModel(temp.File(name))) << name;
+        ASSERT_TRUE(scan.ScanModel(temp.file(name))) << name;
         EXPECT_TRUE(scan.ModelAnimations().empty()) << name;
         EXPECT_TRUE(scan.ModelNodes().empty()) << name;
     }
@@ -153,36 +153,36 @@ TEST(ScanModelTest, EachScanStartsFromEmptyLists) {
 TEST(ScanModelTest, KeywordsAreMatchedExactly) {
     TempFolder temp;
     // "((name" is not found at that place; the binding's next name entry is taken.
-    temp.Write("doublebracket.lta",
+    temp.write("doublebracket.lta",
                "(lt-model-0 (on-load-cmds ( (anim-bindings ( (anim-binding ((name \"hidden\")) "
                "(name \"shown\") ) ) ) (set-node-flags ( (\"n\" 0 ) ) ) ) )");
     // Keywords in other letter case are not found at all.
-    temp.Write("uppercase.lta",
+    temp.write("uppercase.lta",
                "(lt-model-0 (on-load-cmds ( (anim-bindings ( (anim-binding (Name \"Hidden\") "
                "(name \"shown\") ) ) ) (Set-Node-Flags ( (\"n\" 0 ) ) ) ) )");
     clsModelScan scan;
-    ASSERT_TRUE(scan.ScanModel(temp.File("doublebracket.lta")));
+    ASSERT_TRUE(scan.ScanModel(temp.file("doublebracket.lta")));
     EXPECT_EQ(scan.ModelAnimations(), (Names{"shown"}));
     EXPECT_EQ(scan.ModelNodes(), (Names{"n"}));
-    ASSERT_TRUE(scan.ScanModel(temp.File("uppercase.lta")));
+    ASSERT_TRUE(scan.ScanModel(temp.file("uppercase.lta")));
     EXPECT_EQ(scan.ModelAnimations(), (Names{"shown"}));
     EXPECT_TRUE(scan.ModelNodes().empty());
 }
 
 TEST(ScanModelTest, OpensStoredFormPathsAndFailsOnlyForUnreadableFiles) {
     TempFolder temp;
-    temp.Write("Rez/Models/Dog.lta", model(animBindings({"bark"}) + nodeFlags({"tail"})));
-    std::filesystem::create_directories(temp.File("Rez/Puppets"));
+    temp.write("Rez/Models/Dog.lta", model(animBindings({"bark"}) + nodeFlags({"tail"})));
+    std::filesystem::create_directories(temp.file("Rez/Puppets"));
     clsModelScan scan;
     // The form in which the RGM editor composes it: base folder + a stored lower-case path.
-    ASSERT_TRUE(scan.ScanModel(temp.File("Rez/Puppets/") + "..\\models\\dog.lta"));
+    ASSERT_TRUE(scan.ScanModel(temp.file("Rez/Puppets/") + "..\\models\\dog.lta"));
     EXPECT_EQ(scan.ModelAnimations(), (Names{"bark"}));
     EXPECT_EQ(scan.ModelNodes(), (Names{"tail"}));
 
-    EXPECT_FALSE(scan.ScanModel(temp.File("missing.lta")));
+    EXPECT_FALSE(scan.ScanModel(temp.file("missing.lta")));
     EXPECT_TRUE(scan.ModelAnimations().empty());
     EXPECT_TRUE(scan.ModelNodes().empty());
-    EXPECT_FALSE(scan.ScanModel(temp.Path()));  // a folder opens but cannot be read
+    EXPECT_FALSE(scan.ScanModel(temp.path() + "/"));  // a folder opens but cannot be read
 }
 
 // The scan's steps written out literally, one character at a time, as the reference that the
@@ -301,9 +301,9 @@ TEST_P(ScanModelAgreementTest, AgreesWithTheLiteralStepsOnRandomTexts) {
     for (int round = 0; round < 60; ++round) {
         const std::string text = randomModelText(
             random, round < 20 ? length(random) / 100 : length(random), round % 2 == 1);
-        temp.Write("random.lta", text);
+        temp.write("random.lta", text);
         clsModelScan scan;
-        ASSERT_TRUE(scan.ScanModel(temp.File("random.lta")));
+        ASSERT_TRUE(scan.ScanModel(temp.file("random.lta")));
         const auto [animations, nodes] = referenceScan(text);
         ASSERT_EQ(scan.ModelAnimations(), animations) << "round " << round;
         ASSERT_EQ(scan.ModelNodes(), nodes) << "round " << round;
@@ -312,7 +312,7 @@ TEST_P(ScanModelAgreementTest, AgreesWithTheLiteralStepsOnRandomTexts) {
         for (const char* keyword : {"(anim-binding", "(name", "\"", "(\"", "(set-node-flags"}) {
             for (int bound : {0, -2, 1}) {
                 clsModelFile file;
-                ASSERT_TRUE(file.Open(temp.File("random.lta")));
+                ASSERT_TRUE(file.Open(temp.file("random.lta")));
                 const bool found = FindKeyword(file, keyword, bound);
                 std::size_t rest = 0;
                 while (!file.AtEnd()) {

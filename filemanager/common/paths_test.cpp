@@ -99,9 +99,9 @@ TEST(PathsTest, BaseFolderIsSetOnceByTheFirstChosenFile) {
 
 TEST(ResolveStoredPathTest, TranslatesSeparatorsAndFindsComponentsIgnoringCase) {
     TempFolder temp;
-    temp.Write("Rez/Models/Dog.ltb", "x");
-    temp.Write("Rez/Puppets/dog.rgm", "x");
-    const std::string root = temp.Path();
+    temp.write("Rez/Models/Dog.ltb", "x");
+    temp.write("Rez/Puppets/dog.rgm", "x");
+    const std::string root = temp.path() + "/";
 
     EXPECT_EQ(ResolveStoredPath(root + "Rez/Models/Dog.ltb"), root + "Rez/Models/Dog.ltb");
     EXPECT_EQ(ResolveStoredPath(root + "rez\\models\\dog.ltb"), root + "Rez/Models/Dog.ltb");
@@ -117,10 +117,10 @@ TEST(ResolveStoredPathTest, TranslatesSeparatorsAndFindsComponentsIgnoringCase) 
 
 TEST(ResolveStoredPathTest, PrefersTheExactCaseAndElseTheFirstNameInByteOrder) {
     TempFolder temp;
-    temp.Write("show/Dog.rgm", "1");
-    temp.Write("show/dog.rgm", "2");
-    temp.Write("show/DOG.RGM", "3");
-    const std::string root = temp.Path();
+    temp.write("show/Dog.rgm", "1");
+    temp.write("show/dog.rgm", "2");
+    temp.write("show/DOG.RGM", "3");
+    const std::string root = temp.path() + "/";
     EXPECT_EQ(ResolveStoredPath(root + "show\\dog.rgm"), root + "show/dog.rgm");
     EXPECT_EQ(ResolveStoredPath(root + "show\\Dog.rgm"), root + "show/Dog.rgm");
     EXPECT_EQ(ResolveStoredPath(root + "show\\dOg.rgm"), root + "show/DOG.RGM");
@@ -128,24 +128,24 @@ TEST(ResolveStoredPathTest, PrefersTheExactCaseAndElseTheFirstNameInByteOrder) {
 
 TEST(ReplaceFileAtomicallyTest, WritesAndReplacesWholeFilesKeepingPermissions) {
     TempFolder temp;
-    const std::string path = temp.File("scene.ssf");
+    const std::string path = temp.file("scene.ssf");
     ASSERT_TRUE(ReplaceFileAtomically(path, "first"));
-    EXPECT_EQ(temp.Read("scene.ssf"), "first");
+    EXPECT_EQ(temp.read("scene.ssf"), "first");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(ReplaceFileAtomically(path, "second, longer"));
-    EXPECT_EQ(temp.Read("scene.ssf"), "second, longer");
+    EXPECT_EQ(temp.read("scene.ssf"), "second, longer");
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     // Nothing but the file itself is left in the folder.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path() + "/"),
                             std::filesystem::directory_iterator()),
               1);
 }
 
 TEST(ReplaceFileAtomicallyTest, AFailedWriteLeavesThePreviousFileWhole) {
     TempFolder temp;
-    const std::string path = temp.File("puppet.rgm");
+    const std::string path = temp.file("puppet.rgm");
     const std::string previous(4096, 'p');
     ASSERT_TRUE(ReplaceFileAtomically(path, previous));
 
@@ -161,8 +161,8 @@ TEST(ReplaceFileAtomicallyTest, AFailedWriteLeavesThePreviousFileWhole) {
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(temp.Read("puppet.rgm"), previous);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),
+    EXPECT_EQ(temp.read("puppet.rgm"), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path() + "/"),
                             std::filesystem::directory_iterator()),
               1)
         << "the temporary file must be removed";
@@ -170,11 +170,11 @@ TEST(ReplaceFileAtomicallyTest, AFailedWriteLeavesThePreviousFileWhole) {
 
 TEST(ReplaceFileAtomicallyTest, FailsForAMissingFolderOrAFolderInThePlaceOfTheFile) {
     TempFolder temp;
-    EXPECT_FALSE(ReplaceFileAtomically(temp.File("missing/puppet.rgm"), "x"));
-    std::filesystem::create_directory(temp.File("taken"));
-    EXPECT_FALSE(ReplaceFileAtomically(temp.File("taken"), "x"));
-    EXPECT_TRUE(std::filesystem::is_directory(temp.File("taken")));
-    EXPECT_FALSE(ReplaceFileAtomically(temp.Path(), "x"));
+    EXPECT_FALSE(ReplaceFileAtomically(temp.file("missing/puppet.rgm"), "x"));
+    std::filesystem::create_directory(temp.file("taken"));
+    EXPECT_FALSE(ReplaceFileAtomically(temp.file("taken"), "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp.file("taken")));
+    EXPECT_FALSE(ReplaceFileAtomically((temp.path() + "/"), "x"));
 }
 
 }  // namespace

@@ -58,16 +58,16 @@ TEST(XmlDomTest, SaveWritesAttributesInOrderWithoutDeclarationAndReadsBack) {
     clsXmlElement animation = dom.CreateElement("animation");
     ASSERT_TRUE(animation.SetAttribute("desc", "Dög \"Rex\" <1> & 'tab'\there\nline"));
     ASSERT_TRUE(root.AppendChild(animation));
-    ASSERT_TRUE(dom.Save(temp.File("dog.rgm")));
+    ASSERT_TRUE(dom.Save(temp.file("dog.rgm")));
 
-    const std::string text = temp.Read("dog.rgm");
+    const std::string text = temp.read("dog.rgm");
     EXPECT_EQ(
         text.rfind("<rgm name=\"Dog\" type=\"model\" model=\"..\\\\models\"><joint id=\"0\"/>", 0),
         0u)
         << text;
 
     clsXmlDocument back;
-    ASSERT_TRUE(back.Load(temp.File("dog.rgm")));
+    ASSERT_TRUE(back.Load(temp.file("dog.rgm")));
     const auto children = back.DocumentElement().ChildNodes();
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[1].AsElement()->GetAttribute("desc"), "Dög \"Rex\" <1> & 'tab'\there\nline");
@@ -91,19 +91,19 @@ TEST(XmlDomTest, RefusesNamesAndTextsThatCouldNotBeReadBack) {
 
 TEST(XmlDomTest, LoadFailsForMissingUnreadableOrMalformedFiles) {
     TempFolder temp;
-    temp.Write("empty.rgm", "");
-    temp.Write("open.rgm", "<rgm name=\"x\">");
-    temp.Write("two.rgm", "<rgm/><rgm/>");
-    temp.Write("text.rgm", "just text");
-    temp.Write("declared.rgm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rgm name=\"x\"/>");
+    temp.write("empty.rgm", "");
+    temp.write("open.rgm", "<rgm name=\"x\">");
+    temp.write("two.rgm", "<rgm/><rgm/>");
+    temp.write("text.rgm", "just text");
+    temp.write("declared.rgm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rgm name=\"x\"/>");
     clsXmlDocument dom;
-    EXPECT_FALSE(dom.Load(temp.File("missing.rgm")));
-    EXPECT_FALSE(dom.Load(temp.Path()));  // a folder
+    EXPECT_FALSE(dom.Load(temp.file("missing.rgm")));
+    EXPECT_FALSE(dom.Load(temp.path() + "/"));  // a folder
     for (const char* name : {"empty.rgm", "open.rgm", "two.rgm", "text.rgm"}) {
-        EXPECT_FALSE(dom.Load(temp.File(name))) << name;
+        EXPECT_FALSE(dom.Load(temp.file(name))) << name;
         EXPECT_FALSE(dom.DocumentElement().IsValid()) << name;
     }
-    EXPECT_TRUE(dom.Load(temp.File("declared.rgm")));
+    EXPECT_TRUE(dom.Load(temp.file("declared.rgm")));
     EXPECT_EQ(dom.DocumentElement().GetAttribute("name"), "x");
 }
 
@@ -111,8 +111,8 @@ TEST(XmlDomTest, LoadFailsForMissingUnreadableOrMalformedFiles) {
 // reaching outside the file; a runaway would show as the test's time-out.
 TEST(XmlDomTest, HostileFilesFailWithoutExpandingOrFetchingAnything) {
     TempFolder temp;
-    temp.Write("secret.txt", "SECRET-CONTENT");
-    temp.Write("outside.dtd", "<!ENTITY leak \"SECRET-DTD\">");
+    temp.write("secret.txt", "SECRET-CONTENT");
+    temp.write("outside.dtd", "<!ENTITY leak \"SECRET-DTD\">");
 
     std::string laughs = "<!DOCTYPE rgm [<!ENTITY a0 \"lol\">";
     for (int i = 1; i <= 30; ++i) {
@@ -120,33 +120,33 @@ TEST(XmlDomTest, HostileFilesFailWithoutExpandingOrFetchingAnything) {
                   std::to_string(i - 1) + ";&a" + std::to_string(i - 1) + ";\">";
     }
     laughs += "]><rgm name=\"&a30;\" model=\"m\">&a30;</rgm>";
-    temp.Write("laughs.rgm", laughs);
-    temp.Write("external.rgm", "<!DOCTYPE rgm [<!ENTITY x SYSTEM \"file://" +
-                                   temp.File("secret.txt") +
+    temp.write("laughs.rgm", laughs);
+    temp.write("external.rgm", "<!DOCTYPE rgm [<!ENTITY x SYSTEM \"file://" +
+                                   temp.file("secret.txt") +
                                    "\">]><rgm name=\"&x;\" model=\"m\">&x;</rgm>");
-    temp.Write("externaldtd.rgm", "<!DOCTYPE rgm SYSTEM \"" + temp.File("outside.dtd") +
+    temp.write("externaldtd.rgm", "<!DOCTYPE rgm SYSTEM \"" + temp.file("outside.dtd") +
                                       "\"><rgm name=\"&leak;\" model=\"m\"/>");
-    temp.Write("network.rgm",
+    temp.write("network.rgm",
                "<!DOCTYPE rgm SYSTEM \"http://127.0.0.1:9/x.dtd\"><rgm name=\"n\" model=\"m\"/>");
     // Harmless in itself: shows that any document type declaration is refused.
-    temp.Write("internal.rgm", "<!DOCTYPE rgm [<!ENTITY e \"ok\">]><rgm name=\"&e;\"/>");
-    temp.Write("undeclared.rgm", "<rgm name=\"&nothing;\" model=\"m\"/>");
+    temp.write("internal.rgm", "<!DOCTYPE rgm [<!ENTITY e \"ok\">]><rgm name=\"&e;\"/>");
+    temp.write("undeclared.rgm", "<rgm name=\"&nothing;\" model=\"m\"/>");
     std::string deep;
     for (int i = 0; i < 100000; ++i) {
         deep += "<a>";
     }
-    temp.Write("deep.rgm", deep);
-    temp.Write("hugeattribute.rgm",
+    temp.write("deep.rgm", deep);
+    temp.write("hugeattribute.rgm",
                "<rgm name=\"" + std::string(12 * 1024 * 1024, 'x') + "\" model=\"m\"/>");
 
     for (const char* name : {"laughs.rgm", "external.rgm", "externaldtd.rgm", "network.rgm",
                              "internal.rgm", "undeclared.rgm", "deep.rgm"}) {
         clsXmlDocument dom;
-        EXPECT_FALSE(dom.Load(temp.File(name))) << name;
+        EXPECT_FALSE(dom.Load(temp.file(name))) << name;
     }
     // An attribute beyond libxml2's text limit fails; below it would load its own text only.
     clsXmlDocument dom;
-    if (dom.Load(temp.File("hugeattribute.rgm"))) {
+    if (dom.Load(temp.file("hugeattribute.rgm"))) {
         EXPECT_EQ(dom.DocumentElement().GetAttribute("name")->size(), 12u * 1024 * 1024);
     }
 }
@@ -154,10 +154,10 @@ TEST(XmlDomTest, HostileFilesFailWithoutExpandingOrFetchingAnything) {
 TEST(XmlDomTest, SaveOfAnEmptyDocumentFailsAndLeavesNoFile) {
     TempFolder temp;
     clsXmlDocument dom;
-    EXPECT_FALSE(dom.Save(temp.File("x.rgm")));
-    EXPECT_FALSE(std::filesystem::exists(temp.File("x.rgm")));
+    EXPECT_FALSE(dom.Save(temp.file("x.rgm")));
+    EXPECT_FALSE(std::filesystem::exists(temp.file("x.rgm")));
     ASSERT_TRUE(dom.LoadXml("<rgm/>"));
-    EXPECT_FALSE(dom.Save(temp.File("missing/x.rgm")));
+    EXPECT_FALSE(dom.Save(temp.file("missing/x.rgm")));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ protected:
 
     void SetUp() override
     {
-        std::filesystem::create_directories(folder.File("show"));
+        std::filesystem::create_directories(folder.file("show"));
         EditorWindowTest::SetUp();
     }
 };
@@ -55,7 +55,7 @@ TEST_F(RgdEditorTest, StartsWithoutDocumentAndNewEnablesTheGroups)
     Type("txtWorld", "..\\rez\\worlds\\Hall");  // the main world can be typed as well
     EXPECT_EQ(window->Document()->Title(), "Opening night");
     EXPECT_EQ(window->Document()->MainWorld(), "..\\rez\\worlds\\Hall");
-    ui.AnswerFile(folder.File("x/Castle.dat"));
+    ui.AnswerFile(folder.file("x/Castle.dat"));
     Click("Command5");
     EXPECT_EQ(ui.Requests().back().filter, "LithTech world dat file (*.dat)|*.dat");
     EXPECT_EQ(window->Document()->MainWorld(), "..\\rez\\worlds\\Castle");
@@ -73,14 +73,14 @@ TEST_F(RgdEditorTest, SceneLinesFollowTheirNameAndFile)
     Type("txtName", "Act one");
     EXPECT_EQ(list->item(0)->text(), QString("Act one").leftJustified(33));
     Type("txtName", QString(40, 'x'));
-    ui.AnswerFile(folder.File("scenes/Act1.ssf"));
+    ui.AnswerFile(folder.file("scenes/Act1.ssf"));
     Click("Command3");
     EXPECT_EQ(ui.Requests().back().filter, "Stage Scene Files (*.ssf)|*.ssf");
     EXPECT_EQ(list->item(0)->text(), QString(32, 'x') + " ..\\rez\\Act1.ssf");
     EXPECT_EQ(window->Document()->Scenes(0).SSF, "..\\rez\\Act1.ssf");
     EXPECT_EQ(window->Document()->Scenes(0).Name, std::string(40, 'x'));
     // The first SSF choice sets the base folder; later ones keep it.
-    EXPECT_EQ(BaseFolder(), folder.File("scenes/"));
+    EXPECT_EQ(BaseFolder(), folder.file("scenes/"));
 
     Click("Command1");
     Click("Command1");
@@ -108,31 +108,31 @@ TEST_F(RgdEditorTest, SaveAndOpenRoundTripAndAFailedOpenKeepsThePerformance)
     Type("txtTitle", "Show");
     Click("Command1");
     Type("txtName", "Prologue");
-    SaveAs(folder.File("show/play.rgd"));
+    SaveAs(folder.file("show/play.rgd"));
     const ModalRequest save = ui.Requests().back();
     EXPECT_EQ(save.filter, "Toblin Performance Descriptor Files (*.rgd)|*.rgd");
     EXPECT_EQ(save.defaultExtension, ".rgd");
     EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager - play.rgd");
     EXPECT_EQ(BaseFolder(), "");
 
-    SaveAs(folder.File("none/such/x.rgd"));
+    SaveAs(folder.file("none/such/x.rgd"));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save RGD file"});
     EXPECT_EQ(window->FileName(), "play.rgd");
     ui.ClearRequests();
 
     window = std::make_unique<frmMainRGD>(ui, editors);
-    Open(folder.File("show/play.rgd"));
+    Open(folder.file("show/play.rgd"));
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(BaseFolder(), folder.file("show/"));
     EXPECT_EQ(Find<QLineEdit>("txtTitle")->text(), "Show");
     EXPECT_EQ(Find<QListWidget>("lstScenes")->item(0)->text(),
               QString("Prologue").leftJustified(33));
     EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager - play.rgd");
 
-    folder.Write("show/bad.rgd", "<play mainworld=\"w\"/>");
-    Open(folder.File("show/bad.rgd"));
+    folder.write("show/bad.rgd", "<play mainworld=\"w\"/>");
+    Open(folder.file("show/bad.rgd"));
     EXPECT_EQ(ui.Messages(),
-              std::vector<std::string>{"Cannot open the RGD file " + folder.File("show/bad.rgd")});
+              std::vector<std::string>{"Cannot open the RGD file " + folder.file("show/bad.rgd")});
     EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager - play.rgd");
     Type("txtTitle", "Still here");
     EXPECT_EQ(window->Document()->Title(), "Still here");
@@ -144,7 +144,7 @@ TEST_F(RgdEditorTest, EditSsfOpensTheSelectedScenesFileByNameAndToolsSwitch)
     Trigger("menNewRGD");
     Trigger("menEditSSF");
     Click("Command1");
-    ui.AnswerFile(folder.File("rez/act2.ssf"));
+    ui.AnswerFile(folder.file("rez/act2.ssf"));
     Click("Command3");
     Trigger("menEditSSF");
     Trigger("menSFFEditor");

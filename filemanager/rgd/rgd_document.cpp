@@ -4,18 +4,14 @@
 
 #include "filemanager/common/paths.h"
 #include "filemanager/common/xml_dom.h"
+#include "formats/rgd_names.h"
 
 namespace toblins {
 namespace {
 
-// Tag and attribute names of the RGD format.
+// The RGD format: a new document starts from its bare root; the names are the shared ones.
 constexpr const char* kRootText = "<play></play>";
-constexpr const char* kTitle = "title";
-constexpr const char* kMainWorld = "mainworld";
-constexpr const char* kScene = "scene";
-constexpr const char* kId = "id";
-constexpr const char* kName = "name";
-constexpr const char* kSsf = "ssf";
+using namespace ::formats::rgd;
 
 }  // namespace
 

@@ -28,14 +28,14 @@ TEST(RgdDocumentTest, SavesTheFormatAndLoadsItBack) {
     rgd.SetMainWorld("..\\rez\\worlds\\hill");
     rgd.AddScene(scene("Opening", "..\\rez\\open.ssf"));
     rgd.AddScene(scene("Finale", "..\\rez\\\\end.ssf"));
-    ASSERT_TRUE(rgd.Save(temp.File("show.rgd")));
-    EXPECT_EQ(temp.Read("show.rgd"),
+    ASSERT_TRUE(rgd.Save(temp.file("show.rgd")));
+    EXPECT_EQ(temp.read("show.rgd"),
               "<play title=\"The &quot;Ant&quot; Show\" mainworld=\"..\\rez\\worlds\\hill\">"
               "<scene id=\"0\" name=\"Opening\" ssf=\"..\\\\rez\\\\open.ssf\"/>"
               "<scene id=\"1\" name=\"Finale\" ssf=\"..\\\\rez\\\\\\\\end.ssf\"/></play>\n");
 
     clsRGD back;
-    ASSERT_TRUE(back.Load(temp.File("show.rgd")));
+    ASSERT_TRUE(back.Load(temp.file("show.rgd")));
     EXPECT_EQ(back.Title(), "The \"Ant\" Show");
     EXPECT_EQ(back.MainWorld(), "..\\rez\\worlds\\hill");
     ASSERT_EQ(back.NumScenes(), 2);
@@ -47,23 +47,23 @@ TEST(RgdDocumentTest, SavesTheFormatAndLoadsItBack) {
 
 TEST(RgdDocumentTest, EmptyPerformanceRoundTrips) {
     TempFolder temp;
-    ASSERT_TRUE(clsRGD().Save(temp.File("empty.rgd")));
-    EXPECT_EQ(temp.Read("empty.rgd"), "<play title=\"\" mainworld=\"\"/>\n");
+    ASSERT_TRUE(clsRGD().Save(temp.file("empty.rgd")));
+    EXPECT_EQ(temp.read("empty.rgd"), "<play title=\"\" mainworld=\"\"/>\n");
     clsRGD back;
-    ASSERT_TRUE(back.Load(temp.File("empty.rgd")));
+    ASSERT_TRUE(back.Load(temp.file("empty.rgd")));
     EXPECT_EQ(back.Title() + back.MainWorld(), "");
     EXPECT_EQ(back.NumScenes(), 0);
 }
 
 TEST(RgdDocumentTest, LoadKeepsFileOrderAndIdsAndSkipsOtherElements) {
     TempFolder temp;
-    temp.Write("show.rgd",
+    temp.write("show.rgd",
                "<performance title=\"t\">\n"
                "  <scene id=\"3\" name=\"c\" ssf=\"c.ssf\"/>\n  <act/>\n"
                "  <scene id=\"1\" name=\"a\" ssf=\"a.ssf\"/>\n  <Scene id=\"9\"/>\n"
                "</performance>");
     clsRGD rgd;
-    ASSERT_TRUE(rgd.Load(temp.File("show.rgd")));
+    ASSERT_TRUE(rgd.Load(temp.file("show.rgd")));
     EXPECT_EQ(rgd.MainWorld(), "");
     ASSERT_EQ(rgd.NumScenes(), 2);
     EXPECT_EQ(rgd.Scenes(0).Name, "c");
@@ -72,7 +72,7 @@ TEST(RgdDocumentTest, LoadKeepsFileOrderAndIdsAndSkipsOtherElements) {
     rgd.AddScene(scene("d", "d.ssf"));
     EXPECT_EQ(rgd.Scenes(2).Id, "2");
     // Loading again holds only that file's scenes.
-    ASSERT_TRUE(rgd.Load(temp.File("show.rgd")));
+    ASSERT_TRUE(rgd.Load(temp.file("show.rgd")));
     EXPECT_EQ(rgd.NumScenes(), 2);
 }
 
@@ -110,11 +110,11 @@ TEST(RgdDocumentTest, AFailedSaveReportsFalseAndKeepsThePreviousFile) {
     TempFolder temp;
     clsRGD rgd;
     rgd.SetTitle("t");
-    ASSERT_TRUE(rgd.Save(temp.File("show.rgd")));
-    const std::string previous = temp.Read("show.rgd");
+    ASSERT_TRUE(rgd.Save(temp.file("show.rgd")));
+    const std::string previous = temp.read("show.rgd");
     rgd.AddScene(scene(std::string("\x1b"), "s"));
-    EXPECT_FALSE(rgd.Save(temp.File("show.rgd")));
-    EXPECT_EQ(temp.Read("show.rgd"), previous);
+    EXPECT_FALSE(rgd.Save(temp.file("show.rgd")));
+    EXPECT_EQ(temp.read("show.rgd"), previous);
 }
 
 }  // namespace

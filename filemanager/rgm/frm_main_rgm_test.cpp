@@ -45,8 +45,8 @@ protected:
 
     void SetUp() override
     {
-        folder.Write("models/puppet.lta", testing::kPuppetModelLta);
-        lta = folder.File("models/puppet.lta");
+        folder.write("models/puppet.lta", testing::kPuppetModelLta);
+        lta = folder.file("models/puppet.lta");
         EditorWindowTest::SetUp();
     }
 
@@ -195,7 +195,7 @@ TEST_F(RgmEditorTest, NewDialogBrowseButtonFillsTheModelPath)
 TEST_F(RgmEditorTest, NewWithAnUnreadableModelKeepsThePreviousDocument)
 {
     NewDog();
-    const std::string missing = folder.File("models/missing.lta");
+    const std::string missing = folder.file("models/missing.lta");
     AnswerNewDialog("Cat", QString::fromStdString(missing));
     Trigger("menNewRGM");
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open the model " + missing});
@@ -207,9 +207,9 @@ TEST_F(RgmEditorTest, NewWithAnUnreadableModelKeepsThePreviousDocument)
 TEST_F(RgmEditorTest, ModelWithoutAnimationsIsReportedAndLeavesTheNodeListAsItWas)
 {
     NewDog();
-    folder.Write("models/still.lta", "(lt-model-0 (on-load-cmds ((set-node-flags ((\"pole\" 0)))"
+    folder.write("models/still.lta", "(lt-model-0 (on-load-cmds ((set-node-flags ((\"pole\" 0)))"
                                      ")))");
-    const std::string still = folder.File("models/still.lta");
+    const std::string still = folder.file("models/still.lta");
     AnswerNewDialog("Pole", QString::fromStdString(still));
     Trigger("menNewRGM");
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{
@@ -331,18 +331,18 @@ TEST_F(RgmEditorTest, EditActionsLandInTheSelectedJointAndTheDocument)
     // Texture and bitmap: typed and chosen paths go into the document.
     QTest::keyClicks(Find<QLineEdit>("txtTexture"), "t.dtx");
     EXPECT_EQ(window->Document()->Texture(), "t.dtx");
-    ui.AnswerFile(folder.File("pics/dog.bmp"));
+    ui.AnswerFile(folder.file("pics/dog.bmp"));
     Find<QPushButton>("Command4")->click();
     EXPECT_EQ(ui.Requests().back().filter, "Bitmap Files (*.bmp)|*.bmp");
-    EXPECT_EQ(window->Document()->Icon(), folder.File("pics/dog.bmp"));
-    ui.AnswerFile(folder.File("tex/dog.dtx"));
+    EXPECT_EQ(window->Document()->Icon(), folder.file("pics/dog.bmp"));
+    ui.AnswerFile(folder.file("tex/dog.dtx"));
     Find<QPushButton>("Command3")->click();
     EXPECT_EQ(ui.Requests().back().filter, "Texture Files (*.dtx)|*.dtx");
-    EXPECT_EQ(Find<QLineEdit>("txtTexture")->text().toStdString(), folder.File("tex/dog.dtx"));
-    EXPECT_EQ(window->Document()->Texture(), folder.File("tex/dog.dtx"));
+    EXPECT_EQ(Find<QLineEdit>("txtTexture")->text().toStdString(), folder.file("tex/dog.dtx"));
+    EXPECT_EQ(window->Document()->Texture(), folder.file("tex/dog.dtx"));
     ui.AnswerFile("");  // a cancelled dialog changes nothing
     Find<QPushButton>("Command3")->click();
-    EXPECT_EQ(window->Document()->Texture(), folder.File("tex/dog.dtx"));
+    EXPECT_EQ(window->Document()->Texture(), folder.file("tex/dog.dtx"));
 
     // Typing in the name box is not stored.
     Find<QLineEdit>("txtName")->setText("Cat");
@@ -412,36 +412,36 @@ TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindo
     NewDog();
     MakeJoint(1, "chkRotate", "Nod");
     EnableAnimation(2, "Hello");
-    const std::string path = folder.File("show/dog.rgm");
-    std::filesystem::create_directories(folder.File("show"));
+    const std::string path = folder.file("show/dog.rgm");
+    std::filesystem::create_directories(folder.file("show"));
     SaveAs(path);
     const ModalRequest& dialog = ui.Requests().back();
     EXPECT_EQ(dialog.kind, ModalRequest::Kind::SaveFile);
     EXPECT_EQ(dialog.filter, "Toblin Master Files (*.rgm)|*.rgm");
     EXPECT_EQ(dialog.initialName, "");
     EXPECT_EQ(dialog.defaultExtension, ".rgm");
-    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(BaseFolder(), folder.file("show/"));
     EXPECT_EQ(window->FileName(), "dog.rgm");
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - dog.rgm");
 
     clsRGM written;
     ASSERT_TRUE(written.Load(path));
     EXPECT_EQ(written.Name(), "Dog");
-    EXPECT_EQ(written.Model(), folder.File("show/") + "..\\models\\puppet.ltb");
+    EXPECT_EQ(written.Model(), folder.file("show/") + "..\\models\\puppet.ltb");
     ASSERT_EQ(written.NumJoints(), 1);
     EXPECT_EQ(written.Joints(0).Node, "Head");
     ASSERT_EQ(written.NumAnimations(), 1);
     EXPECT_EQ(written.Animations(0).Id, "2");
 
     // A later save elsewhere keeps the base folder; the dialog is preset with the file name.
-    std::filesystem::create_directories(folder.File("other"));
-    SaveAs(folder.File("other/copy.rgm"));
+    std::filesystem::create_directories(folder.file("other"));
+    SaveAs(folder.file("other/copy.rgm"));
     EXPECT_EQ(ui.Requests().back().initialName, "dog.rgm");
-    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(BaseFolder(), folder.file("show/"));
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - copy.rgm");
 
     // A file that cannot be written is reported; name and caption stay.
-    SaveAs(folder.File("no/such/folder/x.rgm"));
+    SaveAs(folder.file("no/such/folder/x.rgm"));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save RGM file"});
     EXPECT_EQ(window->FileName(), "copy.rgm");
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - copy.rgm");
@@ -457,11 +457,11 @@ protected:
     void SetUp() override
     {
         RgmEditorTest::SetUp();
-        std::filesystem::create_directories(folder.File("show"));
+        std::filesystem::create_directories(folder.file("show"));
         NewDog();
         MakeJoint(1, "chkRotate", "Nod");
         EnableAnimation(2, "Hello");
-        SaveAs(folder.File("show/dog.rgm"));
+        SaveAs(folder.file("show/dog.rgm"));
         ClearBaseFolder();
         window = std::make_unique<frmMainRGM>(ui, editors);
         window->show();
@@ -471,66 +471,66 @@ protected:
 
 TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames)
 {
-    Open(folder.File("show/dog.rgm"));
+    Open(folder.file("show/dog.rgm"));
     EXPECT_EQ(ui.Requests()[0].filter, "Toblin Master Files (*.rgm)|*.rgm");
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(BaseFolder(), folder.file("show/"));
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - dog.rgm");
     ASSERT_NE(window->Document(), nullptr);
     EXPECT_EQ(window->Document()->Animations(0).Anim, "wave");
     EXPECT_EQ(Lines(Find<QListWidget>("lstAnimations")), QStringList({"Hello (wave)"}));
     EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")), QStringList({"Nod (Head)"}));
     EXPECT_EQ(Lines(Find<QListWidget>("lstNodes")), QStringList({"root", "Head", "arm"}));
-    EXPECT_EQ(window->LtaFile(), folder.File("show/") + "..\\models\\puppet.lta");
+    EXPECT_EQ(window->LtaFile(), folder.file("show/") + "..\\models\\puppet.lta");
     // The model path is shown as the file it names on this system, not with the stored
     // backslashes.
     EXPECT_EQ(Find<QLineEdit>("txtModel")->text().toStdString(),
-              folder.File("show/") + "../models/puppet.ltb");
+              folder.file("show/") + "../models/puppet.ltb");
 }
 
 TEST_F(RgmEditorOpenTest, PathsAreShownAsTheFilesTheyNameAndSavedBackAsStored)
 {
     // Stored paths in lower case with backslashes; the texture's folder and file exist on disk
     // in another letter case.
-    folder.Write("show/Tex/Dog.dtx", "");
-    folder.Write("show/paths.rgm",
+    folder.write("show/Tex/Dog.dtx", "");
+    folder.write("show/paths.rgm",
                  "<rgm name=\"Paths\" type=\"model\" model=\"..\\\\models\\\\puppet.ltb\" "
                  "texture=\"tex\\\\dog.dtx\" icon=\"..\\\\icons\\\\dog.bmp\"/>");
-    SetBaseFolderFrom(folder.File("show/paths.rgm"));
+    SetBaseFolderFrom(folder.file("show/paths.rgm"));
     ASSERT_TRUE(window->OpenRGM("paths.rgm"));
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_EQ(Find<QLineEdit>("txtModel")->text().toStdString(),
-              folder.File("show/") + "../models/puppet.ltb");
-    EXPECT_EQ(Find<QLineEdit>("txtTexture")->text().toStdString(), folder.File("show/Tex/Dog.dtx"));
+              folder.file("show/") + "../models/puppet.ltb");
+    EXPECT_EQ(Find<QLineEdit>("txtTexture")->text().toStdString(), folder.file("show/Tex/Dog.dtx"));
     EXPECT_EQ(Find<QLineEdit>("txtBitmap")->text().toStdString(),
-              folder.File("show/") + "../icons/dog.bmp");
+              folder.file("show/") + "../icons/dog.bmp");
 
     // Saved again, the file stores the same relative paths as before.
-    SaveAs(folder.File("show/again.rgm"));
+    SaveAs(folder.file("show/again.rgm"));
     clsRGM again;
-    ASSERT_TRUE(again.Load(folder.File("show/again.rgm")));
-    EXPECT_EQ(again.Model(), folder.File("show/") + "..\\models\\puppet.ltb");
-    EXPECT_EQ(again.Texture(), folder.File("show/") + "tex\\dog.dtx");
-    EXPECT_EQ(again.Icon(), folder.File("show/") + "..\\icons\\dog.bmp");
+    ASSERT_TRUE(again.Load(folder.file("show/again.rgm")));
+    EXPECT_EQ(again.Model(), folder.file("show/") + "..\\models\\puppet.ltb");
+    EXPECT_EQ(again.Texture(), folder.file("show/") + "tex\\dog.dtx");
+    EXPECT_EQ(again.Icon(), folder.file("show/") + "..\\icons\\dog.bmp");
 }
 
 TEST_F(RgmEditorOpenTest, OpenLooksInTheBaseFolderOnly)
 {
-    std::filesystem::create_directories(folder.File("elsewhere"));
-    std::filesystem::copy_file(folder.File("show/dog.rgm"), folder.File("elsewhere/cat.rgm"));
-    Open(folder.File("show/dog.rgm"));
+    std::filesystem::create_directories(folder.file("elsewhere"));
+    std::filesystem::copy_file(folder.file("show/dog.rgm"), folder.file("elsewhere/cat.rgm"));
+    Open(folder.file("show/dog.rgm"));
     // Chosen in another folder: the file of that name in the base folder is the one tried.
-    Open(folder.File("elsewhere/cat.rgm"));
+    Open(folder.file("elsewhere/cat.rgm"));
     EXPECT_EQ(ui.Messages(),
-              std::vector<std::string>{"Cannot open the RGM file " + folder.File("show/cat.rgm")});
+              std::vector<std::string>{"Cannot open the RGM file " + folder.file("show/cat.rgm")});
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - dog.rgm");
-    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(BaseFolder(), folder.file("show/"));
     EXPECT_EQ(window->Document()->Joints(0).Description, "Nod");
 }
 
 TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsItsDocument)
 {
-    Open(folder.File("show/dog.rgm"));
+    Open(folder.file("show/dog.rgm"));
     const struct {
         const char* id;
         const char* description;
@@ -540,13 +540,13 @@ TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsI
     };
     for (const auto& c : cases) {
         ui.ClearRequests();
-        folder.Write("show/bad.rgm",
+        folder.write("show/bad.rgm",
                      std::string("<rgm name=\"Bad\" type=\"model\" model=\"..\\\\models\\\\puppet.ltb\" "
                                  "texture=\"\" icon=\"\"><animation id=\"") +
                          c.id + "\" name=\"x\"/></rgm>");
         ASSERT_TRUE(window->OpenRGM("bad.rgm") == false);
         EXPECT_EQ(ui.Messages(),
-                  std::vector<std::string>{"Cannot open the RGM file " + folder.File("show/bad.rgm") +
+                  std::vector<std::string>{"Cannot open the RGM file " + folder.file("show/bad.rgm") +
                                            "\n" + c.description + "\n" +
                                            "Please check that the model file has not changed"});
         EXPECT_EQ(window->Document()->Name(), "Dog");
@@ -557,11 +557,11 @@ TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsI
 
 TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNames)
 {
-    Open(folder.File("show/dog.rgm"));
+    Open(folder.file("show/dog.rgm"));
     std::filesystem::remove(lta);
     ui.ClearRequests();
     ASSERT_TRUE(window->OpenRGM("dog.rgm"));
-    const std::string missing = folder.File("show/") + "../models/puppet.lta";
+    const std::string missing = folder.file("show/") + "../models/puppet.lta";
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open the model " + missing});
     EXPECT_EQ(Lines(Find<QListWidget>("lstAnimations")), QStringList({"Hello ()"}));
     EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")), QStringList({"Nod (Head)"}));
@@ -572,11 +572,11 @@ TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNam
 
 TEST_F(RgmEditorOpenTest, ShowingAJointFromAFileDoesNotRewriteIt)
 {
-    folder.Write("show/odd.rgm",
+    folder.write("show/odd.rgm",
                  "<rgm name=\"Odd\" model=\"..\\\\models\\\\puppet.ltb\">"
                  "<joint id=\"5\" node=\"arm\" min=\"-1\" max=\"1\" vector=\"0.5,x,-2e1\" "
                  "action=\"spin\" desc=\"Odd\"/></rgm>");
-    SetBaseFolderFrom(folder.File("show/odd.rgm"));
+    SetBaseFolderFrom(folder.file("show/odd.rgm"));
     ASSERT_TRUE(window->OpenRGM("odd.rgm"));
     Find<QListWidget>("lstJoints")->setCurrentRow(0);
     EXPECT_TRUE(Find<QRadioButton>("chkTranslate")->isChecked());

@@ -5,27 +5,14 @@
 #include "filemanager/common/paths.h"
 #include "filemanager/common/vector_text.h"
 #include "filemanager/common/xml_dom.h"
+#include "formats/rgm_names.h"
 
 namespace toblins {
 namespace {
 
-// Tag and attribute names of the RGM format.
+// The RGM format: a new document starts from its bare root; the names are the shared ones.
 constexpr const char* kRootText = "<rgm></rgm>";
-constexpr const char* kName = "name";
-constexpr const char* kType = "type";
-constexpr const char* kModel = "model";
-constexpr const char* kTexture = "texture";
-constexpr const char* kIcon = "icon";
-constexpr const char* kTypeModel = "model";
-constexpr const char* kJoint = "joint";
-constexpr const char* kAnimation = "animation";
-constexpr const char* kId = "id";
-constexpr const char* kNode = "node";
-constexpr const char* kMin = "min";
-constexpr const char* kMax = "max";
-constexpr const char* kVector = "vector";
-constexpr const char* kAction = "action";
-constexpr const char* kDesc = "desc";
+using namespace ::formats::rgm;
 
 // A path as the file stores it: relative to the base folder, lower case, every backslash doubled.
 std::string storedPath(const std::string& path) {

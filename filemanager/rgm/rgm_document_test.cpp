@@ -41,16 +41,16 @@ clsAnimation animation(const std::string& id, const std::string& name) {
 class RgmDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(temp.File("Puppets"));
+        std::filesystem::create_directories(temp.file("Puppets"));
         ClearBaseFolder();
-        SetBaseFolderFrom(temp.File("Puppets/dog.rgm"));
+        SetBaseFolderFrom(temp.file("Puppets/dog.rgm"));
         base = BaseFolder();
     }
     void TearDown() override { ClearBaseFolder(); }
 
-    std::string Rgm(const std::string& name) const { return temp.File("Puppets/" + name); }
+    std::string Rgm(const std::string& name) const { return temp.file("Puppets/" + name); }
     void WriteRgm(const std::string& name, const std::string& text) const {
-        temp.Write("Puppets/" + name, text);
+        temp.write("Puppets/" + name, text);
     }
 
     TempFolder temp;
@@ -60,8 +60,8 @@ protected:
 TEST_F(RgmDocumentTest, SavesTheFormatAndLoadsItBack) {
     clsRGM rgm;
     rgm.SetName("Dog & \"Rex\"");
-    rgm.SetModel(temp.File("Models/Dog.ltb"));
-    rgm.SetTexture(temp.File("Puppets/Tex/Dog.dtx"));
+    rgm.SetModel(temp.file("Models/Dog.ltb"));
+    rgm.SetTexture(temp.file("Puppets/Tex/Dog.dtx"));
     rgm.SetIcon("");
     rgm.AddJoint(joint("head", "rotate head"));
     clsJoint tail = joint("tail", "No Name");
@@ -74,7 +74,7 @@ TEST_F(RgmDocumentTest, SavesTheFormatAndLoadsItBack) {
     rgm.AddAnimation(animation("1", ""));
     ASSERT_TRUE(rgm.Save(Rgm("dog.rgm")));
 
-    EXPECT_EQ(temp.Read("Puppets/dog.rgm"),
+    EXPECT_EQ(temp.read("Puppets/dog.rgm"),
               "<rgm name=\"Dog &amp; &quot;Rex&quot;\" type=\"model\" "
               "model=\"..\\\\models\\\\dog.ltb\" texture=\"tex\\\\dog.dtx\" icon=\"\">"
               "<joint id=\"0\" node=\"head\" min=\"-90.0\" max=\"90.0\" vector=\"1.0,0.0,0.0\" "
@@ -107,9 +107,9 @@ TEST_F(RgmDocumentTest, SavesTheFormatAndLoadsItBack) {
     EXPECT_EQ(back.Animations(1).Id, "1");
 
     // Saving what was read writes the same file again.
-    const std::string first = temp.Read("Puppets/dog.rgm");
+    const std::string first = temp.read("Puppets/dog.rgm");
     ASSERT_TRUE(back.Save(Rgm("again.rgm")));
-    EXPECT_EQ(temp.Read("Puppets/again.rgm"), first);
+    EXPECT_EQ(temp.read("Puppets/again.rgm"), first);
 }
 
 TEST_F(RgmDocumentTest, ADocumentWithoutEntriesIsTheRootAloneAndReadsBackTheSame) {
@@ -117,7 +117,7 @@ TEST_F(RgmDocumentTest, ADocumentWithoutEntriesIsTheRootAloneAndReadsBackTheSame
     rgm.SetName("Empty");
     rgm.SetModel(base + "..\\models\\dog.ltb");  // as a loaded document holds it
     ASSERT_TRUE(rgm.Save(Rgm("empty.rgm")));
-    EXPECT_EQ(temp.Read("Puppets/empty.rgm"),
+    EXPECT_EQ(temp.read("Puppets/empty.rgm"),
               "<rgm name=\"Empty\" type=\"model\" model=\"..\\\\models\\\\dog.ltb\" texture=\"\" "
               "icon=\"\"/>\n");
     clsRGM back;
@@ -226,16 +226,16 @@ TEST_F(RgmDocumentTest, JointIdsFollowPositionsAnimationIdsNeverChange) {
 TEST_F(RgmDocumentTest, AFailedSaveReportsFalseAndKeepsThePreviousFile) {
     clsRGM rgm;
     rgm.SetName("Dog");
-    rgm.SetModel(temp.File("Models/Dog.ltb"));
+    rgm.SetModel(temp.file("Models/Dog.ltb"));
     ASSERT_TRUE(rgm.Save(Rgm("dog.rgm")));
-    const std::string previous = temp.Read("Puppets/dog.rgm");
+    const std::string previous = temp.read("Puppets/dog.rgm");
 
     clsJoint broken = joint("head", std::string("bell\x07"));  // XML cannot hold it
     rgm.AddJoint(broken);
     EXPECT_FALSE(rgm.Save(Rgm("dog.rgm")));
-    EXPECT_EQ(temp.Read("Puppets/dog.rgm"), previous);
+    EXPECT_EQ(temp.read("Puppets/dog.rgm"), previous);
 
-    EXPECT_FALSE(rgm.Save(temp.File("missing/dog.rgm")));
+    EXPECT_FALSE(rgm.Save(temp.file("missing/dog.rgm")));
 }
 
 TEST_F(RgmDocumentTest, LoadingAgainReplacesEverythingFromTheEarlierFile) {

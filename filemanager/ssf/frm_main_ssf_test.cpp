@@ -117,16 +117,16 @@ TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab)
 
     // "..." of the RGM file: only the file name is kept, behind the fixed folder; the first
     // choice sets the base folder.
-    ui.AnswerFile(folder.File("puppets/Dog.rgm"));
+    ui.AnswerFile(folder.file("puppets/Dog.rgm"));
     Click("Command3");
     EXPECT_EQ(ui.Requests().back().filter, "Toblin Master Files (*.rgm)|*.rgm");
     EXPECT_EQ(p.RGM, "..\\rez\\Dog.rgm");
     EXPECT_EQ(list->item(1)->text().left(30), QString("..\\rez\\Dog.rgm").leftJustified(30));
-    EXPECT_EQ(BaseFolder(), folder.File("puppets/"));
-    ui.AnswerFile(folder.File("elsewhere/Cat.rgm"));
+    EXPECT_EQ(BaseFolder(), folder.file("puppets/"));
+    ui.AnswerFile(folder.file("elsewhere/Cat.rgm"));
     Click("Command3");
     EXPECT_EQ(p.RGM, "..\\rez\\Cat.rgm");
-    EXPECT_EQ(BaseFolder(), folder.File("puppets/"));
+    EXPECT_EQ(BaseFolder(), folder.file("puppets/"));
 
     // Selecting another line shows that puppet.
     list->setCurrentRow(0);
@@ -163,7 +163,7 @@ TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm)
     EXPECT_TRUE(Find<QRadioButton>("chkSound")->isChecked());
     EXPECT_TRUE(Find<QLineEdit>("txtNameSound")->isEnabled());
     Type("txtNameSound", "Hello there");
-    ui.AnswerFile(folder.File("any/where/line12.wav"));
+    ui.AnswerFile(folder.file("any/where/line12.wav"));
     Click("Command2");
     EXPECT_EQ(ui.Requests().back().filter, "WAV Files (*.wav)|*.wav");
     const clsSound& s = window->Document()->Sounds(0);
@@ -178,9 +178,9 @@ TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm)
     EXPECT_TRUE(list->item(0)->text().endsWith("dialog"));
 
     // Saved and opened again, a dialog shows its stored form with ".wav" in place of the digits.
-    std::filesystem::create_directories(folder.File("show"));
-    SaveAs(folder.File("show/scene.ssf"));
-    Open(folder.File("show/scene.ssf"));
+    std::filesystem::create_directories(folder.file("show"));
+    SaveAs(folder.file("show/scene.ssf"));
+    Open(folder.file("show/scene.ssf"));
     ASSERT_TRUE(ui.Messages().empty());
     EXPECT_EQ(window->Document()->Sounds(0).File, "..\\rez\\sounds\\line.wav");
     list->setCurrentRow(0);
@@ -234,15 +234,15 @@ TEST_F(SsfEditorTest, CamerasAndTheMainCameraDropDown)
 
 TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches)
 {
-    std::filesystem::create_directories(folder.File("show"));
+    std::filesystem::create_directories(folder.file("show"));
     const char* cameras = "<camera id=\"0\" name=\"Wide\" position=\"0,0,0\" orientation=\"0,0,0\"/>"
                           "<camera id=\"1\" name=\"Close\" position=\"0,0,0\" orientation=\"0,0,0\"/>";
-    folder.Write("show/a.ssf", std::string("<scene world=\"w\" maincamera=\"1\">") + cameras +
+    folder.write("show/a.ssf", std::string("<scene world=\"w\" maincamera=\"1\">") + cameras +
                                    "</scene>");
-    folder.Write("show/b.ssf", std::string("<scene world=\"w\" maincamera=\"7\">") + cameras +
+    folder.write("show/b.ssf", std::string("<scene world=\"w\" maincamera=\"7\">") + cameras +
                                    "</scene>");
     auto* mainCamera = Find<QComboBox>("txtMainCamera");
-    Open(folder.File("show/a.ssf"));
+    Open(folder.file("show/a.ssf"));
     EXPECT_EQ(mainCamera->count(), 1);
     EXPECT_EQ(mainCamera->currentText(), "Close");
     EXPECT_EQ(window->Document()->MainCamera(), "1");
@@ -256,7 +256,7 @@ TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches)
 TEST_F(SsfEditorTest, WorldButtonStoresTheFixedFolderAndTheNameLessItsExtension)
 {
     New();
-    ui.AnswerFile(folder.File("maps/Castle.dat"));
+    ui.AnswerFile(folder.file("maps/Castle.dat"));
     Click("Command5");
     EXPECT_EQ(ui.Requests().back().filter, "LithTech world dat file (*.dat)|*.dat");
     EXPECT_EQ(Find<QLineEdit>("txtWorld")->text(), "..\\rez\\worlds\\Castle");
@@ -271,8 +271,8 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
     Type("txtNickname", "Main");
     Click("Command1");
     Type("txtPosX", "3");
-    std::filesystem::create_directories(folder.File("show"));
-    SaveAs(folder.File("show/one.ssf"));
+    std::filesystem::create_directories(folder.file("show"));
+    SaveAs(folder.file("show/one.ssf"));
     const ModalRequest& save = ui.Requests().back();
     EXPECT_EQ(save.filter, "Stage Scene Files (*.ssf)|*.ssf");
     EXPECT_EQ(save.defaultExtension, ".ssf");
@@ -281,30 +281,30 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
     // Saving never sets the base folder.
     EXPECT_EQ(BaseFolder(), "");
 
-    SaveAs(folder.File("missing/folder/x.ssf"));
+    SaveAs(folder.file("missing/folder/x.ssf"));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save SSF file"});
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - one.ssf");
     ui.ClearRequests();
 
-    Open(folder.File("show/one.ssf"));
+    Open(folder.file("show/one.ssf"));
     EXPECT_EQ(ui.Requests()[0].filter, "Stage Scene Files (*.ssf)|*.ssf");
-    EXPECT_EQ(BaseFolder(), folder.File("show/"));
+    EXPECT_EQ(BaseFolder(), folder.file("show/"));
     EXPECT_EQ(window->Document()->Nickname(), "Main");
     EXPECT_EQ(window->Document()->Puppets(0).PositionX, "3");
     EXPECT_EQ(Find<QListWidget>("lstPuppets")->count(), 1);
 
     // A failed open keeps everything; later edits still go to the open scene.
-    folder.Write("show/broken.ssf", "<scene world=\"w\"><puppet id=\"0\"/></scene>");
-    Open(folder.File("show/broken.ssf"));
+    folder.write("show/broken.ssf", "<scene world=\"w\"><puppet id=\"0\"/></scene>");
+    Open(folder.file("show/broken.ssf"));
     EXPECT_EQ(ui.Messages(),
-              std::vector<std::string>{"Cannot open the SSF file " + folder.File("show/broken.ssf")});
+              std::vector<std::string>{"Cannot open the SSF file " + folder.file("show/broken.ssf")});
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - one.ssf");
     EXPECT_EQ(window->FileName(), "one.ssf");
     EXPECT_EQ(Find<QLineEdit>("txtNickname")->text(), "Main");
     Type("txtNickname", "Second");
     EXPECT_EQ(window->Document()->Nickname(), "Second");
     EXPECT_EQ(window->Document()->NumPuppets(), 1);
-    SaveAs(folder.File("show/one.ssf"));
+    SaveAs(folder.file("show/one.ssf"));
     EXPECT_EQ(ui.Requests().back().initialName, "one.ssf");
     ui.AnswerFile("");  // a cancelled open changes nothing
     Trigger("menOpenSSF");
@@ -316,7 +316,7 @@ TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEdit
     New();
     Trigger("menEditRGM");
     Click("Command1");
-    ui.AnswerFile(folder.File("rez/dog.rgm"));
+    ui.AnswerFile(folder.file("rez/dog.rgm"));
     Click("Command3");
     Trigger("menEditRGM");
     Trigger("menRGMEditor");

@@ -5,29 +5,14 @@
 #include "filemanager/common/paths.h"
 #include "filemanager/common/vector_text.h"
 #include "filemanager/common/xml_dom.h"
+#include "formats/ssf_names.h"
 
 namespace toblins {
 namespace {
 
-// Tag and attribute names of the SSF format.
+// The SSF format: a new document starts from its bare root; the names are the shared ones.
 constexpr const char* kRootText = "<scene></scene>";
-constexpr const char* kWorld = "world";
-constexpr const char* kMainCamera = "maincamera";
-constexpr const char* kNickname = "nickname";
-constexpr const char* kServer = "server";
-constexpr const char* kPort = "port";
-constexpr const char* kPuppet = "puppet";
-constexpr const char* kSound = "sound";
-constexpr const char* kCamera = "camera";
-constexpr const char* kId = "id";
-constexpr const char* kRgm = "rgm";
-constexpr const char* kPosition = "position";
-constexpr const char* kScale = "scale";
-constexpr const char* kOrientation = "orientation";
-constexpr const char* kName = "name";
-constexpr const char* kType = "type";
-constexpr const char* kFile = "file";
-constexpr const char* kTypePlainSound = "sound";
+using namespace ::formats::ssf;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -92,7 +77,7 @@ std::string clsSSF::NullToEmpty(const std::optional<std::string>& attribute) {
 }
 
 std::string clsSSF::ToStoredSoundFile(const clsSound& s) {
-    if (s.TypeSound == kTypePlainSound) {
+    if (s.TypeSound == kTypeSound) {
         return s.File;
     }
     // A dialog is stored as its path less the extension and the take number before it.
@@ -105,7 +90,7 @@ std::string clsSSF::ToStoredSoundFile(const clsSound& s) {
 }
 
 std::string clsSSF::FromStoredSoundFile(const clsSound& s) {
-    if (s.TypeSound == kTypePlainSound) {
+    if (s.TypeSound == kTypeSound) {
         return s.File;
     }
     return s.File + ".wav";

@@ -55,10 +55,10 @@ TEST(SsfDocumentTest, SavesTheFormatAndLoadsItBack) {
     ssf.AddCamera(camera);
     camera.Name = "Close";
     ssf.AddCamera(camera);
-    ASSERT_TRUE(ssf.Save(temp.File("scene.ssf")));
+    ASSERT_TRUE(ssf.Save(temp.file("scene.ssf")));
 
     EXPECT_EQ(
-        temp.Read("scene.ssf"),
+        temp.read("scene.ssf"),
         "<scene world=\"..\\rez\\worlds\\stage\" maincamera=\"1\" "
         "nickname=\"Main &amp; stage\" server=\"thespar.local\" port=\"6000\">"
         "<puppet id=\"0\" rgm=\"..\\\\rez\\\\dog.rgm\" position=\"1.5,0.0,0.0\" "
@@ -71,7 +71,7 @@ TEST(SsfDocumentTest, SavesTheFormatAndLoadsItBack) {
         "orientation=\"0.0,0.0,0.0\"/></scene>\n");
 
     clsSSF back;
-    ASSERT_TRUE(back.Load(temp.File("scene.ssf")));
+    ASSERT_TRUE(back.Load(temp.file("scene.ssf")));
     EXPECT_EQ(back.World(), "..\\rez\\worlds\\stage");
     EXPECT_EQ(back.MainCamera(), "1");
     EXPECT_EQ(back.Nickname(), "Main & stage");
@@ -97,11 +97,11 @@ TEST(SsfDocumentTest, SavesTheFormatAndLoadsItBack) {
 
 TEST(SsfDocumentTest, EmptySceneIsTheRootWithFiveEmptyAttributes) {
     TempFolder temp;
-    ASSERT_TRUE(clsSSF().Save(temp.File("empty.ssf")));
-    EXPECT_EQ(temp.Read("empty.ssf"),
+    ASSERT_TRUE(clsSSF().Save(temp.file("empty.ssf")));
+    EXPECT_EQ(temp.read("empty.ssf"),
               "<scene world=\"\" maincamera=\"\" nickname=\"\" server=\"\" port=\"\"/>\n");
     clsSSF back;
-    ASSERT_TRUE(back.Load(temp.File("empty.ssf")));
+    ASSERT_TRUE(back.Load(temp.file("empty.ssf")));
     EXPECT_EQ(back.World() + back.MainCamera() + back.Nickname() + back.Server() + back.Port(), "");
     EXPECT_EQ(back.NumPuppets() + back.NumSounds() + back.NumCameras(), 0);
 }
@@ -132,12 +132,12 @@ TEST(SsfDocumentTest, SoundFilesOfDialogsAreStoredWithoutTakeNumberAndExtension)
     for (const auto& c : cases) {
         clsSSF ssf;
         ssf.AddSound(sound(c.type, c.file));
-        ASSERT_TRUE(ssf.Save(temp.File("s.ssf")));
-        EXPECT_NE(temp.Read("s.ssf").find(std::string("file=\"") + c.stored + "\""),
+        ASSERT_TRUE(ssf.Save(temp.file("s.ssf")));
+        EXPECT_NE(temp.read("s.ssf").find(std::string("file=\"") + c.stored + "\""),
                   std::string::npos)
-            << c.file << " in " << temp.Read("s.ssf");
+            << c.file << " in " << temp.read("s.ssf");
         clsSSF back;
-        ASSERT_TRUE(back.Load(temp.File("s.ssf")));
+        ASSERT_TRUE(back.Load(temp.file("s.ssf")));
         ASSERT_EQ(back.NumSounds(), 1);
         EXPECT_EQ(back.Sounds(0).File, c.back) << c.file;
         EXPECT_EQ(back.Sounds(0).TypeSound, c.type);
@@ -146,7 +146,7 @@ TEST(SsfDocumentTest, SoundFilesOfDialogsAreStoredWithoutTakeNumberAndExtension)
 
 TEST(SsfDocumentTest, LoadsWhatTheFormatAllows) {
     TempFolder temp;
-    temp.Write("lenient.ssf",
+    temp.write("lenient.ssf",
                "<stage world=\"w\">\n"
                "  <puppet id=\"5\" rgm=\"a\\\\\\\\b\" position=\"1,2,3,4\" scale=\",0.0,0.0\" "
                "orientation=\",,\"/>\n"
@@ -155,7 +155,7 @@ TEST(SsfDocumentTest, LoadsWhatTheFormatAllows) {
                "orientation=\"0,0,0\"/>\n"
                "</stage>");
     clsSSF ssf;
-    ASSERT_TRUE(ssf.Load(temp.File("lenient.ssf")));
+    ASSERT_TRUE(ssf.Load(temp.file("lenient.ssf")));
     EXPECT_EQ(ssf.World(), "w");
     EXPECT_EQ(ssf.MainCamera() + ssf.Nickname() + ssf.Server() + ssf.Port(), "");
     ASSERT_EQ(ssf.NumPuppets(), 2);
@@ -245,12 +245,12 @@ TEST(SsfDocumentTest, AddAndDeleteKeepIdsEqualToPositions) {
 
 TEST(SsfDocumentTest, LoadingAgainHoldsOnlyTheSecondFile) {
     TempFolder temp;
-    temp.Write("one.ssf",
+    temp.write("one.ssf",
                "<scene world=\"w\"><sound id=\"0\" name=\"n\" type=\"sound\" file=\"f\"/>"
                "<camera id=\"0\" name=\"c\" position=\"0,0,0\" orientation=\"0,0,0\"/></scene>");
     clsSSF ssf;
-    ASSERT_TRUE(ssf.Load(temp.File("one.ssf")));
-    ASSERT_TRUE(ssf.Load(temp.File("one.ssf")));
+    ASSERT_TRUE(ssf.Load(temp.file("one.ssf")));
+    ASSERT_TRUE(ssf.Load(temp.file("one.ssf")));
     EXPECT_EQ(ssf.NumSounds(), 1);
     EXPECT_EQ(ssf.NumCameras(), 1);
 }
@@ -259,12 +259,12 @@ TEST(SsfDocumentTest, AFailedSaveReportsFalseAndKeepsThePreviousFile) {
     TempFolder temp;
     clsSSF ssf;
     ssf.SetWorld("w");
-    ASSERT_TRUE(ssf.Save(temp.File("scene.ssf")));
-    const std::string previous = temp.Read("scene.ssf");
+    ASSERT_TRUE(ssf.Save(temp.file("scene.ssf")));
+    const std::string previous = temp.read("scene.ssf");
     ssf.SetNickname(std::string("\x01"));
-    EXPECT_FALSE(ssf.Save(temp.File("scene.ssf")));
-    EXPECT_EQ(temp.Read("scene.ssf"), previous);
-    EXPECT_FALSE(ssf.Save(temp.File("missing/scene.ssf")));
+    EXPECT_FALSE(ssf.Save(temp.file("scene.ssf")));
+    EXPECT_EQ(temp.read("scene.ssf"), previous);
+    EXPECT_FALSE(ssf.Save(temp.file("missing/scene.ssf")));
 }
 
 }  // namespace

@@ -23,12 +23,12 @@ template <typename Document>
 void ExpectEachLoadRefused(const TempFolder& temp, const std::string& fileName,
                            const std::string& missingName, const std::vector<RefusedText>& cases) {
     for (const RefusedText& c : cases) {
-        temp.Write(fileName, c.text);
+        temp.write(fileName, c.text);
         Document doc;
-        EXPECT_FALSE(doc.Load(temp.File(fileName))) << c.name;
+        EXPECT_FALSE(doc.Load(temp.file(fileName))) << c.name;
     }
     Document doc;
-    EXPECT_FALSE(doc.Load(temp.File(missingName))) << "a missing file";
+    EXPECT_FALSE(doc.Load(temp.file(missingName))) << "a missing file";
 }
 
 }  // namespace toblins::testing

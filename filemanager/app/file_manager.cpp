@@ -1,4 +1,4 @@
-#include "filemanager/common/file_manager.h"
+#include "filemanager/app/file_manager.h"
 
 #include "filemanager/common/window_helpers.h"
 #include "filemanager/rgd/frm_main_rgd.h"

@@ -3,7 +3,7 @@
 // with MappingInfo and SceneInfo.
 #include "controller/files/mapping_info.h"
 #include "controller/files/scene_info.h"
-#include "filemanager/common/file_manager.h"
+#include "filemanager/app/file_manager.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/common/temp_folder_for_tests.h"
 #include "filemanager/common/testing/scripted_modal_ui.h"
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ClearBaseFolder();
-        folder.Write("show/models/puppet.lta", testing::kPuppetModelLta);
+        folder.write("show/models/puppet.lta", testing::kPuppetModelLta);
         fileManager.Start();
     }
 
@@ -59,7 +59,7 @@ protected:
         ui.AnswerDialog([this](QDialog& dialog) {
             Control<QLineEdit>(&dialog, "txtRGMName")->setText("Dog");
             Control<QLineEdit>(&dialog, "txtModel")
-                ->setText(QString::fromStdString(folder.File("show/models/puppet.lta")));
+                ->setText(QString::fromStdString(folder.file("show/models/puppet.lta")));
             Control<QPushButton>(&dialog, "Command2")->click();
         });
         Find<QAction>(&rgm, "menNewRGM")->trigger();
@@ -87,11 +87,11 @@ protected:
         ui.AnswerText("Rest");
         Find<QPushButton>(&rgm, "Command2")->click();
 
-        ui.AnswerFile(folder.File("show/pics/dog.bmp"));
+        ui.AnswerFile(folder.file("show/pics/dog.bmp"));
         Find<QPushButton>(&rgm, "Command4")->click();
-        ui.AnswerFile(folder.File("show/textures/Dog.dtx"));
+        ui.AnswerFile(folder.file("show/textures/Dog.dtx"));
         Find<QPushButton>(&rgm, "Command3")->click();
-        ui.AnswerFile(folder.File("show/dog.rgm"));
+        ui.AnswerFile(folder.file("show/dog.rgm"));
         Find<QAction>(&rgm, "menSaveRGM")->trigger();
     }
 
@@ -103,12 +103,12 @@ protected:
         Type(&ssf, "txtNickname", "Stage PC");
         Type(&ssf, "txtServer", "10.0.0.7");
         Type(&ssf, "txtPort", "6001");
-        ui.AnswerFile(folder.File("worlds/Hall.dat"));
+        ui.AnswerFile(folder.file("worlds/Hall.dat"));
         Find<QPushButton>(&ssf, "Command5")->click();
 
         for (const char* position : {"1.5", "-2"}) {
             Find<QPushButton>(&ssf, "Command1")->click();
-            ui.AnswerFile(folder.File("show/dog.rgm"));
+            ui.AnswerFile(folder.file("show/dog.rgm"));
             Find<QPushButton>(&ssf, "Command3")->click();
             Type(&ssf, "txtPosX", position);
             Type(&ssf, "txtScaleY", "2.0");
@@ -116,11 +116,11 @@ protected:
         }
         Find<QPushButton>(&ssf, "Command4")->click();
         Type(&ssf, "txtNameSound", "Bell");
-        ui.AnswerFile(folder.File("sounds/bell.wav"));
+        ui.AnswerFile(folder.file("sounds/bell.wav"));
         Find<QPushButton>(&ssf, "Command2")->click();
         Find<QPushButton>(&ssf, "Command4")->click();
         Type(&ssf, "txtNameSound", "Greeting");
-        ui.AnswerFile(folder.File("sounds/line12.wav"));
+        ui.AnswerFile(folder.file("sounds/line12.wav"));
         Find<QPushButton>(&ssf, "Command2")->click();
         Find<QRadioButton>(&ssf, "chkDialog")->click();
 
@@ -136,7 +136,7 @@ protected:
         QTest::keyClick(mainCamera, Qt::Key_Down);
         QTest::keyClick(mainCamera, Qt::Key_Down);
 
-        ui.AnswerFile(folder.File("show/act1.ssf"));
+        ui.AnswerFile(folder.file("show/act1.ssf"));
         Find<QAction>(&ssf, "menSaveSSF")->trigger();
     }
 
@@ -151,7 +151,7 @@ TEST_F(WindowsToControllerTest, TheControllerReadsEveryRecordOfAMappingMadeInThe
     ASSERT_TRUE(ui.Messages().empty());
     ASSERT_TRUE(ui.AllAnswersUsed());
 
-    gantrix::MappingInfo mapping(folder.File("show/dog.rgm"));
+    gantrix::MappingInfo mapping(folder.file("show/dog.rgm"));
     ASSERT_TRUE(mapping.Read());
     gantrix::MappingHeader header;
     ASSERT_TRUE(mapping.GetHeader(header));
@@ -200,7 +200,7 @@ TEST_F(WindowsToControllerTest, TheControllerReadsEveryRecordOfASceneMadeInTheSs
     ASSERT_TRUE(ui.Messages().empty());
     ASSERT_TRUE(ui.AllAnswersUsed());
 
-    gantrix::SceneInfo scene(folder.File("show/act1.ssf"));
+    gantrix::SceneInfo scene(folder.file("show/act1.ssf"));
     ASSERT_TRUE(scene.Read());
     gantrix::SceneHeader header;
     ASSERT_TRUE(scene.GetHeader(header));
@@ -249,7 +249,7 @@ TEST_F(WindowsToControllerTest, TheControllerReadsEveryRecordOfASceneMadeInTheSs
 
     // The puppet's mapping, found the way the controller finds it (the file-name part of the
     // reference, in the scene's folder), is the one made above.
-    gantrix::MappingInfo mapping(folder.File("show/dog.rgm"));
+    gantrix::MappingInfo mapping(folder.file("show/dog.rgm"));
     ASSERT_TRUE(mapping.Read());
     EXPECT_EQ(mapping.NumJoints(), 2u);
 }

@@ -1,7 +1,7 @@
 // ToblinsFileManager: the editor of puppet mappings (RGM), stage scenes (SSF) and performance
 // descriptors (RGD). It starts with the RGM editor and ends when its last editor window closes
 // or on File > Exit in any of them. It takes no arguments and keeps no settings.
-#include "filemanager/common/file_manager.h"
+#include "filemanager/app/file_manager.h"
 #include "filemanager/common/modal_ui.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 //   fm_demo_show <show folder>                     writes <show folder>/rez/...
 //   fm_demo_show <show folder> <screenshot folder>  also writes rgm-editor.png, ssf-editor.png and
 //                                                   rgd-editor.png (run it under an X server)
-#include "filemanager/common/file_manager.h"
+#include "filemanager/app/file_manager.h"
 #include "filemanager/common/modal_ui.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/rgd/frm_main_rgd.h"

@@ -1,6 +1,6 @@
 // Start-up and switching between the three editor windows, with the real windows offscreen and
 // the scripted stand-in answering their dialogs.
-#include "filemanager/common/file_manager.h"
+#include "filemanager/app/file_manager.h"
 
 #include "filemanager/common/modal_ui.h"
 #include "filemanager/common/paths.h"
@@ -35,12 +35,12 @@ protected:
     void SetUp() override
     {
         ClearBaseFolder();
-        folder.Write("show/models/puppet.lta", testing::kPuppetModelLta);
-        folder.Write("show/dog.rgm",
+        folder.write("show/models/puppet.lta", testing::kPuppetModelLta);
+        folder.write("show/dog.rgm",
                      "<rgm name=\"Dog\" type=\"model\" model=\"models\\\\puppet.ltb\" texture=\"\" "
                      "icon=\"\"><joint id=\"0\" node=\"Head\" min=\"-90.0\" max=\"90.0\" "
                      "vector=\"1.0,0.0,0.0\" action=\"rotate\" desc=\"Nod\"/></rgm>");
-        folder.Write("show/act1.ssf",
+        folder.write("show/act1.ssf",
                      "<scene world=\"..\\rez\\worlds\\Hall\" maincamera=\"\" nickname=\"Stage\" "
                      "server=\"localhost\" port=\"6000\"><puppet id=\"0\" rgm=\"..\\\\rez\\\\dog.rgm\" "
                      "position=\"0,0,0\" scale=\"1,1,1\" orientation=\"0,0,0\"/></scene>");
@@ -114,7 +114,7 @@ TEST_F(FileManagerTest, EditRgmFileOpensThePuppetsMappingFromTheBaseFolder)
     frmMainSSF* ssf = fileManager.ExistingSSFEditor();
     frmMainRGM* rgm = fileManager.ExistingRGMEditor();
     rgm->close();
-    ui.AnswerFile(folder.File("show/act1.ssf"));
+    ui.AnswerFile(folder.file("show/act1.ssf"));
     Find<QAction>(ssf, "menOpenSSF")->trigger();
     ASSERT_NE(ssf->Document(), nullptr);
 
@@ -138,7 +138,7 @@ TEST_F(FileManagerTest, EditRgmFileOpensThePuppetsMappingFromTheBaseFolder)
 
 TEST_F(FileManagerTest, EditSsfFileOfAMissingSceneReportsItAndShowsTheSsfEditorAsItWas)
 {
-    SetBaseFolderFrom(folder.File("show/act1.ssf"));
+    SetBaseFolderFrom(folder.file("show/act1.ssf"));
     ASSERT_TRUE(fileManager.OpenSSF("act1.ssf"));
     frmMainSSF* ssf = fileManager.ExistingSSFEditor();
     EXPECT_FALSE(ssf->isVisible());  // opened in it, not shown yet
@@ -147,11 +147,11 @@ TEST_F(FileManagerTest, EditSsfFileOfAMissingSceneReportsItAndShowsTheSsfEditorA
     frmMainRGD* rgd = fileManager.ExistingRGDEditor();
     Find<QAction>(rgd, "menNewRGD")->trigger();
     Find<QPushButton>(rgd, "Command1")->click();
-    ui.AnswerFile(folder.File("elsewhere/act9.ssf"));
+    ui.AnswerFile(folder.file("elsewhere/act9.ssf"));
     Find<QPushButton>(rgd, "Command3")->click();
     Find<QAction>(rgd, "menEditSSF")->trigger();
     EXPECT_EQ(ui.Messages(),
-              std::vector<std::string>{"Cannot open the SSF file " + folder.File("show/act9.ssf")});
+              std::vector<std::string>{"Cannot open the SSF file " + folder.file("show/act9.ssf")});
     EXPECT_TRUE(ssf->isVisible());
     EXPECT_EQ(ssf->windowTitle(), "Stage Scene File Manager - act1.ssf");
     EXPECT_EQ(ssf->Document()->Nickname(), "Stage");
@@ -175,7 +175,7 @@ TEST_F(FileManagerTest, TheProgramEndsWhenTheLastEditorWindowCloses)
     ui.AnswerDialog([this](QDialog& dialog) {
         Control<QLineEdit>(&dialog, "txtRGMName")->setText("Dog");
         Control<QLineEdit>(&dialog, "txtModel")
-            ->setText(QString::fromStdString(folder.File("show/models/puppet.lta")));
+            ->setText(QString::fromStdString(folder.file("show/models/puppet.lta")));
         Control<QPushButton>(&dialog, "Command2")->click();
     });
     Find<QAction>(rgm, "menNewRGM")->trigger();
