@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -84,6 +85,15 @@ int main(int argc, char** argv) {
     manager.stop();
     hogging = false;
     for (std::thread& hog : hogThreads) hog.join();
+    // How the polling thread was scheduled, as it told the debug log.
+    std::string scheduling = "scheduling not reported";
+    {
+        std::ifstream debug(logs / "gantrix" / "debug.txt");
+        for (std::string line; std::getline(debug, line);) {
+            if (line.rfind("Polling thread: ", 0) == 0)
+                scheduling = line;
+        }
+    }
     std::filesystem::remove_all(logs);
 
     const std::vector<Clock::time_point> stamps = device.taken();
@@ -101,6 +111,7 @@ int main(int argc, char** argv) {
     std::sort(intervals.begin(), intervals.end());
     std::printf("cycle period over %.1f s, %zu intervals, %d CPU hog%s\n", seconds,
                 intervals.size(), hogs, hogs == 1 ? "" : "s");
+    std::printf("  %s\n", scheduling.c_str());
     std::printf("  mean %.4f ms (%+.3f%% against 10 ms)\n", mean, (mean - 10.0) / 10.0 * 100.0);
     std::printf("  p50  %.4f ms\n", percentile(intervals, 0.50));
     std::printf("  p99  %.4f ms\n", percentile(intervals, 0.99));
