@@ -12,7 +12,11 @@ namespace gantrix {
 // The kinds of destination a session can send its batches to, one line each. A kind's sink
 // (controller/engine/<something>_sink.cpp, picked up by the folder's CMake) defines
 // make_<kind>_destination(host, port).
-#define GANTRIX_DESTINATION_KINDS(KIND) KIND(udp)
+// clang-format off
+#define GANTRIX_DESTINATION_KINDS(KIND) \
+    KIND(udp) \
+    /* one line per kind, above this one */
+// clang-format on
 
 #define GANTRIX_DECLARE_DESTINATION(kind) \
     std::unique_ptr<OutputSink> make_##kind##_destination(const std::string& host, uint16_t port);

@@ -10,11 +10,14 @@ namespace gantrix {
 // controller list and of their devices in the polling cycle. A kind lives in a folder of its own
 // here (picked up by the folder's CMake) that defines <name>Kind(); adding the line below is its
 // only registration.
+// clang-format off
 #define GANTRIX_CONTROLLER_KINDS(KIND) \
-    KIND(nothing)                      \
-    KIND(joystick)                     \
-    KIND(midi)                         \
-    KIND(keyboard)
+    KIND(nothing) \
+    KIND(joystick) \
+    KIND(midi) \
+    KIND(keyboard) \
+    /* one line per kind, above this one */
+// clang-format on
 
 #define GANTRIX_DECLARE_KIND(name) ControllerKind name##Kind();
 GANTRIX_CONTROLLER_KINDS(GANTRIX_DECLARE_KIND)
