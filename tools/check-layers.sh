@@ -23,6 +23,7 @@ declare -A rank=(
   [filemanager/app]=2
   [tools/testing]=0
   [formats]=0
+  [startup]=0
 )
 
 folder_of() {
@@ -43,8 +44,8 @@ while IFS= read -r file; do
   while IFS= read -r included; do
     to=$(folder_of "$included")
     [[ -z $to ]] && continue
-    if [[ $to == formats ]]; then
-      continue  # the names of the file formats, shared by both programs and including nothing
+    if [[ $to == formats || $to == startup ]]; then
+      continue  # shared by both programs (file-format names, start options); they include nothing
     elif [[ ${from%%/*} != "${to%%/*}" ]]; then
       echo "$file: includes $included (another program)"
       breaches=$((breaches + 1))
@@ -54,7 +55,7 @@ while IFS= read -r file; do
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done < <(git ls-files 'controller/*.h' 'controller/*.cpp' 'filemanager/*.h' 'filemanager/*.cpp' \
-  'tools/testing/*.h' 'tools/testing/*.cpp' 'formats/*.h')
+  'tools/testing/*.h' 'tools/testing/*.cpp' 'formats/*.h' 'startup/*.h' 'startup/*.cpp')
 
 if ((breaches > 0)); then
   echo "check-layers: $breaches include(s) against the layer order (docs/ARCHITECTURE.md)"

@@ -8,17 +8,44 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "controller/diag/log_folder.h"
 #include "controller/diag/trace.h"
+#include "startup/start_options.h"
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
-void onSignal(int) { stopRequested = 1; }
+void onSignal(int) {
+    stopRequested = 1;
+}
+
+constexpr const char* kProgram = "gantrix-debugout";
+constexpr const char* kUsage =
+    "usage: gantrix-debugout\n"
+    "       gantrix-debugout --help | --version\n"
+    "\n"
+    "Prints the link traces a running gantrix sends, one per line, until Ctrl+C.\n"
+    "\n"
+    "  --help, -h  print this help and exit\n"
+    "  --version   print the program's version and exit\n";
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    // Answered before the socket is bound: a question must not take the place of a running viewer.
+    const auto arguments = program_start::argumentsOf(argc, argv);
+    if (const auto answered = program_start::answer(program_start::firstRequest(arguments),
+                                                    kProgram, kUsage, std::cout))
+        return *answered;
+    if (!arguments.empty()) {
+        const std::string& first = arguments.front();
+        return program_start::refuse(
+            kProgram,
+            (first.size() > 1 && first[0] == '-' ? "unknown option " : "takes no arguments: ") +
+                first,
+            kUsage, std::cerr);
+    }
     gantrix::ensureLogFolder();
     const std::string path = gantrix::debugOutputSocketPath();
     sockaddr_un address{};
@@ -36,7 +63,7 @@ int main() {
                      std::strerror(errno));
         return 1;
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -47,7 +74,8 @@ int main() {
     while (!stopRequested) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);

@@ -12,20 +12,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <string>
+
+#include "startup/start_options.h"
 
 #include "tools/monitor_format.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
-void onSignal(int) { stopRequested = 1; }
+void onSignal(int) {
+    stopRequested = 1;
+}
 
 std::string arrivalTime() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[32];
@@ -34,24 +40,46 @@ std::string arrivalTime() {
     return text;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: gantrix-monitor [port] [--count N]\n");
-    return 2;
+constexpr const char* kProgram = "gantrix-monitor";
+constexpr const char* kUsage =
+    "usage: gantrix-monitor [PORT] [--count N]\n"
+    "       gantrix-monitor --help | --version\n"
+    "\n"
+    "Prints every command packet that arrives on UDP, with its arrival time and its records.\n"
+    "\n"
+    "  PORT        the UDP port to listen on, 1 to 65535 (default 6000)\n"
+    "  --count N   end after N datagrams\n"
+    "  --help, -h  print this help and exit\n"
+    "  --version   print the program's version and exit\n";
+
+int refuse(const std::string& why) {
+    return program_start::refuse(kProgram, why, kUsage, std::cerr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto answered = program_start::answer(
+            program_start::firstRequest(program_start::argumentsOf(argc, argv)), kProgram, kUsage,
+            std::cout))
+        return *answered;
     long port = 6000;
     long count = -1;
     for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
         char* end = nullptr;
-        if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
+        if (argument == "--count") {
+            if (i + 1 == argc)
+                return refuse("--count needs a number N");
             count = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || count < 1) return usage();
+            if (*end != '\0' || count < 1)
+                return refuse(std::string("not a count of datagrams (1 or more): ") + argv[i]);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return refuse("unknown option " + argument);
         } else {
             port = std::strtol(argv[i], &end, 10);
-            if (*end != '\0' || port < 1 || port > 65535) return usage();
+            if (argument.empty() || *end != '\0' || port < 1 || port > 65535)
+                return refuse("not a UDP port (1 to 65535): " + argument);
         }
     }
 
@@ -70,7 +98,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;  // no SA_RESTART: a signal ends the blocking receive
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -85,7 +113,8 @@ int main(int argc, char** argv) {
         const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0,
                                      reinterpret_cast<sockaddr*>(&sender), &senderLength);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             std::perror("gantrix-monitor: recvfrom");
             break;
         }

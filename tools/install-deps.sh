@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   imagemagick
+  desktop-file-utils appstream groff-base dpkg-dev
 )
 
 missing=()

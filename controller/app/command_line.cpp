@@ -40,11 +40,14 @@ std::string absoluteSettingPath(const std::string& settingPath) {
 const char* usageText() {
     return "usage: gantrix [FILE.gxs]\n"
            "       gantrix --headless FILE.gxs [--server HOST:PORT]\n"
+           "       gantrix --help | --version\n"
            "\n"
            "  FILE.gxs            open this Gantrix setting at start\n"
            "  --headless          run without a window: open the setting, start the session and\n"
            "                      send until SIGINT or SIGTERM\n"
-           "  --server HOST:PORT  the server to send to (default: the scene's server)\n";
+           "  --server HOST:PORT  the server to send to (default: the scene's server)\n"
+           "  --help, -h          print this help and exit\n"
+           "  --version           print the program's version and exit\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {

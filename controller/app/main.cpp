@@ -10,6 +10,7 @@
 #include "controller/app/command_line.h"
 #include "controller/app/main_window.h"
 #include "controller/app/modal_interaction.h"
+#include "controller/app/program_options.h"
 #include "controller/app/settings_commands.h"
 #include "controller/files/xml_file.h"
 
@@ -80,6 +81,8 @@ bool wantsHeadless(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (const auto answered = gantrix::answerBeforeStart(argc, argv, std::cout, std::cerr))
+        return *answered;
     int result = 0;
     if (wantsHeadless(argc, argv)) {
         // No window toolkit at all: this mode runs where there is no display.

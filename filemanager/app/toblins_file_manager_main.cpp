@@ -1,13 +1,17 @@
 // ToblinsFileManager: the editor of puppet mappings (RGM), stage scenes (SSF) and performance
 // descriptors (RGD). It starts with the RGM editor and ends when its last editor window closes
 // or on File > Exit in any of them. It takes no arguments and keeps no settings.
+#include <iostream>
+
 #include "filemanager/app/file_manager.h"
+#include "filemanager/common/command_line.h"
 #include "filemanager/common/modal_ui.h"
 
 #include <QApplication>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
+    if (const auto answered = toblins::AnswerBeforeStart(argc, argv, std::cout, std::cerr))
+        return *answered;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(toblins::kFileManagerTitle));
     // Dialogs kept hidden (the New dialog after OK) are not windows for this purpose.

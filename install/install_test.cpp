@@ -1,0 +1,307 @@
+// The installed programs as a user meets them: every file in its place under the prefix (and
+// nothing outside bin/ and share/), desktop entries and metadata the desktop's validators accept,
+// --version and --help answered by every program without starting it, and the installed
+// controller playing the installed demo show from a folder that has nothing of the show in it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/testing/temp_folder.h"
+
+#ifdef GANTRIX_WINDOW_PROGRAMS
+#include "controller/engine/testing/udp_receiver.h"
+#include "tools/testing/child_process.h"
+#include "tools/testing/jack_server.h"
+#include "tools/testing/xvfb_server.h"
+
+// Xlib's macros clash with GoogleTest's names, so it comes after it.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#endif
+
+namespace gantrix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kPrefix = GANTRIX_TEST_PREFIX;
+
+std::vector<std::string> installedPrograms() {
+    std::vector<std::string> programs;
+    std::istringstream list(GANTRIX_INSTALLED_PROGRAMS);
+    for (std::string name; std::getline(list, name, ',');) programs.push_back(name);
+    return programs;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct Finished {
+    std::string how;  // "exited with status N", "killed by signal N", "still running"
+    std::string out;
+    std::string err;
+};
+
+// Runs a program in `folder` with its output in files there; a program still running after ten
+// seconds (one that opened a window or listens) is killed and reported as still running.
+Finished run(const std::vector<std::string>& argv, const std::string& folder) {
+    const std::string outPath = folder + "/stdout.txt", errPath = folder + "/stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0 || !freopen(outPath.c_str(), "w", stdout) ||
+            !freopen(errPath.c_str(), "w", stderr))
+            _exit(126);
+        std::vector<char*> args;
+        for (const std::string& argument : argv)
+            args.push_back(const_cast<char*>(argument.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    Finished finished;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            finished.how = "still running";
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    if (finished.how.empty()) {
+        finished.how = WIFEXITED(status)
+                           ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                           : "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    finished.out = readFile(outPath);
+    finished.err = readFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return finished;
+}
+
+TEST(InstallTest, EveryFileIsInItsPlaceAndNothingLiesOutsideBinAndShare) {
+    std::vector<std::string> expected{"share/gantrix/demo/demo.gxs", "share/gantrix/demo/stage.ssf",
+                                      "share/gantrix/demo/toblin.rgm",
+                                      "share/gantrix/demo/models/toblin.lta"};
+    for (const std::string& program : installedPrograms()) {
+        expected.push_back("bin/" + program);
+        expected.push_back("share/man/man1/" + program + ".1");
+    }
+#ifdef GANTRIX_WINDOW_PROGRAMS
+    for (const char* path : {"share/gantrix/graphics/joystick/joy-but-0.bmp",
+                             "share/gantrix/graphics/joystick/midi16.bmp",
+                             "share/applications/org.gantrix.Gantrix.desktop",
+                             "share/applications/org.gantrix.ToblinsFileManager.desktop",
+                             "share/metainfo/org.gantrix.Gantrix.metainfo.xml",
+                             "share/metainfo/org.gantrix.ToblinsFileManager.metainfo.xml",
+                             "share/icons/hicolor/scalable/apps/gantrix.svg",
+                             "share/icons/hicolor/scalable/apps/toblinsfilemanager.svg",
+                             "share/icons/hicolor/64x64/apps/gantrix.png"})
+        expected.push_back(path);
+#endif
+    for (const std::string& path : expected) {
+        EXPECT_TRUE(fs::is_regular_file(kPrefix + "/" + path)) << "not installed: " << path;
+    }
+    for (const std::string& program : installedPrograms()) {
+        const auto permissions = fs::status(kPrefix + "/bin/" + program).permissions();
+        EXPECT_NE(permissions & fs::perms::others_exec, fs::perms::none) << program;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(kPrefix)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string path = fs::relative(entry.path(), kPrefix).string();
+        EXPECT_TRUE(path.starts_with("bin/") || path.starts_with("share/")) << path;
+        if (path.starts_with("bin/")) {
+            EXPECT_NE(std::find(expected.begin(), expected.end(), path), expected.end())
+                << "a program that is not one of ours: " << path;
+        }
+    }
+}
+
+#ifdef GANTRIX_WINDOW_PROGRAMS
+// The value of `key` in a desktop entry's text; empty when it has none.
+std::string desktopValue(const std::string& entry, const std::string& key) {
+    std::istringstream lines(entry);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(key + "="))
+            return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
+TEST(InstallTest, DesktopEntriesAndMetadataPassTheValidatorsAndNameInstalledFiles) {
+    test_services::TempFolder folder("install-validate");
+    const struct {
+        std::string id, program;
+    } applications[] = {{"org.gantrix.Gantrix", "gantrix"},
+                        {"org.gantrix.ToblinsFileManager", "toblinsfilemanager"}};
+    for (const auto& application : applications) {
+        const std::string desktop = kPrefix + "/share/applications/" + application.id + ".desktop";
+        const std::string metainfo =
+            kPrefix + "/share/metainfo/" + application.id + ".metainfo.xml";
+        const Finished entryCheck = run({"/usr/bin/desktop-file-validate", desktop}, folder.path());
+        EXPECT_EQ(entryCheck.how, "exited with status 0") << entryCheck.out << entryCheck.err;
+        EXPECT_EQ(entryCheck.out + entryCheck.err, "") << "warnings count as faults";
+        const Finished metadataCheck =
+            run({"/usr/bin/appstreamcli", "validate", "--no-net", "--no-color", metainfo},
+                folder.path());
+        EXPECT_EQ(metadataCheck.how, "exited with status 0")
+            << metadataCheck.out << metadataCheck.err;
+
+        // What the entry starts and shows is what was installed.
+        const std::string entry = readFile(desktop);
+        const std::string exec = desktopValue(entry, "Exec");
+        EXPECT_EQ(exec.substr(0, exec.find(' ')), application.program);
+        const std::string icon = desktopValue(entry, "Icon");
+        EXPECT_TRUE(
+            fs::is_regular_file(kPrefix + "/share/icons/hicolor/scalable/apps/" + icon + ".svg"))
+            << icon;
+        const std::string metadata = readFile(metainfo);
+        EXPECT_NE(metadata.find("<launchable type=\"desktop-id\">" + application.id + ".desktop<"),
+                  std::string::npos);
+        EXPECT_NE(metadata.find("<release version=\"" GANTRIX_EXPECTED_VERSION "\""),
+                  std::string::npos);
+    }
+}
+#endif
+
+TEST(InstallTest, ManualPagesFormatWithoutWarnings) {
+    test_services::TempFolder folder("install-man");
+    for (const std::string& program : installedPrograms()) {
+        const std::string page = kPrefix + "/share/man/man1/" + program + ".1";
+        const Finished formatted =
+            run({"/usr/bin/groff", "-man", "-ww", "-Tascii", "-P-cbou", page}, folder.path());
+        EXPECT_EQ(formatted.how, "exited with status 0") << program << formatted.err;
+        EXPECT_EQ(formatted.err, "") << program;
+        EXPECT_NE(formatted.out.find("--version"), std::string::npos) << program;
+        EXPECT_NE(formatted.out.find(GANTRIX_EXPECTED_VERSION), std::string::npos) << program;
+    }
+}
+
+// With no display to reach, a window program that made its window before answering would fail;
+// with a private log and runtime folder, one that opened a log or a socket would leave it there.
+class InstalledProgramOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        setenv("HOME", home.path().c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto* folder : {&state, &runtime, &home, &work})
+            EXPECT_TRUE(fs::is_empty(folder->path())) << "written by a program: " << folder->path();
+    }
+
+    test_services::TempFolder state{"install-state"}, runtime{"install-runtime"},
+        home{"install-home"}, work{"install-work"};
+};
+
+TEST_F(InstalledProgramOptionsTest, EveryProgramAnswersVersionAndHelpAndRefusesAnUnknownOption) {
+    for (const std::string& program : installedPrograms()) {
+        SCOPED_TRACE(program);
+        const std::string path = kPrefix + "/bin/" + program;
+
+        const Finished version = run({path, "--version"}, work.path());
+        EXPECT_EQ(version.how, "exited with status 0") << version.err;
+        EXPECT_EQ(version.out, program + " " + GANTRIX_EXPECTED_VERSION + "\n");
+        EXPECT_EQ(version.err, "");
+
+        const Finished help = run({path, "--help"}, work.path());
+        EXPECT_EQ(help.how, "exited with status 0") << help.err;
+        EXPECT_TRUE(help.out.starts_with("usage: " + program)) << help.out;
+        EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+
+        const Finished wrong = run({path, "--no-such-option"}, work.path());
+        EXPECT_EQ(wrong.how, "exited with status 2") << wrong.err;
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_EQ(wrong.err, program + ": unknown option --no-such-option\n" + help.out);
+    }
+}
+
+#ifdef GANTRIX_WINDOW_PROGRAMS
+std::string describe(test_services::ChildProcess& program) {
+    return program.exitDescription() + "\n" + readFile(program.folder() + "/output.log");
+}
+
+// The demo setting links the space bar to Toblin's "Wave hello"; a press on a private X server
+// must reach a receiver of ours as a packet, with the program started in an empty folder.
+TEST(InstallTest, TheInstalledControllerPlaysTheInstalledDemoShowFromAnUnrelatedFolder) {
+    test_services::JackLock jackTurn;  // the MIDI device opens a JACK client
+    ASSERT_TRUE(jackTurn.held()) << jackTurn.error();
+    test_services::TempFolder elsewhere("install-elsewhere"), state("install-state"),
+        runtime("install-runtime");
+    const std::string absent = "gantrix-absent-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    test_services::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.running()) << "Xvfb is needed: " << xvfb.error();
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    testing::UdpReceiver receiver;
+
+    const fs::path before = fs::current_path();
+    fs::current_path(elsewhere.path());
+    test_services::ChildProcess gantrix("install-gantrix");
+    const bool spawned = gantrix.spawn({kPrefix + "/bin/gantrix", "--headless",
+                                        kPrefix + "/share/gantrix/demo/demo.gxs", "--server",
+                                        "127.0.0.1:" + std::to_string(receiver.port())});
+    fs::current_path(before);
+    ASSERT_TRUE(spawned) << gantrix.error();
+
+    const auto started = std::chrono::steady_clock::now();
+    while (readFile(gantrix.folder() + "/output.log").find("Session started") ==
+               std::string::npos &&
+           gantrix.alive() && std::chrono::steady_clock::now() - started < 20s)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(gantrix.alive()) << describe(gantrix);
+
+    Display* typist = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(typist, nullptr);
+    constexpr unsigned int kSpaceKeyCode = 65;
+    XTestFakeKeyEvent(typist, kSpaceKeyCode, True, CurrentTime);
+    XFlush(typist);
+    const auto press = receiver.receive(10s);
+    XTestFakeKeyEvent(typist, kSpaceKeyCode, False, CurrentTime);
+    XFlush(typist);
+    XCloseDisplay(typist);
+    ASSERT_TRUE(press.has_value()) << describe(gantrix);
+    EXPECT_EQ(*press, "{02:00:01:1.0;}");
+
+    kill(gantrix.pid(), SIGTERM);
+    const auto stopping = std::chrono::steady_clock::now();
+    while (gantrix.alive() && std::chrono::steady_clock::now() - stopping < 20s)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(gantrix.exitDescription(), "exited with status 0") << describe(gantrix);
+    EXPECT_NE(readFile(state.path() + "/gantrix/packetlog.txt").find("{02:00:01:1.0;}"),
+              std::string::npos);
+    // The folder it was started from is none of the program's business.
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+#endif
+
+}  // namespace
+}  // namespace gantrix
