@@ -44,7 +44,8 @@ struct Rig {
         for (int i = 0; i < kEvents; ++i) {
             const InputEvent event{1, int16_t(i / 20), int16_t(i % 20), float(i) - 30.0f};
             events.push_back(event);
-            table.insert(InputKey(event.type, event.id, event.channel), TargetKey(1, int16_t(i), 2));
+            table.insert(InputKey(event.type, event.id, event.channel),
+                         TargetKey(1, int16_t(i), 2));
         }
         log.open();
         // The "UDPClient connecting to" line would clutter the report: send it to /dev/null.
@@ -75,7 +76,8 @@ struct Rig {
 
 void runCycle(Rig& rig, bool trace) {
     Batch batch;
-    if (trace) traceEvents(rig.events);
+    if (trace)
+        traceEvents(rig.events);
     for (const InputEvent& event : rig.events) translateEvent(event, rig.table, batch);
     rig.log.send(batch);
     rig.network.send(batch);

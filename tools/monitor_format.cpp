@@ -20,7 +20,8 @@ std::string escaped(std::string_view bytes) {
             text += hex;
         }
     }
-    if (bytes.size() > kShown) text += "...";
+    if (bytes.size() > kShown)
+        text += "...";
     return text;
 }
 
@@ -31,8 +32,8 @@ std::string describeDatagram(std::string_view arrivalTime, std::string_view send
     std::string out = std::string(arrivalTime) + "  " + std::string(sender) + "  ";
     const auto batch = decodePacket(datagram);
     if (!batch) {
-        out += "NOT A PACKET (" + std::to_string(datagram.size()) + " bytes): " + escaped(datagram) +
-               "\n";
+        out += "NOT A PACKET (" + std::to_string(datagram.size()) +
+               " bytes): " + escaped(datagram) + "\n";
         return out;
     }
     out += std::string(datagram) + "  (" + std::to_string(batch->size()) + " record" +

@@ -76,8 +76,7 @@ constexpr int kIconLeft[ModelMappings::kSlots] = {50, 82, 115, 147, 179, 211, 24
 MainWindow::MainWindow(ModalInteraction& modals, QWidget* parent)
     : MainWindow(modals, defaultControllerKinds(), parent) {}
 
-MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kinds,
-                       QWidget* parent)
+MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kinds, QWidget* parent)
     : QMainWindow(parent), modals_(modals) {
     initProgramResources();
     setObjectName(QStringLiteral("mainWindow"));

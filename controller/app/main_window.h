@@ -101,7 +101,7 @@ private:
     std::unique_ptr<SessionControls> session_;
     std::unique_ptr<ModelMappings> mappings_;
     std::unique_ptr<ListBoxRows> listRows_;
-    MappingEditor* editor_ = nullptr;             // a child of the window
+    MappingEditor* editor_ = nullptr;  // a child of the window
     std::unique_ptr<SettingsCommands> settings_;
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011

@@ -176,7 +176,8 @@ TEST(MainWindow, HelpMenuOpensAboutAndExtensiveHelp) {
     EXPECT_GE(pushedDown, 0);
     EXPECT_EQ(help.okPlace, okPlace.translated(0, pushedDown));
     EXPECT_EQ(help.size, units.size(210, 186) + QSize(0, pushedDown));
-    EXPECT_GE(help.okPlace.top() - help.lowestTextBottom, units.rect(0, 0, 0, 169 - 150).height() - 1);
+    EXPECT_GE(help.okPlace.top() - help.lowestTextBottom,
+              units.rect(0, 0, 0, 169 - 150).height() - 1);
     EXPECT_EQ(help.background, QColor(Qt::white));
     EXPECT_TRUE(modals.boxes.empty());
 }

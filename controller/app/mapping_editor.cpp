@@ -65,7 +65,9 @@ MappingEditor::MappingEditor(MainWindow& mainWindow) : QObject(&mainWindow), win
     window.links().addObserver(*this);
 }
 
-MappingEditor::~MappingEditor() { window.links().removeObserver(*this); }
+MappingEditor::~MappingEditor() {
+    window.links().removeObserver(*this);
+}
 
 bool MappingEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress &&

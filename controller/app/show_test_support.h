@@ -18,9 +18,9 @@
 #include "controller/app/app_test_support.h"
 #include "controller/app/main_window.h"
 #include "controller/engine/output_sink.h"
+#include "controller/input/input_device.h"
 #include "controller/kinds/default_kinds.h"
 #include "controller/session/controller_list.h"
-#include "controller/input/input_device.h"
 
 namespace gantrix::testing {
 

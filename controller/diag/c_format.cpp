@@ -1,8 +1,8 @@
 #include "controller/diag/c_format.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
-#include <locale.h>
 
 namespace gantrix {
 namespace {

@@ -15,7 +15,8 @@ std::string logFolder() {
     } else {
         base = "/tmp";
     }
-    if (base.back() != '/') base += '/';
+    if (base.back() != '/')
+        base += '/';
     return base + "gantrix/";
 }
 

@@ -15,7 +15,8 @@
 namespace gantrix {
 namespace {
 
-constexpr size_t kWindowTraceLimit = 1024;  // the window formatter's buffer, terminating zero included
+constexpr size_t kWindowTraceLimit =
+    1024;  // the window formatter's buffer, terminating zero included
 
 std::FILE* openDebugFile() {
     const std::string path = logFolder() + "debug.txt";
@@ -36,24 +37,29 @@ void traceToFile(const char* format, ...) {
     line += '\n';
 
     std::FILE* file = openDebugFile();
-    if (file == nullptr) return;
+    if (file == nullptr)
+        return;
     // One write per line, so two threads tracing at once interleave whole lines.
     std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);
 }
 
 void appendTraceLines(std::string_view lines) {
-    if (lines.empty()) return;
+    if (lines.empty())
+        return;
     std::FILE* file = openDebugFile();
-    if (file == nullptr) return;
+    if (file == nullptr)
+        return;
     std::fwrite(lines.data(), 1, lines.size(), file);
     std::fclose(file);
 }
 
 std::string debugOutputSocketPath() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && runtime[0] == '/') {
         std::string path = runtime;
-        if (path.back() != '/') path += '/';
+        if (path.back() != '/')
+            path += '/';
         return path + "gantrix-debugout.sock";
     }
     return logFolder() + "gantrix-debugout.sock";
@@ -64,16 +70,19 @@ void traceToWindow(const char* format, ...) {
     va_start(args, format);
     std::string text = formatC(format, args);
     va_end(args);
-    if (text.size() > kWindowTraceLimit - 1) text.resize(kWindowTraceLimit - 1);
+    if (text.size() > kWindowTraceLimit - 1)
+        text.resize(kWindowTraceLimit - 1);
 
     const std::string path = debugOutputSocketPath();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return;
+    if (path.size() >= sizeof address.sun_path)
+        return;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     // A viewer that is not there (no socket file, or nobody bound) makes sendto fail at once.
     ::sendto(fd, text.data(), text.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
              sizeof address);

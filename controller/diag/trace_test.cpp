@@ -66,7 +66,8 @@ TEST_F(TraceTest, DeletingTheLogFileOrFolderIsHarmless) {
 
 TEST_F(TraceTest, TwoThreadsTracingAtOnceKeepEveryLineWhole) {
     auto writer = [](char tag) {
-        for (int i = 0; i < 200; ++i) traceToFile("%c%c%c%c%c%c%c%c %d", tag, tag, tag, tag, tag, tag, tag, tag, i);
+        for (int i = 0; i < 200; ++i)
+            traceToFile("%c%c%c%c%c%c%c%c %d", tag, tag, tag, tag, tag, tag, tag, tag, i);
     };
     std::thread a(writer, 'a'), b(writer, 'b');
     a.join();

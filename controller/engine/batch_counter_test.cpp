@@ -13,7 +13,8 @@ public:
     int start() override { return 1; }
     int stop() override { return 0; }
     int poll(EventList& events) override {
-        if (polls++ < 2) events.push_back({2, 0, 57, polls == 1 ? 1.0f : 0.0f});
+        if (polls++ < 2)
+            events.push_back({2, 0, 57, polls == 1 ? 1.0f : 0.0f});
         return static_cast<int>(events.size());
     }
     std::atomic<int> polls{0};

@@ -13,7 +13,8 @@ static_assert(kMaxRecordText <= kMaxPacketBody);
 
 // "%02d": zero-padded to two characters; a minus sign counts towards the width.
 char* writeNumber(char* out, char* end, int32_t number) {
-    if (number >= 0 && number < 10) *out++ = '0';
+    if (number >= 0 && number < 10)
+        *out++ = '0';
     return std::to_chars(out, end, number).ptr;
 }
 
@@ -43,7 +44,8 @@ size_t encodePacket(std::span<const CommandRecord> records, PacketText& packet) 
     char record[kMaxRecordText];
     for (const CommandRecord& r : records) {
         const size_t length = static_cast<size_t>(writeRecord(record, r) - record);
-        if (static_cast<size_t>(out - bodyStart) + length > kMaxPacketBody) break;
+        if (static_cast<size_t>(out - bodyStart) + length > kMaxPacketBody)
+            break;
         std::memcpy(out, record, length);
         out += length;
         ++taken;

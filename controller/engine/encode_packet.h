@@ -12,8 +12,8 @@ namespace gantrix {
 
 // The wire text of a batch: "{" + one "%02d:%02d:%02d:%.1f;" per record + "}". No line end and no
 // terminating zero go on the wire.
-constexpr size_t kMaxPacketBody = 767;                    // record texts between the braces
-constexpr size_t kMaxPacketText = kMaxPacketBody + 2;     // with the braces
+constexpr size_t kMaxPacketBody = 767;                 // record texts between the braces
+constexpr size_t kMaxPacketText = kMaxPacketBody + 2;  // with the braces
 
 // One packet's text in a fixed buffer, so encoding on the polling thread allocates nothing.
 class PacketText {

@@ -32,7 +32,8 @@ TEST(EncodePacket, WritesRecordTextsBetweenBraces) {
         {{}, "{}"},
         {{{0, 0, 0, 0.0}}, "{00:00:00:0.0;}"},
         {{{-1, 12, 123, -100.0}}, "{-1:12:123:-100.0;}"},
-        {{{7, -5, 32767, -0.04}}, "{07:-5:32767:-0.0;}"},   // "%.1f" keeps the sign of a tiny negative
+        {{{7, -5, 32767, -0.04}},
+         "{07:-5:32767:-0.0;}"},  // "%.1f" keeps the sign of a tiny negative
         {{{-32768, 10, 9, 0.05}}, "{-32768:10:09:0.1;}"},
         {{{2, 0, 1, 1.0}}, "{02:00:01:1.0;}"},
     };
@@ -104,9 +105,9 @@ TEST(EncodePacket, BatchFillingTheBodyExactlyStaysOnePacket) {
 }
 
 TEST(DecodePacket, RejectsTextsThatAreNotPackets) {
-    for (const char* text : {"", "{", "}", "01:02:03:1.0;", "{01:02:03:1.0}", "{01:02:1.0;}",
-                             "{01:02:03:x;}", "{01:02:03:1.0;junk}", "{99999999999:0:0:1.0;}",
-                             "{01:02:03:nan;}", "{ 01:02:03:1.0;}"}) {
+    for (const char* text :
+         {"", "{", "}", "01:02:03:1.0;", "{01:02:03:1.0}", "{01:02:1.0;}", "{01:02:03:x;}",
+          "{01:02:03:1.0;junk}", "{99999999999:0:0:1.0;}", "{01:02:03:nan;}", "{ 01:02:03:1.0;}"}) {
         EXPECT_FALSE(decodePacket(text).has_value()) << text;
     }
     const auto records = decodePacket("{-1:12:123:-100.0;00:00:00:0.0;}");

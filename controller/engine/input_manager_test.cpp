@@ -136,9 +136,7 @@ std::string readFile(const fs::path& path) {
 
 class InputManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("XDG_STATE_HOME", folder.c_str(), 1);
-    }
+    void SetUp() override { setenv("XDG_STATE_HOME", folder.c_str(), 1); }
     void TearDown() override { manager.stop(); }
     std::string debugLog() const { return readFile(folder / "gantrix" / "debug.txt"); }
 

@@ -25,14 +25,16 @@ MappingTable::const_iterator MappingTable::find(const InputKey& key) const {
 std::optional<TargetKey> MappingTable::lookup(const InputKey& key) const {
     std::lock_guard lock(guard_);
     const auto hit = findUnguarded(key);
-    if (hit == entries_.end()) return std::nullopt;
+    if (hit == entries_.end())
+        return std::nullopt;
     return hit->second;
 }
 
 // A lower-bound search followed by the check that the wanted key is not less than the one found.
 MappingTable::const_iterator MappingTable::findUnguarded(const InputKey& key) const {
     const auto candidate = entries_.lower_bound(key);
-    if (candidate != entries_.end() && !(key < candidate->first)) return candidate;
+    if (candidate != entries_.end() && !(key < candidate->first))
+        return candidate;
     return entries_.end();
 }
 

@@ -16,10 +16,10 @@ struct PackingCase {
 
 TEST(InputKey, PacksLowBytesOfTypeIdAndChannel) {
     const PackingCase cases[] = {
-        {1, 1, 20, 0x010114},   // second joystick, button 1
-        {2, 0, 57, 0x020039},   // the space bar
-        {0, 0, 16, 0x000010},   // MIDI port 0, channel 16
-        {-1, 0, 0, 0xFF0000},   // the "Nothing" entry
+        {1, 1, 20, 0x010114},             // second joystick, button 1
+        {2, 0, 57, 0x020039},             // the space bar
+        {0, 0, 16, 0x000010},             // MIDI port 0, channel 16
+        {-1, 0, 0, 0xFF0000},             // the "Nothing" entry
         {0x102, 0x1FF, 0x3AB, 0x02FFAB},  // only the low byte of each part counts
     };
     for (const auto& c : cases) {
@@ -81,7 +81,8 @@ TEST(MappingTable, IteratesInAscendingKeyOrder) {
     EXPECT_TRUE(table.empty());
 }
 
-// Guards the polling thread's lookups against the window thread's edits (run under ThreadSanitizer).
+// Guards the polling thread's lookups against the window thread's edits (run under
+// ThreadSanitizer).
 TEST(MappingTable, LookupsWhileTheWindowThreadEditsSeeWholeEntries) {
     MappingTable table;
     std::atomic<bool> done{false};
@@ -99,9 +100,11 @@ TEST(MappingTable, LookupsWhileTheWindowThreadEditsSeeWholeEntries) {
         }
     });
     for (int round = 0; round < 200; ++round) {
-        for (int16_t key = 0; key < 64; ++key) table.insert(InputKey(uint32_t(key)), {key, key, key});
+        for (int16_t key = 0; key < 64; ++key)
+            table.insert(InputKey(uint32_t(key)), {key, key, key});
         for (int16_t key = 0; key < 64; key += 2) table.erase(InputKey(uint32_t(key)));
-        if (round % 10 == 0) table.clear();
+        if (round % 10 == 0)
+            table.clear();
     }
     // The odd keys stay linked: let the polling thread see them at least once before it ends.
     while (hits.load() == 0) std::this_thread::yield();

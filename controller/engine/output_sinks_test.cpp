@@ -118,8 +118,8 @@ TEST(NetworkSink, EverySessionUsesAFreshSocket) {
         EXPECT_FALSE(sink.send({{9, 9, 9, 9.0}}));  // a closed session sends nothing
     }
     const auto datagrams = receiver.drain();
-    EXPECT_EQ(datagrams, (std::vector<std::string>{"{00:00:00:1.0;}", "{01:00:00:1.0;}",
-                                                   "{02:00:00:1.0;}"}));
+    EXPECT_EQ(datagrams,
+              (std::vector<std::string>{"{00:00:00:1.0;}", "{01:00:00:1.0;}", "{02:00:00:1.0;}"}));
 }
 
 TEST(UDPClient, ConnectsToADottedAddressWithoutAnyLookup) {

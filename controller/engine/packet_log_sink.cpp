@@ -5,29 +5,35 @@
 namespace gantrix {
 
 PacketLogSink::PacketLogSink(std::string path) : path_(std::move(path)) {
-    if (path_.size() > kMaxPath) path_.resize(kMaxPath);
+    if (path_.size() > kMaxPath)
+        path_.resize(kMaxPath);
 }
 
-PacketLogSink::~PacketLogSink() { close(); }
+PacketLogSink::~PacketLogSink() {
+    close();
+}
 
 bool PacketLogSink::open() {
     close();  // a sink opened twice without a close must not leak its first file
     file_ = std::fopen(path_.c_str(), "w");
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr)
+        return false;
     std::fputs("logfile started!\n\n", file_);
     std::fflush(file_);
     return true;
 }
 
 bool PacketLogSink::close() {
-    if (file_ == nullptr) return true;
+    if (file_ == nullptr)
+        return true;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     return closed;
 }
 
 bool PacketLogSink::send(const Batch& batch) {
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr)
+        return false;
     bool written = true;
     forEachPacket(batch, [&](std::string_view packet) {
         written &= std::fwrite(packet.data(), 1, packet.size(), file_) == packet.size();

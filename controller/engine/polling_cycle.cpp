@@ -21,7 +21,8 @@ void appendEventTrace(const InputEvent& event, std::string& lines) {
 }
 
 void traceEvents(const EventList& events) {
-    if (events.empty()) return;
+    if (events.empty())
+        return;
     std::string lines;
     lines.reserve(events.size() * 64);
     for (const InputEvent& event : events) appendEventTrace(event, lines);
@@ -30,8 +31,10 @@ void traceEvents(const EventList& events) {
 
 void translateEvent(const InputEvent& event, const MappingTable& table, Batch& batch) {
     const auto target = table.lookup(InputKey(event.type, event.id, event.channel));
-    if (!target) return;
-    batch.push_back(CommandRecord{target->a, target->b, target->c, static_cast<double>(event.value)});
+    if (!target)
+        return;
+    batch.push_back(
+        CommandRecord{target->a, target->b, target->c, static_cast<double>(event.value)});
 }
 
 int32_t BatchCounter::printAndAdvance() {
@@ -40,6 +43,8 @@ int32_t BatchCounter::printAndAdvance() {
     return count;
 }
 
-int32_t BatchCounter::current() { return batchesSent.load(); }
+int32_t BatchCounter::current() {
+    return batchesSent.load();
+}
 
 }  // namespace gantrix

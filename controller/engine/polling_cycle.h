@@ -25,7 +25,8 @@ void translateEvent(const InputEvent& event, const MappingTable& table, Batch& b
 // The program-wide count of batches handed to the sinks; zero at program start, never reset.
 class BatchCounter {
 public:
-    // Prints the current count ("%d\n") to standard error, then adds one. Returns the count printed.
+    // Prints the current count ("%d\n") to standard error, then adds one. Returns the count
+    // printed.
     static int32_t printAndAdvance();
     static int32_t current();
 };

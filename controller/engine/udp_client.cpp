@@ -27,8 +27,10 @@ bool resolve(const std::string& host, in_addr& address, std::string& officialNam
     addrinfo* found = nullptr;
     error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
     if (error != 0 || found == nullptr) {
-        if (error == EAI_SYSTEM) error = errno;
-        if (error == 0) error = EAI_NONAME;
+        if (error == EAI_SYSTEM)
+            error = errno;
+        if (error == 0)
+            error = EAI_NONAME;
         return false;
     }
     address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
@@ -41,9 +43,13 @@ bool resolve(const std::string& host, in_addr& address, std::string& officialNam
 
 UDPClient::UDPClient(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
 
-UDPClient::~UDPClient() { close(); }
+UDPClient::~UDPClient() {
+    close();
+}
 
-bool UDPClient::startup() { return true; }
+bool UDPClient::startup() {
+    return true;
+}
 
 bool UDPClient::connect() {
     close();  // a second connect replaces the socket instead of leaking it
@@ -87,7 +93,8 @@ bool UDPClient::send(std::string_view text) {
 }
 
 bool UDPClient::close() {
-    if (socket_ < 0) return true;
+    if (socket_ < 0)
+        return true;
     const bool closed = ::close(socket_) == 0;
     // Forget the number at once: keeping it would let a later send reach whatever socket the
     // process opens next under the same number.

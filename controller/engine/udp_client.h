@@ -7,7 +7,8 @@
 namespace gantrix {
 
 // Sends texts as UDP datagrams to one server. It only sends: nothing is read, answered or resent.
-// Every failure prints its message to standard error and leaves the client usable for the next call.
+// Every failure prints its message to standard error and leaves the client usable for the next
+// call.
 class UDPClient {
 public:
     // Copies the host text (kept whole) and the port; opens nothing.
@@ -18,8 +19,9 @@ public:
 
     // The socket library needs no start-up here; kept for the client's life cycle.
     bool startup();
-    // Resolves the host, creates a datagram socket and fixes its peer. A dotted IPv4 address is used
-    // as it stands; a name is resolved by name. Prints "UDPClient connecting to: %s\n" to stdout.
+    // Resolves the host, creates a datagram socket and fixes its peer. A dotted IPv4 address is
+    // used as it stands; a name is resolved by name. Prints "UDPClient connecting to: %s\n" to
+    // stdout.
     bool connect();
     // Sends exactly the characters of `text` as one datagram.
     bool send(std::string_view text);

@@ -146,8 +146,9 @@ void Midi::threadBegin() {
         bool serverMissing = false;
         std::unique_ptr<RtMidiIn> opened = makeInput(api, serverMissing);
         if (serverMissing) {
-            std::fprintf(stderr, "MIDI: input port %u on %s not available: no JACK server running\n",
-                         port, RtMidi::getApiDisplayName(api).c_str());
+            std::fprintf(stderr,
+                         "MIDI: input port %u on %s not available: no JACK server running\n", port,
+                         RtMidi::getApiDisplayName(api).c_str());
             return;
         }
         std::vector<std::string> names;

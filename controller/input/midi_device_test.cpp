@@ -302,8 +302,8 @@ TEST(MidiWithoutServerTest, SessionStartTriesTheServerOnceAndSaysWhyInOneLine) {
     // RtMidi warns once for every attempt to reach the server.
     EXPECT_EQ(occurrences(log, "JACK server not running"), 1u) << log;
     EXPECT_EQ(occurrences(log, "Cannot connect to server"), 0u) << "libjack's own lines: " << log;
-    EXPECT_EQ(occurrences(log, "MIDI: input port 0 on Jack not available: no JACK server running\n"),
-              1u)
+    EXPECT_EQ(
+        occurrences(log, "MIDI: input port 0 on Jack not available: no JACK server running\n"), 1u)
         << log;
     EXPECT_EQ(device.stop(), kDeviceOk);
 }

@@ -10,68 +10,56 @@
 namespace toblins {
 
 clsFileManager::clsFileManager(clsModalUi& ui, std::function<void()> quit)
-    : ui_(ui), quit_(std::move(quit))
-{
-}
+    : ui_(ui), quit_(std::move(quit)) {}
 
 clsFileManager::~clsFileManager() = default;
 
-void clsFileManager::Start()
-{
+void clsFileManager::Start() {
     BringUp(&RGMEditor());
 }
 
-frmMainRGM& clsFileManager::RGMEditor()
-{
+frmMainRGM& clsFileManager::RGMEditor() {
     if (!rgm_) {
         rgm_ = std::make_unique<frmMainRGM>(ui_, *this);
     }
     return *rgm_;
 }
 
-frmMainSSF& clsFileManager::SSFEditor()
-{
+frmMainSSF& clsFileManager::SSFEditor() {
     if (!ssf_) {
         ssf_ = std::make_unique<frmMainSSF>(ui_, *this);
     }
     return *ssf_;
 }
 
-frmMainRGD& clsFileManager::RGDEditor()
-{
+frmMainRGD& clsFileManager::RGDEditor() {
     if (!rgd_) {
         rgd_ = std::make_unique<frmMainRGD>(ui_, *this);
     }
     return *rgd_;
 }
 
-void clsFileManager::ShowRGMEditor()
-{
+void clsFileManager::ShowRGMEditor() {
     BringUp(&RGMEditor());
 }
 
-void clsFileManager::ShowSSFEditor()
-{
+void clsFileManager::ShowSSFEditor() {
     BringUp(&SSFEditor());
 }
 
-void clsFileManager::ShowRGDEditor()
-{
+void clsFileManager::ShowRGDEditor() {
     BringUp(&RGDEditor());
 }
 
-bool clsFileManager::OpenRGM(const std::string& fileName)
-{
+bool clsFileManager::OpenRGM(const std::string& fileName) {
     return RGMEditor().OpenRGM(fileName);
 }
 
-bool clsFileManager::OpenSSF(const std::string& fileName)
-{
+bool clsFileManager::OpenSSF(const std::string& fileName) {
     return SSFEditor().OpenSSF(fileName);
 }
 
-void clsFileManager::ExitAll()
-{
+void clsFileManager::ExitAll() {
     // Closing without a prompt: the windows ask nothing, and unsaved documents are dropped.
     if (rgm_) {
         rgm_->close();

@@ -32,24 +32,23 @@ using testing::TempFolder;
 
 class FileManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ClearBaseFolder();
         folder.write("show/models/puppet.lta", testing::kPuppetModelLta);
         folder.write("show/dog.rgm",
                      "<rgm name=\"Dog\" type=\"model\" model=\"models\\\\puppet.ltb\" texture=\"\" "
                      "icon=\"\"><joint id=\"0\" node=\"Head\" min=\"-90.0\" max=\"90.0\" "
                      "vector=\"1.0,0.0,0.0\" action=\"rotate\" desc=\"Nod\"/></rgm>");
-        folder.write("show/act1.ssf",
-                     "<scene world=\"..\\rez\\worlds\\Hall\" maincamera=\"\" nickname=\"Stage\" "
-                     "server=\"localhost\" port=\"6000\"><puppet id=\"0\" rgm=\"..\\\\rez\\\\dog.rgm\" "
-                     "position=\"0,0,0\" scale=\"1,1,1\" orientation=\"0,0,0\"/></scene>");
+        folder.write(
+            "show/act1.ssf",
+            "<scene world=\"..\\rez\\worlds\\Hall\" maincamera=\"\" nickname=\"Stage\" "
+            "server=\"localhost\" port=\"6000\"><puppet id=\"0\" rgm=\"..\\\\rez\\\\dog.rgm\" "
+            "position=\"0,0,0\" scale=\"1,1,1\" orientation=\"0,0,0\"/></scene>");
         fileManager.Start();
     }
 
     template <typename T>
-    static T* Find(QWidget* window, const char* name)
-    {
+    static T* Find(QWidget* window, const char* name) {
         return Control<T>(window, name);
     }
 
@@ -59,8 +58,7 @@ protected:
     clsFileManager fileManager{ui, [this] { ++quits; }};
 };
 
-TEST_F(FileManagerTest, StartShowsOnlyTheRgmEditorWithoutDocument)
-{
+TEST_F(FileManagerTest, StartShowsOnlyTheRgmEditorWithoutDocument) {
     ASSERT_NE(fileManager.ExistingRGMEditor(), nullptr);
     EXPECT_TRUE(fileManager.ExistingRGMEditor()->isVisible());
     EXPECT_EQ(fileManager.ExistingRGMEditor()->Document(), nullptr);
@@ -69,8 +67,7 @@ TEST_F(FileManagerTest, StartShowsOnlyTheRgmEditorWithoutDocument)
     EXPECT_EQ(BaseFolder(), "");
 }
 
-TEST_F(FileManagerTest, ToolsShowTheSameWindowWithItsDocument)
-{
+TEST_F(FileManagerTest, ToolsShowTheSameWindowWithItsDocument) {
     frmMainRGM* rgm = fileManager.ExistingRGMEditor();
     Find<QAction>(rgm, "menSFFEditor")->trigger();
     frmMainSSF* ssf = fileManager.ExistingSSFEditor();
@@ -108,8 +105,7 @@ TEST_F(FileManagerTest, ToolsShowTheSameWindowWithItsDocument)
     EXPECT_TRUE(rgm->isVisible());
 }
 
-TEST_F(FileManagerTest, EditRgmFileOpensThePuppetsMappingFromTheBaseFolder)
-{
+TEST_F(FileManagerTest, EditRgmFileOpensThePuppetsMappingFromTheBaseFolder) {
     fileManager.ShowSSFEditor();
     frmMainSSF* ssf = fileManager.ExistingSSFEditor();
     frmMainRGM* rgm = fileManager.ExistingRGMEditor();
@@ -136,8 +132,7 @@ TEST_F(FileManagerTest, EditRgmFileOpensThePuppetsMappingFromTheBaseFolder)
     EXPECT_TRUE(ssf->isVisible());
 }
 
-TEST_F(FileManagerTest, EditSsfFileOfAMissingSceneReportsItAndShowsTheSsfEditorAsItWas)
-{
+TEST_F(FileManagerTest, EditSsfFileOfAMissingSceneReportsItAndShowsTheSsfEditorAsItWas) {
     SetBaseFolderFrom(folder.file("show/act1.ssf"));
     ASSERT_TRUE(fileManager.OpenSSF("act1.ssf"));
     frmMainSSF* ssf = fileManager.ExistingSSFEditor();
@@ -157,8 +152,7 @@ TEST_F(FileManagerTest, EditSsfFileOfAMissingSceneReportsItAndShowsTheSsfEditorA
     EXPECT_EQ(ssf->Document()->Nickname(), "Stage");
 }
 
-TEST_F(FileManagerTest, ExitFromAnyWindowClosesThemAll)
-{
+TEST_F(FileManagerTest, ExitFromAnyWindowClosesThemAll) {
     fileManager.ShowSSFEditor();
     fileManager.ShowRGDEditor();
     Find<QAction>(fileManager.ExistingSSFEditor(), "menExit")->trigger();
@@ -168,8 +162,7 @@ TEST_F(FileManagerTest, ExitFromAnyWindowClosesThemAll)
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(FileManagerTest, TheProgramEndsWhenTheLastEditorWindowCloses)
-{
+TEST_F(FileManagerTest, TheProgramEndsWhenTheLastEditorWindowCloses) {
     // A New dialog hidden after OK does not count as a window that keeps the program running.
     frmMainRGM* rgm = fileManager.ExistingRGMEditor();
     ui.AnswerDialog([this](QDialog& dialog) {
@@ -199,8 +192,7 @@ TEST_F(FileManagerTest, TheProgramEndsWhenTheLastEditorWindowCloses)
     EXPECT_EQ(quits, 0);  // not by Exit
 }
 
-TEST(ToolkitFileFilter, TurnsDescriptionAndPatternPairsIntoToolkitFilters)
-{
+TEST(ToolkitFileFilter, TurnsDescriptionAndPatternPairsIntoToolkitFilters) {
     const struct {
         const char* filter;
         const char* toolkit;

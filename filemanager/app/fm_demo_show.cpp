@@ -54,8 +54,7 @@ const char* const kToblinModel = R"((lt-model-0
 )
 )";
 
-bool WriteText(const std::filesystem::path& path, const std::string& text)
-{
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -63,8 +62,7 @@ bool WriteText(const std::filesystem::path& path, const std::string& text)
 }
 
 clsJoint Joint(const char* node, const char* action, const char* min, const char* max,
-               const char* x, const char* y, const char* z, const char* description)
-{
+               const char* x, const char* y, const char* z, const char* description) {
     clsJoint joint;
     joint.Node = node;
     joint.Action = action;
@@ -77,16 +75,14 @@ clsJoint Joint(const char* node, const char* action, const char* min, const char
     return joint;
 }
 
-clsAnimation Animation(const char* id, const char* name)
-{
+clsAnimation Animation(const char* id, const char* name) {
     clsAnimation animation;
     animation.Id = id;
     animation.Name = name;
     return animation;
 }
 
-clsPuppet Puppet(const char* rgm, const char* x, const char* z, const char* turn)
-{
+clsPuppet Puppet(const char* rgm, const char* x, const char* z, const char* turn) {
     clsPuppet puppet;
     puppet.RGM = rgm;
     puppet.PositionX = x;
@@ -95,8 +91,7 @@ clsPuppet Puppet(const char* rgm, const char* x, const char* z, const char* turn
     return puppet;
 }
 
-clsSound Sound(const char* name, const char* file, const char* type)
-{
+clsSound Sound(const char* name, const char* file, const char* type) {
     clsSound sound;
     sound.Name = name;
     sound.File = file;
@@ -104,8 +99,7 @@ clsSound Sound(const char* name, const char* file, const char* type)
     return sound;
 }
 
-clsCamera Camera(const char* name, const char* y, const char* z, const char* pitch)
-{
+clsCamera Camera(const char* name, const char* y, const char* z, const char* pitch) {
     clsCamera camera;
     camera.Name = name;
     camera.PositionY = y;
@@ -115,8 +109,7 @@ clsCamera Camera(const char* name, const char* y, const char* z, const char* pit
 }
 
 // Writes the show into <show>/rez/, the base folder of its files.
-bool WriteShow(const std::filesystem::path& show)
-{
+bool WriteShow(const std::filesystem::path& show) {
     const std::filesystem::path rez = show / "rez";
     if (!WriteText(rez / "models" / "toblin.lta", kToblinModel)) {
         return false;
@@ -134,8 +127,8 @@ bool WriteShow(const std::filesystem::path& show)
     toblin.AddJoint(Joint("jaw", "rotate", "0.0", "25.0", "1.0", "0.0", "0.0", "Jaw"));
     toblin.AddJoint(Joint("eyelids", "translate", "0.0", "1.0", "0.0", "1.0", "0.0", "Blink"));
     toblin.AddJoint(Joint("left_arm", "rotate", "-90.0", "90.0", "0.0", "0.0", "1.0", "Left arm"));
-    toblin.AddJoint(Joint("right_arm", "rotate", "-90.0", "90.0", "0.0", "0.0", "1.0",
-                          "Right arm"));
+    toblin.AddJoint(
+        Joint("right_arm", "rotate", "-90.0", "90.0", "0.0", "0.0", "1.0", "Right arm"));
     toblin.AddJoint(Joint("root", "translate", "-10.0", "10.0", "1.0", "0.0", "1.0", "Walk about"));
     toblin.AddAnimation(Animation("0", "Breathe"));
     toblin.AddAnimation(Animation("2", "Wave hello"));
@@ -180,8 +173,7 @@ bool WriteShow(const std::filesystem::path& show)
     return performance.Save((rez / "show.rgd").string());
 }
 
-bool Shoot(QWidget* window, const std::filesystem::path& file)
-{
+bool Shoot(QWidget* window, const std::filesystem::path& file) {
     window->show();
     window->raise();
     QApplication::processEvents();
@@ -192,8 +184,7 @@ bool Shoot(QWidget* window, const std::filesystem::path& file)
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: fm_demo_show <show folder> [<screenshot folder>]\n");
         return 2;

@@ -34,27 +34,23 @@ using testing::TempFolder;
 
 class WindowsToControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ClearBaseFolder();
         folder.write("show/models/puppet.lta", testing::kPuppetModelLta);
         fileManager.Start();
     }
 
     template <typename T>
-    static T* Find(QWidget* window, const char* name)
-    {
+    static T* Find(QWidget* window, const char* name) {
         return Control<T>(window, name);
     }
-    static void Type(QWidget* window, const char* box, const QString& text)
-    {
+    static void Type(QWidget* window, const char* box, const QString& text) {
         Find<QLineEdit>(window, box)->clear();
         QTest::keyClicks(Find<QLineEdit>(window, box), text);
     }
 
     // Makes show/dog.rgm in the RGM editor: two joints, two animations, texture and icon.
-    void MakeMapping()
-    {
+    void MakeMapping() {
         frmMainRGM& rgm = fileManager.RGMEditor();
         ui.AnswerDialog([this](QDialog& dialog) {
             Control<QLineEdit>(&dialog, "txtRGMName")->setText("Dog");
@@ -96,8 +92,7 @@ protected:
     }
 
     // Makes show/act1.ssf in the SSF editor: server, world, two puppets, two sounds, two cameras.
-    void MakeScene()
-    {
+    void MakeScene() {
         frmMainSSF& ssf = fileManager.SSFEditor();
         Find<QAction>(&ssf, "menNewSSF")->trigger();
         Type(&ssf, "txtNickname", "Stage PC");
@@ -145,8 +140,7 @@ protected:
     clsFileManager fileManager{ui, [] {}};
 };
 
-TEST_F(WindowsToControllerTest, TheControllerReadsEveryRecordOfAMappingMadeInTheRgmEditor)
-{
+TEST_F(WindowsToControllerTest, TheControllerReadsEveryRecordOfAMappingMadeInTheRgmEditor) {
     MakeMapping();
     ASSERT_TRUE(ui.Messages().empty());
     ASSERT_TRUE(ui.AllAnswersUsed());
@@ -193,8 +187,7 @@ TEST_F(WindowsToControllerTest, TheControllerReadsEveryRecordOfAMappingMadeInThe
     EXPECT_STREQ(animation.name, "Rest");
 }
 
-TEST_F(WindowsToControllerTest, TheControllerReadsEveryRecordOfASceneMadeInTheSsfEditor)
-{
+TEST_F(WindowsToControllerTest, TheControllerReadsEveryRecordOfASceneMadeInTheSsfEditor) {
     MakeMapping();
     MakeScene();
     ASSERT_TRUE(ui.Messages().empty());

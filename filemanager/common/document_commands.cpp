@@ -10,8 +10,7 @@
 namespace toblins {
 
 void OpenChosenDocument(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
-                        const std::function<void(const std::string& fileName)>& open)
-{
+                        const std::function<void(const std::string& fileName)>& open) {
     const std::string chosen = ui.OpenFileName(parent, texts.filter, {});
     if (chosen.empty()) {
         return;
@@ -22,8 +21,7 @@ void OpenChosenDocument(clsModalUi& ui, QWidget* parent, const clsDocumentFileTe
 
 bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
                          std::string& fileName,
-                         const std::function<bool(const std::string& path)>& save)
-{
+                         const std::function<bool(const std::string& path)>& save) {
     const std::string chosen = ui.SaveFileName(parent, texts.filter, fileName, texts.extension);
     if (chosen.empty()) {
         return false;
@@ -36,8 +34,7 @@ bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileT
     return true;
 }
 
-void ChooseWorldInto(clsModalUi& ui, QWidget* parent, QLineEdit* box)
-{
+void ChooseWorldInto(clsModalUi& ui, QWidget* parent, QLineEdit* box) {
     const std::string chosen = ui.OpenFileName(parent, "LithTech world dat file (*.dat)|*.dat", {});
     if (!chosen.empty()) {
         box->setText(ToQ("..\\rez\\worlds\\" + FileNameOf(chosen)));
@@ -45,8 +42,7 @@ void ChooseWorldInto(clsModalUi& ui, QWidget* parent, QLineEdit* box)
     }
 }
 
-void ChooseRezFileInto(clsModalUi& ui, QWidget* parent, const char* filter, QLineEdit* box)
-{
+void ChooseRezFileInto(clsModalUi& ui, QWidget* parent, const char* filter, QLineEdit* box) {
     const std::string chosen = ui.OpenFileName(parent, filter, {});
     if (!chosen.empty()) {
         SetBaseFolderFrom(chosen);

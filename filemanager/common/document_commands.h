@@ -31,8 +31,7 @@ struct clsDocumentFileTexts {
 template <typename Document>
 std::unique_ptr<Document> LoadDocumentOrTell(clsModalUi& ui, QWidget* parent,
                                              const clsDocumentFileTexts& texts,
-                                             const std::string& path)
-{
+                                             const std::string& path) {
     auto doc = std::make_unique<Document>();
     if (!doc->Load(path)) {
         ui.ShowMessage(parent, texts.openFailed + path);

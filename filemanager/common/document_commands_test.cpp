@@ -25,8 +25,7 @@ constexpr clsDocumentFileTexts kTexts = {"Things (*.thg)|*.thg", ".thg", "Cannot
 
 // A document whose Load succeeds only for a path ending in "good.thg".
 struct Thing {
-    bool Load(const std::string& path)
-    {
+    bool Load(const std::string& path) {
         loaded = path;
         return path.size() >= 8 && path.compare(path.size() - 8, 8, "good.thg") == 0;
     }
@@ -36,8 +35,7 @@ struct Thing {
 class DocumentCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override { ClearBaseFolder(); }
-    void TearDown() override
-    {
+    void TearDown() override {
         EXPECT_TRUE(ui.AllAnswersUsed());
         ClearBaseFolder();
     }
@@ -46,8 +44,7 @@ protected:
     clsScriptedModalUi ui;
 };
 
-TEST_F(DocumentCommandsTest, LoadGivesTheDocumentOrTellsTheUserWithThePath)
-{
+TEST_F(DocumentCommandsTest, LoadGivesTheDocumentOrTellsTheUserWithThePath) {
     const auto good = LoadDocumentOrTell<Thing>(ui, nullptr, kTexts, "/show/good.thg");
     ASSERT_NE(good, nullptr);
     EXPECT_EQ(good->loaded, "/show/good.thg");
@@ -56,8 +53,7 @@ TEST_F(DocumentCommandsTest, LoadGivesTheDocumentOrTellsTheUserWithThePath)
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open thing /show/bad.thg"});
 }
 
-TEST_F(DocumentCommandsTest, OpenSetsTheBaseFolderAndPassesTheChosenName)
-{
+TEST_F(DocumentCommandsTest, OpenSetsTheBaseFolderAndPassesTheChosenName) {
     std::vector<std::string> opened;
     auto open = [&opened](const std::string& name) { opened.push_back(name); };
     ui.AnswerFile("");
@@ -77,8 +73,7 @@ TEST_F(DocumentCommandsTest, OpenSetsTheBaseFolderAndPassesTheChosenName)
     EXPECT_EQ(BaseFolder(), folder.file("a/")) << "the first choice decides the base folder";
 }
 
-TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave)
-{
+TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave) {
     std::string fileName = "old.thg";
     std::vector<std::string> saved;
     bool succeed = true;
@@ -112,8 +107,7 @@ TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave)
     EXPECT_EQ(BaseFolder(), "") << "saving leaves the base folder to the window";
 }
 
-TEST_F(DocumentCommandsTest, ChoosersFillTheBoxWithTheStoredFormOfTheChosenFile)
-{
+TEST_F(DocumentCommandsTest, ChoosersFillTheBoxWithTheStoredFormOfTheChosenFile) {
     QLineEdit box(QStringLiteral("kept"));
     ui.AnswerFile("");
     ChooseWorldInto(ui, nullptr, &box);

@@ -8,16 +8,14 @@
 
 namespace toblins {
 
-void clsQtModalUi::ShowMessage(QWidget* parent, const std::string& text)
-{
+void clsQtModalUi::ShowMessage(QWidget* parent, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kFileManagerTitle),
                     QString::fromStdString(text), QMessageBox::Ok, parent);
     box.exec();
 }
 
 std::string clsQtModalUi::OpenFileName(QWidget* parent, const std::string& filter,
-                                       const std::string& initialName)
-{
+                                       const std::string& initialName) {
     QFileDialog dialog(parent, QString::fromUtf8(kFileManagerTitle));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -33,8 +31,7 @@ std::string clsQtModalUi::OpenFileName(QWidget* parent, const std::string& filte
 
 std::string clsQtModalUi::SaveFileName(QWidget* parent, const std::string& filter,
                                        const std::string& initialName,
-                                       const std::string& defaultExtension)
-{
+                                       const std::string& defaultExtension) {
     QFileDialog dialog(parent, QString::fromUtf8(kFileManagerTitle));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -54,23 +51,19 @@ std::string clsQtModalUi::SaveFileName(QWidget* parent, const std::string& filte
 }
 
 std::string clsQtModalUi::AskText(QWidget* parent, const std::string& prompt,
-                                  const std::string& preset)
-{
+                                  const std::string& preset) {
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent, QString::fromUtf8(kFileManagerTitle),
-                              QString::fromStdString(prompt), QLineEdit::Normal,
-                              QString::fromStdString(preset), &ok);
+    const QString answer = QInputDialog::getText(parent, QString::fromUtf8(kFileManagerTitle),
+                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 QString::fromStdString(preset), &ok);
     return ok ? answer.toStdString() : std::string();
 }
 
-void clsQtModalUi::RunDialog(QDialog& dialog)
-{
+void clsQtModalUi::RunDialog(QDialog& dialog) {
     dialog.exec();
 }
 
-std::string ToolkitFileFilter(const std::string& filter)
-{
+std::string ToolkitFileFilter(const std::string& filter) {
     const QStringList parts = QString::fromStdString(filter).split('|');
     QStringList lines;
     for (qsizetype i = 0; i < parts.size(); i += 2) {

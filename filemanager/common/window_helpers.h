@@ -17,13 +17,11 @@ class QWidget;
 // Small helpers shared by the three editor windows.
 namespace toblins {
 
-inline QString ToQ(const std::string& text)
-{
+inline QString ToQ(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-inline std::string FromQ(const QString& text)
-{
+inline std::string FromQ(const QString& text) {
     return text.toStdString();
 }
 
@@ -63,8 +61,7 @@ QMenu* AddMenu(QMainWindow* window, const char* name, const char* caption);
 // long as `context` (the window) exists.
 template <typename Handler>
 QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, QObject* context,
-                     Handler handler)
-{
+                     Handler handler) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
     action->setObjectName(QString::fromUtf8(name));
     QObject::connect(action, &QAction::triggered, context, handler);

@@ -23,15 +23,14 @@
 namespace toblins {
 namespace {
 
-constexpr clsDocumentFileTexts kRgdFile = {
-    "Toblin Performance Descriptor Files (*.rgd)|*.rgd", ".rgd", "Cannot open the RGD file ",
-    "Cannot save RGD file"};
+constexpr clsDocumentFileTexts kRgdFile = {"Toblin Performance Descriptor Files (*.rgd)|*.rgd",
+                                           ".rgd", "Cannot open the RGD file ",
+                                           "Cannot save RGD file"};
 
 }  // namespace
 
 frmMainRGD::frmMainRGD(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), editors_(editors)
-{
+    : QMainWindow(parent), ui_(ui), editors_(editors) {
     setObjectName(QStringLiteral("frmMainRGD"));
     baseCaption_ = QStringLiteral("Toblin Performance Descriptor Manager");
     setWindowTitle(baseCaption_);
@@ -44,8 +43,7 @@ frmMainRGD::frmMainRGD(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
 
 frmMainRGD::~frmMainRGD() = default;
 
-void frmMainRGD::BuildControls()
-{
+void frmMainRGD::BuildControls() {
     auto* client = new QWidget(this);
     setCentralWidget(client);
     auto* layout = new QVBoxLayout(client);
@@ -108,8 +106,7 @@ void frmMainRGD::BuildControls()
     lstScenes_->installEventFilter(this);
 }
 
-void frmMainRGD::BuildMenus()
-{
+void frmMainRGD::BuildMenus() {
     QMenu* menFile = AddMenu(this, "menFile", "File");
     AddMenuItem(menFile, "menNewRGD", "&New Toblin Performance Descriptor", this,
                 [this] { NewRGD(); });
@@ -130,8 +127,7 @@ void frmMainRGD::BuildMenus()
                 [this] { editors_.ShowRGMEditor(); });
 }
 
-void frmMainRGD::ConnectEdits()
-{
+void frmMainRGD::ConnectEdits() {
     connect(txtTitle_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (doc_) {
             doc_->SetTitle(FromQ(text));
@@ -162,20 +158,17 @@ void frmMainRGD::ConnectEdits()
     });
 }
 
-void frmMainRGD::SetDocumentControlsEnabled(bool enabled)
-{
+void frmMainRGD::SetDocumentControlsEnabled(bool enabled) {
     generalGroup_->setEnabled(enabled);
     scenesGroup_->setEnabled(enabled);
     menSaveRGD_->setEnabled(enabled);
 }
 
-void frmMainRGD::UpdateCaption()
-{
+void frmMainRGD::UpdateCaption() {
     setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
 }
 
-void frmMainRGD::NewRGD()
-{
+void frmMainRGD::NewRGD() {
     doc_ = std::make_unique<clsRGD>();
     ShowDocument();
     fileName_.clear();
@@ -183,8 +176,7 @@ void frmMainRGD::NewRGD()
     SetDocumentControlsEnabled(true);
 }
 
-bool frmMainRGD::OpenRGD(const std::string& strFileName)
-{
+bool frmMainRGD::OpenRGD(const std::string& strFileName) {
     auto doc = LoadDocumentOrTell<clsRGD>(ui_, this, kRgdFile, BaseFolder() + strFileName);
     if (!doc) {
         return false;
@@ -197,22 +189,18 @@ bool frmMainRGD::OpenRGD(const std::string& strFileName)
     return true;
 }
 
-void frmMainRGD::OpenCommand()
-{
+void frmMainRGD::OpenCommand() {
     OpenChosenDocument(ui_, this, kRgdFile, [this](const std::string& name) { OpenRGD(name); });
 }
 
-void frmMainRGD::SaveCommand()
-{
-    if (doc_ && SaveUnderChosenName(ui_, this, kRgdFile, fileName_, [this](const std::string& path) {
-            return doc_->Save(path);
-        })) {
+void frmMainRGD::SaveCommand() {
+    if (doc_ && SaveUnderChosenName(ui_, this, kRgdFile, fileName_,
+                                    [this](const std::string& path) { return doc_->Save(path); })) {
         UpdateCaption();
     }
 }
 
-void frmMainRGD::ShowDocument()
-{
+void frmMainRGD::ShowDocument() {
     txtTitle_->setText(ToQ(doc_->Title()));
     txtWorld_->setText(ToQ(doc_->MainWorld()));
     SelectRow(lstScenes_, -1);
@@ -222,26 +210,22 @@ void frmMainRGD::ShowDocument()
     }
 }
 
-QString frmMainRGD::SceneLine(int index) const
-{
+QString frmMainRGD::SceneLine(int index) const {
     const clsScene& scene = doc_->Scenes(index);
     return PadTo(ToQ(scene.Name).left(32), 33) + ToQ(scene.SSF);
 }
 
-void frmMainRGD::UpdateSceneLine(int index)
-{
+void frmMainRGD::UpdateSceneLine(int index) {
     lstScenes_->item(index)->setText(SceneLine(index));
 }
 
-void frmMainRGD::ShowScene(int index)
-{
+void frmMainRGD::ShowScene(int index) {
     const clsScene shown = doc_->Scenes(index);
     txtSSF_->setText(ToQ(shown.SSF));
     txtName_->setText(ToQ(shown.Name));
 }
 
-void frmMainRGD::AddScene()
-{
+void frmMainRGD::AddScene() {
     if (!doc_) {
         return;
     }
@@ -250,8 +234,7 @@ void frmMainRGD::AddScene()
     SelectRow(lstScenes_, doc_->NumScenes() - 1);
 }
 
-void frmMainRGD::DeleteScene()
-{
+void frmMainRGD::DeleteScene() {
     const int row = SelectedRow(lstScenes_);
     if (!doc_ || row < 0 || row >= doc_->NumScenes()) {
         return;
@@ -263,8 +246,7 @@ void frmMainRGD::DeleteScene()
     SelectRow(lstScenes_, -1);
 }
 
-void frmMainRGD::EditSSF()
-{
+void frmMainRGD::EditSSF() {
     const int row = SelectedRow(lstScenes_);
     if (doc_ && row >= 0 && row < doc_->NumScenes()) {
         editors_.OpenSSF(FileNameOf(doc_->Scenes(row).SSF));
@@ -272,8 +254,7 @@ void frmMainRGD::EditSSF()
     editors_.ShowSSFEditor();
 }
 
-bool frmMainRGD::eventFilter(QObject* watched, QEvent* event)
-{
+bool frmMainRGD::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lstScenes_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         DeleteScene();

@@ -31,15 +31,13 @@ class RgdEditorTest : public EditorWindowTest<frmMainRGD> {
 protected:
     RgdEditorTest() : EditorWindowTest("menOpenRGD", "menSaveRGD") {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         std::filesystem::create_directories(folder.file("show"));
         EditorWindowTest::SetUp();
     }
 };
 
-TEST_F(RgdEditorTest, StartsWithoutDocumentAndNewEnablesTheGroups)
-{
+TEST_F(RgdEditorTest, StartsWithoutDocumentAndNewEnablesTheGroups) {
     EXPECT_EQ(window->windowTitle(), "Toblin Performance Descriptor Manager");
     EXPECT_FALSE(Find<QLineEdit>("txtTitle")->isEnabled());
     EXPECT_FALSE(Find<QListWidget>("lstScenes")->isEnabled());
@@ -62,8 +60,7 @@ TEST_F(RgdEditorTest, StartsWithoutDocumentAndNewEnablesTheGroups)
     EXPECT_EQ(BaseFolder(), "");
 }
 
-TEST_F(RgdEditorTest, SceneLinesFollowTheirNameAndFile)
-{
+TEST_F(RgdEditorTest, SceneLinesFollowTheirNameAndFile) {
     Trigger("menNewRGD");
     auto* list = Find<QListWidget>("lstScenes");
     Click("Command1");
@@ -102,8 +99,7 @@ TEST_F(RgdEditorTest, SceneLinesFollowTheirNameAndFile)
     EXPECT_EQ(window->Document()->NumScenes(), 1);
 }
 
-TEST_F(RgdEditorTest, SaveAndOpenRoundTripAndAFailedOpenKeepsThePerformance)
-{
+TEST_F(RgdEditorTest, SaveAndOpenRoundTripAndAFailedOpenKeepsThePerformance) {
     Trigger("menNewRGD");
     Type("txtTitle", "Show");
     Click("Command1");
@@ -139,8 +135,7 @@ TEST_F(RgdEditorTest, SaveAndOpenRoundTripAndAFailedOpenKeepsThePerformance)
     EXPECT_EQ(window->Document()->NumScenes(), 1);
 }
 
-TEST_F(RgdEditorTest, EditSsfOpensTheSelectedScenesFileByNameAndToolsSwitch)
-{
+TEST_F(RgdEditorTest, EditSsfOpensTheSelectedScenesFileByNameAndToolsSwitch) {
     Trigger("menNewRGD");
     Trigger("menEditSSF");
     Click("Command1");

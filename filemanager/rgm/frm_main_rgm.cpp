@@ -35,8 +35,7 @@ constexpr const char* kTryModelEdit =
 
 // The path with its last character replaced: a model's binary (.ltb) and text (.lta) forms
 // differ only there.
-std::string WithLastChar(std::string path, char last)
-{
+std::string WithLastChar(std::string path, char last) {
     if (!path.empty()) {
         path.back() = last;
     }
@@ -47,15 +46,13 @@ std::string WithLastChar(std::string path, char last)
 // folder followed by a path as the file stores it (..\models\dog.ltb); shown so, with its
 // backslashes, it would not name the file on this system. It is shown as the file that the
 // editor actually opens: '/' as the separator, and the letter case found on disk.
-std::string ShownPath(const std::string& path)
-{
+std::string ShownPath(const std::string& path) {
     return ResolveStoredPath(path);
 }
 
 // Checks every animation id of `doc` against the model's animation list and, when all fit,
 // returns an empty text; otherwise a short description of the first one that does not.
-std::string CheckAnimationIds(const clsRGM& doc, const std::vector<std::string>& modelAnimations)
-{
+std::string CheckAnimationIds(const clsRGM& doc, const std::vector<std::string>& modelAnimations) {
     for (int i = 0; i < doc.NumAnimations(); ++i) {
         const std::string& id = doc.Animations(i).Id;
         std::size_t index = 0;
@@ -72,8 +69,7 @@ std::string CheckAnimationIds(const clsRGM& doc, const std::vector<std::string>&
 }
 
 // A borderless box on the dialog-face background, for texts shown rather than typed.
-void MakeFlat(QLineEdit* box)
-{
+void MakeFlat(QLineEdit* box) {
     box->setFrame(false);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
@@ -82,18 +78,15 @@ void MakeFlat(QLineEdit* box)
 
 }  // namespace
 
-QString JointLine(const clsJoint& joint)
-{
+QString JointLine(const clsJoint& joint) {
     return ToQ(joint.Description) + QStringLiteral(" (") + ToQ(joint.Node) + QLatin1Char(')');
 }
 
-QString AnimationLine(const clsAnimation& animation)
-{
+QString AnimationLine(const clsAnimation& animation) {
     return ToQ(animation.Name) + QStringLiteral(" (") + ToQ(animation.Anim) + QLatin1Char(')');
 }
 
-double LeadingNumber(const std::string& text)
-{
+double LeadingNumber(const std::string& text) {
     static const QRegularExpression number(
         QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
     const QRegularExpressionMatch match = number.match(ToQ(text));
@@ -101,8 +94,7 @@ double LeadingNumber(const std::string& text)
 }
 
 frmMainRGM::frmMainRGM(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), editors_(editors)
-{
+    : QMainWindow(parent), ui_(ui), editors_(editors) {
     setObjectName(QStringLiteral("frmMainRGM"));
     baseCaption_ = QStringLiteral("Toblin Mapping Manager");
     setWindowTitle(baseCaption_);
@@ -114,8 +106,7 @@ frmMainRGM::frmMainRGM(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
 
 frmMainRGM::~frmMainRGM() = default;
 
-void frmMainRGM::BuildControls()
-{
+void frmMainRGM::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("RGMClient"));
     const PixelLayout px(this);
@@ -249,8 +240,7 @@ void frmMainRGM::BuildControls()
     lstAnimations_->installEventFilter(this);
 }
 
-void frmMainRGM::BuildMenus()
-{
+void frmMainRGM::BuildMenus() {
     QMenu* menFile = AddMenu(this, "menFile", "File");
     AddMenuItem(menFile, "menNewRGM", "&New Toblin Mapping", this, [this] { NewRGM(); });
     AddMenuItem(menFile, "menOpenRGM", "&Open Toblin Mapping", this, [this] { OpenCommand(); });
@@ -274,8 +264,7 @@ void frmMainRGM::BuildMenus()
                 [this] { editors_.ShowRGDEditor(); });
 }
 
-void frmMainRGM::ConnectEdits()
-{
+void frmMainRGM::ConnectEdits() {
     connect(txtTexture_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (doc_) {
             doc_->SetTexture(FromQ(text));
@@ -332,8 +321,7 @@ void frmMainRGM::ConnectEdits()
     });
 }
 
-void frmMainRGM::SetDocumentControlsEnabled(bool enabled)
-{
+void frmMainRGM::SetDocumentControlsEnabled(bool enabled) {
     txtTexture_->setEnabled(enabled);
     txtBitmap_->setEnabled(enabled);
     command3_->setEnabled(enabled);
@@ -341,8 +329,7 @@ void frmMainRGM::SetDocumentControlsEnabled(bool enabled)
     menSaveRGM_->setEnabled(enabled);
 }
 
-clsJoint* frmMainRGM::SelectedJoint()
-{
+clsJoint* frmMainRGM::SelectedJoint() {
     const int row = SelectedRow(lstJoints_);
     if (!doc_ || row < 0 || row >= doc_->NumJoints()) {
         return nullptr;
@@ -350,8 +337,7 @@ clsJoint* frmMainRGM::SelectedJoint()
     return &doc_->Joints(row);
 }
 
-void frmMainRGM::UpdateCaption()
-{
+void frmMainRGM::UpdateCaption() {
     if (!doc_) {
         setWindowTitle(baseCaption_);
         return;
@@ -359,8 +345,7 @@ void frmMainRGM::UpdateCaption()
     setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
 }
 
-void frmMainRGM::NewRGM()
-{
+void frmMainRGM::NewRGM() {
     if (!newDialog_) {
         newDialog_ = std::make_unique<frmNewRGM>(ui_, this);
     }
@@ -389,8 +374,7 @@ void frmMainRGM::NewRGM()
     UpdateCaption();
 }
 
-bool frmMainRGM::OpenRGM(const std::string& name)
-{
+bool frmMainRGM::OpenRGM(const std::string& name) {
     const std::string path = BaseFolder() + name;
     auto doc = LoadDocumentOrTell<clsRGM>(ui_, this, kRgmFile, path);
     if (!doc) {
@@ -433,16 +417,15 @@ bool frmMainRGM::OpenRGM(const std::string& name)
     return true;
 }
 
-void frmMainRGM::OpenCommand()
-{
+void frmMainRGM::OpenCommand() {
     OpenChosenDocument(ui_, this, kRgmFile, [this](const std::string& name) { OpenRGM(name); });
 }
 
-void frmMainRGM::SaveCommand()
-{
+void frmMainRGM::SaveCommand() {
     // Unlike the other editors, the chosen folder becomes the base folder before the save, so
     // that the mapping's paths are stored relative to it.
-    if (doc_ && SaveUnderChosenName(ui_, this, kRgmFile, fileName_, [this](const std::string& path) {
+    if (doc_ &&
+        SaveUnderChosenName(ui_, this, kRgmFile, fileName_, [this](const std::string& path) {
             SetBaseFolderFrom(path);
             return doc_->Save(path);
         })) {
@@ -450,8 +433,7 @@ void frmMainRGM::SaveCommand()
     }
 }
 
-void frmMainRGM::FillModelLists()
-{
+void frmMainRGM::FillModelLists() {
     const std::string noModel =
         "Cannot open the model " + ShownPath(ltaFile_) + ". " + kTryModelEdit;
     lstAnims_->clear();
@@ -471,8 +453,7 @@ void frmMainRGM::FillModelLists()
     }
 }
 
-void frmMainRGM::ShowDocument()
-{
+void frmMainRGM::ShowDocument() {
     SetDocumentControlsEnabled(true);
     txtModel_->setText(ToQ(ShownPath(doc_->Model())));
     txtName_->setText(ToQ(doc_->Name()));
@@ -488,8 +469,7 @@ void frmMainRGM::ShowDocument()
     }
 }
 
-void frmMainRGM::ShowJoint(int index)
-{
+void frmMainRGM::ShowJoint(int index) {
     if (!doc_ || index < 0 || index >= doc_->NumJoints()) {
         return;
     }
@@ -505,8 +485,7 @@ void frmMainRGM::ShowJoint(int index)
     showingJoint_ = false;
 }
 
-void frmMainRGM::MakeJoint()
-{
+void frmMainRGM::MakeJoint() {
     const int node = SelectedRow(lstNodes_);
     if (!doc_ || node < 0 || (!chkRotate_->isChecked() && !chkTranslate_->isChecked())) {
         return;
@@ -526,8 +505,7 @@ void frmMainRGM::MakeJoint()
     lstJoints_->addItem(JointLine(doc_->Joints(doc_->NumJoints() - 1)));
 }
 
-void frmMainRGM::EnableAnimation()
-{
+void frmMainRGM::EnableAnimation() {
     const int row = SelectedRow(lstAnims_);
     if (!doc_ || row < 0) {
         return;
@@ -540,8 +518,7 @@ void frmMainRGM::EnableAnimation()
     lstAnimations_->addItem(AnimationLine(animation));
 }
 
-void frmMainRGM::RenameJoint()
-{
+void frmMainRGM::RenameJoint() {
     clsJoint* joint = SelectedJoint();
     if (!joint) {
         return;
@@ -554,8 +531,7 @@ void frmMainRGM::RenameJoint()
     }
 }
 
-void frmMainRGM::RenameAnimation()
-{
+void frmMainRGM::RenameAnimation() {
     const int row = SelectedRow(lstAnimations_);
     if (!doc_ || row < 0 || row >= doc_->NumAnimations()) {
         return;
@@ -568,8 +544,7 @@ void frmMainRGM::RenameAnimation()
     }
 }
 
-void frmMainRGM::DeleteJoint()
-{
+void frmMainRGM::DeleteJoint() {
     const int row = SelectedRow(lstJoints_);
     if (!doc_ || row < 0 || row >= doc_->NumJoints()) {
         return;
@@ -581,8 +556,7 @@ void frmMainRGM::DeleteJoint()
     SelectRow(lstJoints_, row - 1);
 }
 
-void frmMainRGM::DeleteAnimation()
-{
+void frmMainRGM::DeleteAnimation() {
     const int row = SelectedRow(lstAnimations_);
     if (!doc_ || row < 0 || row >= doc_->NumAnimations()) {
         return;
@@ -593,8 +567,7 @@ void frmMainRGM::DeleteAnimation()
     SelectRow(lstAnimations_, row - 1);
 }
 
-bool frmMainRGM::eventFilter(QObject* watched, QEvent* event)
-{
+bool frmMainRGM::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == lstJoints_ && key == Qt::Key_F2) {

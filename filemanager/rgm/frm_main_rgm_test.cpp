@@ -30,8 +30,7 @@ using testing::Control;
 using testing::EditorWindowTest;
 using testing::ModalRequest;
 
-QStringList Lines(QListWidget* list)
-{
+QStringList Lines(QListWidget* list) {
     QStringList lines;
     for (int i = 0; i < list->count(); ++i) {
         lines << list->item(i)->text();
@@ -43,16 +42,14 @@ class RgmEditorTest : public EditorWindowTest<frmMainRGM> {
 protected:
     RgmEditorTest() : EditorWindowTest("menOpenRGM", "menSaveRGM") {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         folder.write("models/puppet.lta", testing::kPuppetModelLta);
         lta = folder.file("models/puppet.lta");
         EditorWindowTest::SetUp();
     }
 
     // Answers the next New dialog by typing the two texts and clicking OK.
-    void AnswerNewDialog(const QString& name, const QString& model)
-    {
+    void AnswerNewDialog(const QString& name, const QString& model) {
         ui.AnswerDialog([name, model](QDialog& dialog) {
             Control<QLineEdit>(&dialog, "txtRGMName")->setText(name);
             Control<QLineEdit>(&dialog, "txtModel")->setText(model);
@@ -61,24 +58,21 @@ protected:
     }
 
     // A new mapping "Dog" of the fixture model.
-    void NewDog()
-    {
+    void NewDog() {
         AnswerNewDialog("Dog", QString::fromStdString(lta));
         Trigger("menNewRGM");
         ASSERT_NE(window->Document(), nullptr);
     }
 
     // Makes a joint of node `row` with the given action, answering the name prompt.
-    void MakeJoint(int row, const char* action, const std::string& answer)
-    {
+    void MakeJoint(int row, const char* action, const std::string& answer) {
         Find<QListWidget>("lstNodes")->setCurrentRow(row);
         Find<QRadioButton>(action)->click();
         ui.AnswerText(answer);
         Find<QPushButton>("Command1")->click();
     }
 
-    void EnableAnimation(int row, const std::string& answer)
-    {
+    void EnableAnimation(int row, const std::string& answer) {
         Find<QListWidget>("lstAnims")->setCurrentRow(row);
         ui.AnswerText(answer);
         Find<QPushButton>("Command2")->click();
@@ -87,8 +81,7 @@ protected:
     std::string lta;
 };
 
-TEST_F(RgmEditorTest, StartsWithoutDocumentAndTheDesignedControls)
-{
+TEST_F(RgmEditorTest, StartsWithoutDocumentAndTheDesignedControls) {
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager");
     EXPECT_EQ(window->Document(), nullptr);
     EXPECT_FALSE(Find<QAction>("menSaveRGM")->isEnabled());
@@ -109,8 +102,7 @@ TEST_F(RgmEditorTest, StartsWithoutDocumentAndTheDesignedControls)
     EXPECT_NEAR(double(client->width()) / client->height(), 554.0 / 576.0, 0.01);
 }
 
-TEST_F(RgmEditorTest, NewScansTheModelAndShowsTheNewDocument)
-{
+TEST_F(RgmEditorTest, NewScansTheModelAndShowsTheNewDocument) {
     NewDog();
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - <no name>");
     EXPECT_EQ(Lines(Find<QListWidget>("lstNodes")), QStringList({"root", "Head", "arm"}));
@@ -125,8 +117,7 @@ TEST_F(RgmEditorTest, NewScansTheModelAndShowsTheNewDocument)
     EXPECT_TRUE(ui.Messages().empty());
 }
 
-TEST_F(RgmEditorTest, NewDialogRefusesMissingTextsAndKeepsItsTextsOnlyAfterOk)
-{
+TEST_F(RgmEditorTest, NewDialogRefusesMissingTextsAndKeepsItsTextsOnlyAfterOk) {
     struct Case {
         QString name;
         QString model;
@@ -174,8 +165,7 @@ TEST_F(RgmEditorTest, NewDialogRefusesMissingTextsAndKeepsItsTextsOnlyAfterOk)
     EXPECT_EQ(window->Document()->Name(), "Dog");
 }
 
-TEST_F(RgmEditorTest, NewDialogBrowseButtonFillsTheModelPath)
-{
+TEST_F(RgmEditorTest, NewDialogBrowseButtonFillsTheModelPath) {
     ui.AnswerFile(lta);
     ui.AnswerDialog([](QDialog& dialog) {
         Control<QLineEdit>(&dialog, "txtRGMName")->setText("Cat");
@@ -192,8 +182,7 @@ TEST_F(RgmEditorTest, NewDialogBrowseButtonFillsTheModelPath)
     EXPECT_EQ(window->LtaFile(), lta);
 }
 
-TEST_F(RgmEditorTest, NewWithAnUnreadableModelKeepsThePreviousDocument)
-{
+TEST_F(RgmEditorTest, NewWithAnUnreadableModelKeepsThePreviousDocument) {
     NewDog();
     const std::string missing = folder.file("models/missing.lta");
     AnswerNewDialog("Cat", QString::fromStdString(missing));
@@ -204,24 +193,24 @@ TEST_F(RgmEditorTest, NewWithAnUnreadableModelKeepsThePreviousDocument)
     EXPECT_EQ(window->LtaFile(), lta);
 }
 
-TEST_F(RgmEditorTest, ModelWithoutAnimationsIsReportedAndLeavesTheNodeListAsItWas)
-{
+TEST_F(RgmEditorTest, ModelWithoutAnimationsIsReportedAndLeavesTheNodeListAsItWas) {
     NewDog();
-    folder.write("models/still.lta", "(lt-model-0 (on-load-cmds ((set-node-flags ((\"pole\" 0)))"
-                                     ")))");
+    folder.write("models/still.lta",
+                 "(lt-model-0 (on-load-cmds ((set-node-flags ((\"pole\" 0)))"
+                 ")))");
     const std::string still = folder.file("models/still.lta");
     AnswerNewDialog("Pole", QString::fromStdString(still));
     Trigger("menNewRGM");
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{
-                                 "Cannot open the model " + still +
-                                 ". Try opening the .lta file in ModelEdit and save it from there."});
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{
+                  "Cannot open the model " + still +
+                  ". Try opening the .lta file in ModelEdit and save it from there."});
     EXPECT_EQ(window->Document()->Name(), "Pole");
     EXPECT_EQ(Find<QListWidget>("lstAnims")->count(), 0);
     EXPECT_EQ(Lines(Find<QListWidget>("lstNodes")), QStringList({"root", "Head", "arm"}));
 }
 
-TEST_F(RgmEditorTest, MakingAJointNeedsANodeAndAnAction)
-{
+TEST_F(RgmEditorTest, MakingAJointNeedsANodeAndAnAction) {
     NewDog();
     // No node selected: nothing happens, no prompt.
     Find<QRadioButton>("chkRotate")->click();
@@ -238,8 +227,7 @@ TEST_F(RgmEditorTest, MakingAJointNeedsANodeAndAnAction)
     }
 }
 
-TEST_F(RgmEditorTest, MakingAJointTakesTheControlsAndThePromptsAnswer)
-{
+TEST_F(RgmEditorTest, MakingAJointTakesTheControlsAndThePromptsAnswer) {
     NewDog();
     Find<QLineEdit>("txtMin")->setText("-45");
     Find<QCheckBox>("chkX")->click();
@@ -270,8 +258,7 @@ TEST_F(RgmEditorTest, MakingAJointTakesTheControlsAndThePromptsAnswer)
               QStringList({"No Name (Head)", "Left arm (arm)"}));
 }
 
-TEST_F(RgmEditorTest, EnablingAnAnimationStoresItsModelIndexAndTheAnswerAsItIs)
-{
+TEST_F(RgmEditorTest, EnablingAnAnimationStoresItsModelIndexAndTheAnswerAsItIs) {
     NewDog();
     EnableAnimation(1, "");
     EnableAnimation(2, "Hello");
@@ -286,8 +273,7 @@ TEST_F(RgmEditorTest, EnablingAnAnimationStoresItsModelIndexAndTheAnswerAsItIs)
               QStringList({" (walk)", "Hello (wave)", "Stroll (walk)"}));
 }
 
-TEST_F(RgmEditorTest, EditActionsLandInTheSelectedJointAndTheDocument)
-{
+TEST_F(RgmEditorTest, EditActionsLandInTheSelectedJointAndTheDocument) {
     NewDog();
     MakeJoint(0, "chkRotate", "Base");
     MakeJoint(1, "chkRotate", "Nod");
@@ -349,8 +335,7 @@ TEST_F(RgmEditorTest, EditActionsLandInTheSelectedJointAndTheDocument)
     EXPECT_EQ(window->Document()->Name(), "Dog");
 }
 
-TEST_F(RgmEditorTest, RenameAndDeleteActOnTheSelectedLineByMenuAndKey)
-{
+TEST_F(RgmEditorTest, RenameAndDeleteActOnTheSelectedLineByMenuAndKey) {
     NewDog();
     MakeJoint(0, "chkRotate", "A");
     MakeJoint(1, "chkRotate", "B");
@@ -407,8 +392,7 @@ TEST_F(RgmEditorTest, RenameAndDeleteActOnTheSelectedLineByMenuAndKey)
     EXPECT_EQ(window->Document()->NumAnimations(), 0);
 }
 
-TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindow)
-{
+TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindow) {
     NewDog();
     MakeJoint(1, "chkRotate", "Nod");
     EnableAnimation(2, "Hello");
@@ -454,8 +438,7 @@ TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindo
 class RgmEditorOpenTest : public RgmEditorTest {
 protected:
     // A saved mapping "show/dog.rgm" of the fixture model with one joint and the animation 2.
-    void SetUp() override
-    {
+    void SetUp() override {
         RgmEditorTest::SetUp();
         std::filesystem::create_directories(folder.file("show"));
         NewDog();
@@ -469,8 +452,7 @@ protected:
     }
 };
 
-TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames)
-{
+TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames) {
     Open(folder.file("show/dog.rgm"));
     EXPECT_EQ(ui.Requests()[0].filter, "Toblin Master Files (*.rgm)|*.rgm");
     EXPECT_TRUE(ui.Messages().empty());
@@ -488,8 +470,7 @@ TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames)
               folder.file("show/") + "../models/puppet.ltb");
 }
 
-TEST_F(RgmEditorOpenTest, PathsAreShownAsTheFilesTheyNameAndSavedBackAsStored)
-{
+TEST_F(RgmEditorOpenTest, PathsAreShownAsTheFilesTheyNameAndSavedBackAsStored) {
     // Stored paths in lower case with backslashes; the texture's folder and file exist on disk
     // in another letter case.
     folder.write("show/Tex/Dog.dtx", "");
@@ -514,8 +495,7 @@ TEST_F(RgmEditorOpenTest, PathsAreShownAsTheFilesTheyNameAndSavedBackAsStored)
     EXPECT_EQ(again.Icon(), folder.file("show/") + "..\\icons\\dog.bmp");
 }
 
-TEST_F(RgmEditorOpenTest, OpenLooksInTheBaseFolderOnly)
-{
+TEST_F(RgmEditorOpenTest, OpenLooksInTheBaseFolderOnly) {
     std::filesystem::create_directories(folder.file("elsewhere"));
     std::filesystem::copy_file(folder.file("show/dog.rgm"), folder.file("elsewhere/cat.rgm"));
     Open(folder.file("show/dog.rgm"));
@@ -528,8 +508,7 @@ TEST_F(RgmEditorOpenTest, OpenLooksInTheBaseFolderOnly)
     EXPECT_EQ(window->Document()->Joints(0).Description, "Nod");
 }
 
-TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsItsDocument)
-{
+TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsItsDocument) {
     Open(folder.file("show/dog.rgm"));
     const struct {
         const char* id;
@@ -540,23 +519,23 @@ TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsI
     };
     for (const auto& c : cases) {
         ui.ClearRequests();
-        folder.write("show/bad.rgm",
-                     std::string("<rgm name=\"Bad\" type=\"model\" model=\"..\\\\models\\\\puppet.ltb\" "
-                                 "texture=\"\" icon=\"\"><animation id=\"") +
-                         c.id + "\" name=\"x\"/></rgm>");
+        folder.write(
+            "show/bad.rgm",
+            std::string("<rgm name=\"Bad\" type=\"model\" model=\"..\\\\models\\\\puppet.ltb\" "
+                        "texture=\"\" icon=\"\"><animation id=\"") +
+                c.id + "\" name=\"x\"/></rgm>");
         ASSERT_TRUE(window->OpenRGM("bad.rgm") == false);
         EXPECT_EQ(ui.Messages(),
-                  std::vector<std::string>{"Cannot open the RGM file " + folder.file("show/bad.rgm") +
-                                           "\n" + c.description + "\n" +
-                                           "Please check that the model file has not changed"});
+                  std::vector<std::string>{
+                      "Cannot open the RGM file " + folder.file("show/bad.rgm") + "\n" +
+                      c.description + "\n" + "Please check that the model file has not changed"});
         EXPECT_EQ(window->Document()->Name(), "Dog");
         EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - dog.rgm");
         EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "Dog");
     }
 }
 
-TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNames)
-{
+TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNames) {
     Open(folder.file("show/dog.rgm"));
     std::filesystem::remove(lta);
     ui.ClearRequests();
@@ -570,8 +549,7 @@ TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNam
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - dog.rgm");
 }
 
-TEST_F(RgmEditorOpenTest, ShowingAJointFromAFileDoesNotRewriteIt)
-{
+TEST_F(RgmEditorOpenTest, ShowingAJointFromAFileDoesNotRewriteIt) {
     folder.write("show/odd.rgm",
                  "<rgm name=\"Odd\" model=\"..\\\\models\\\\puppet.ltb\">"
                  "<joint id=\"5\" node=\"arm\" min=\"-1\" max=\"1\" vector=\"0.5,x,-2e1\" "
@@ -589,20 +567,18 @@ TEST_F(RgmEditorOpenTest, ShowingAJointFromAFileDoesNotRewriteIt)
     EXPECT_EQ(joint.Id, "5");
 }
 
-TEST(RgmLeadingNumber, TakesTheLeadingNumberOfAText)
-{
+TEST(RgmLeadingNumber, TakesTheLeadingNumberOfAText) {
     const struct {
         const char* text;
         double value;
     } cases[] = {{"1.0", 1.0}, {"0.0", 0.0}, {"-0.5abc", -0.5}, {"x1", 0.0}, {"", 0.0},
-                 {" 2", 2.0},  {".5", 0.5},  {"1e2", 100.0},    {"0", 0.0}, {"+3,4", 3.0}};
+                 {" 2", 2.0},  {".5", 0.5},  {"1e2", 100.0},    {"0", 0.0},  {"+3,4", 3.0}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
     }
 }
 
-TEST_F(RgmEditorTest, ToolsAndExitGoThroughTheEditorSwitch)
-{
+TEST_F(RgmEditorTest, ToolsAndExitGoThroughTheEditorSwitch) {
     Trigger("menSFFEditor");
     Trigger("menRGDEditor");
     Trigger("menExit");

@@ -36,15 +36,13 @@ class SsfEditorTest : public EditorWindowTest<frmMainSSF> {
 protected:
     SsfEditorTest() : EditorWindowTest("menOpenSSF", "menSaveSSF") {}
 
-    void New()
-    {
+    void New() {
         Trigger("menNewSSF");
         ASSERT_NE(window->Document(), nullptr);
     }
 };
 
-TEST_F(SsfEditorTest, StartsWithoutDocumentAndDisabledControls)
-{
+TEST_F(SsfEditorTest, StartsWithoutDocumentAndDisabledControls) {
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager");
     EXPECT_EQ(window->Document(), nullptr);
     EXPECT_FALSE(Find<QLineEdit>("txtNickname")->isEnabled());
@@ -64,8 +62,7 @@ TEST_F(SsfEditorTest, StartsWithoutDocumentAndDisabledControls)
     EXPECT_EQ(Find<QAction>("menDeleteSound")->text(), "Delete");
 }
 
-TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow)
-{
+TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow) {
     New();
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - <no name>");
     EXPECT_TRUE(Find<QLineEdit>("txtNickname")->isEnabled());
@@ -82,8 +79,7 @@ TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow)
     EXPECT_EQ(window->Document()->Port(), "6000x");
 }
 
-TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab)
-{
+TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab) {
     New();
     auto* list = Find<QListWidget>("lstPuppets");
     // With no line selected, an item box stores nothing.
@@ -155,8 +151,7 @@ TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab)
     EXPECT_EQ(list->count(), 1);
 }
 
-TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm)
-{
+TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm) {
     New();
     auto* list = Find<QListWidget>("lstSounds");
     Click("Command4");
@@ -195,8 +190,7 @@ TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm)
     EXPECT_EQ(SelectedRow(list), -1);
 }
 
-TEST_F(SsfEditorTest, CamerasAndTheMainCameraDropDown)
-{
+TEST_F(SsfEditorTest, CamerasAndTheMainCameraDropDown) {
     New();
     auto* list = Find<QListWidget>("lstCameras");
     Click("Command6");
@@ -232,15 +226,15 @@ TEST_F(SsfEditorTest, CamerasAndTheMainCameraDropDown)
     EXPECT_EQ(window->Document()->Cameras(0).Name, "Close");
 }
 
-TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches)
-{
+TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches) {
     std::filesystem::create_directories(folder.file("show"));
-    const char* cameras = "<camera id=\"0\" name=\"Wide\" position=\"0,0,0\" orientation=\"0,0,0\"/>"
-                          "<camera id=\"1\" name=\"Close\" position=\"0,0,0\" orientation=\"0,0,0\"/>";
-    folder.write("show/a.ssf", std::string("<scene world=\"w\" maincamera=\"1\">") + cameras +
-                                   "</scene>");
-    folder.write("show/b.ssf", std::string("<scene world=\"w\" maincamera=\"7\">") + cameras +
-                                   "</scene>");
+    const char* cameras =
+        "<camera id=\"0\" name=\"Wide\" position=\"0,0,0\" orientation=\"0,0,0\"/>"
+        "<camera id=\"1\" name=\"Close\" position=\"0,0,0\" orientation=\"0,0,0\"/>";
+    folder.write("show/a.ssf",
+                 std::string("<scene world=\"w\" maincamera=\"1\">") + cameras + "</scene>");
+    folder.write("show/b.ssf",
+                 std::string("<scene world=\"w\" maincamera=\"7\">") + cameras + "</scene>");
     auto* mainCamera = Find<QComboBox>("txtMainCamera");
     Open(folder.file("show/a.ssf"));
     EXPECT_EQ(mainCamera->count(), 1);
@@ -253,8 +247,7 @@ TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches)
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - b.ssf");
 }
 
-TEST_F(SsfEditorTest, WorldButtonStoresTheFixedFolderAndTheNameLessItsExtension)
-{
+TEST_F(SsfEditorTest, WorldButtonStoresTheFixedFolderAndTheNameLessItsExtension) {
     New();
     ui.AnswerFile(folder.file("maps/Castle.dat"));
     Click("Command5");
@@ -265,8 +258,7 @@ TEST_F(SsfEditorTest, WorldButtonStoresTheFixedFolderAndTheNameLessItsExtension)
     EXPECT_EQ(BaseFolder(), "");
 }
 
-TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
-{
+TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene) {
     New();
     Type("txtNickname", "Main");
     Click("Command1");
@@ -296,8 +288,8 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
     // A failed open keeps everything; later edits still go to the open scene.
     folder.write("show/broken.ssf", "<scene world=\"w\"><puppet id=\"0\"/></scene>");
     Open(folder.file("show/broken.ssf"));
-    EXPECT_EQ(ui.Messages(),
-              std::vector<std::string>{"Cannot open the SSF file " + folder.file("show/broken.ssf")});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open the SSF file " +
+                                                      folder.file("show/broken.ssf")});
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - one.ssf");
     EXPECT_EQ(window->FileName(), "one.ssf");
     EXPECT_EQ(Find<QLineEdit>("txtNickname")->text(), "Main");
@@ -311,8 +303,7 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
     EXPECT_EQ(window->Document()->Nickname(), "Second");
 }
 
-TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEditor)
-{
+TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEditor) {
     New();
     Trigger("menEditRGM");
     Click("Command1");
@@ -327,8 +318,7 @@ TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEdit
                                         "ShowRGMEditor", "ShowRGDEditor", "ExitAll"}));
 }
 
-TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn)
-{
+TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn) {
     clsScriptedModalUi ui;
     clsRecordingEditorSwitch editors;
     frmMainSSF window(ui, editors);

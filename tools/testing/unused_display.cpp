@@ -48,8 +48,8 @@ UnusedDisplay::UnusedDisplay() {
             return;
         }
     }
-    error_ = "every display from :" + std::to_string(kFirstNumber) + " to :" +
-             std::to_string(kLastNumber) + " is in use";
+    error_ = "every display from :" + std::to_string(kFirstNumber) +
+             " to :" + std::to_string(kLastNumber) + " is in use";
 }
 
 UnusedDisplay::~UnusedDisplay() {

@@ -22,7 +22,8 @@ class UdpReceiver {
 public:
     UdpReceiver() {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0) throw std::runtime_error("UdpReceiver: socket() failed");
+        if (fd_ < 0)
+            throw std::runtime_error("UdpReceiver: socket() failed");
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -44,15 +45,18 @@ public:
     // The next datagram, or nothing when none arrives within the wait.
     std::optional<std::string> receive(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
         pollfd ready{fd_, POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return std::nullopt;
+        if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+            return std::nullopt;
         char buffer[65536];
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n < 0) return std::nullopt;
+        if (n < 0)
+            return std::nullopt;
         return std::string(buffer, static_cast<size_t>(n));
     }
 
     // Every datagram that arrives until none has come for `quiet`.
-    std::vector<std::string> drain(std::chrono::milliseconds quiet = std::chrono::milliseconds(200)) {
+    std::vector<std::string> drain(
+        std::chrono::milliseconds quiet = std::chrono::milliseconds(200)) {
         std::vector<std::string> all;
         while (auto datagram = receive(quiet)) all.push_back(*datagram);
         return all;

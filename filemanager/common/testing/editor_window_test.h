@@ -27,12 +27,9 @@ template <typename Window>
 class EditorWindowTest : public ::testing::Test {
 protected:
     EditorWindowTest(const char* openAction, const char* saveAction)
-        : openAction_(openAction), saveAction_(saveAction)
-    {
-    }
+        : openAction_(openAction), saveAction_(saveAction) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ClearBaseFolder();
         window = std::make_unique<Window>(ui, editors);
         window->show();
@@ -42,30 +39,26 @@ protected:
 
     // The window's control of that object name and type (the test fails when there is none).
     template <typename T>
-    T* Find(const char* name)
-    {
+    T* Find(const char* name) {
         return Control<T>(window.get(), name);
     }
 
     void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
     void Click(const char* button) { Find<QPushButton>(button)->click(); }
     // Replaces the box's text by typing `text` into it, key by key.
-    void Type(const char* box, const QString& text)
-    {
+    void Type(const char* box, const QString& text) {
         Find<QLineEdit>(box)->clear();
         QTest::keyClicks(Find<QLineEdit>(box), text);
     }
 
     // Saves the window's document through File > Save, answering the dialog with `path`.
-    void SaveAs(const std::string& path)
-    {
+    void SaveAs(const std::string& path) {
         ui.AnswerFile(path);
         Trigger(saveAction_);
     }
 
     // Opens `path` through File > Open.
-    void Open(const std::string& path)
-    {
+    void Open(const std::string& path) {
         ui.AnswerFile(path);
         Trigger(openAction_);
     }

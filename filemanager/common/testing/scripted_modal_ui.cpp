@@ -8,8 +8,7 @@ namespace toblins::testing {
 
 clsScriptedModalUi::~clsScriptedModalUi() = default;
 
-void clsScriptedModalUi::ShowMessage(QWidget*, const std::string& text)
-{
+void clsScriptedModalUi::ShowMessage(QWidget*, const std::string& text) {
     ModalRequest request;
     request.kind = ModalRequest::Kind::Message;
     request.text = text;
@@ -17,8 +16,7 @@ void clsScriptedModalUi::ShowMessage(QWidget*, const std::string& text)
 }
 
 std::string clsScriptedModalUi::OpenFileName(QWidget*, const std::string& filter,
-                                             const std::string& initialName)
-{
+                                             const std::string& initialName) {
     ModalRequest request;
     request.kind = ModalRequest::Kind::OpenFile;
     request.filter = filter;
@@ -35,8 +33,7 @@ std::string clsScriptedModalUi::OpenFileName(QWidget*, const std::string& filter
 
 std::string clsScriptedModalUi::SaveFileName(QWidget*, const std::string& filter,
                                              const std::string& initialName,
-                                             const std::string& defaultExtension)
-{
+                                             const std::string& defaultExtension) {
     ModalRequest request;
     request.kind = ModalRequest::Kind::SaveFile;
     request.filter = filter;
@@ -53,8 +50,7 @@ std::string clsScriptedModalUi::SaveFileName(QWidget*, const std::string& filter
 }
 
 std::string clsScriptedModalUi::AskText(QWidget*, const std::string& prompt,
-                                        const std::string& preset)
-{
+                                        const std::string& preset) {
     ModalRequest request;
     request.kind = ModalRequest::Kind::AskText;
     request.text = prompt;
@@ -69,8 +65,7 @@ std::string clsScriptedModalUi::AskText(QWidget*, const std::string& prompt,
     return answer;
 }
 
-void clsScriptedModalUi::RunDialog(QDialog& dialog)
-{
+void clsScriptedModalUi::RunDialog(QDialog& dialog) {
     ModalRequest request;
     request.kind = ModalRequest::Kind::Dialog;
     request.dialogName = dialog.objectName().toStdString();
@@ -91,8 +86,7 @@ void clsScriptedModalUi::RunDialog(QDialog& dialog)
     }
 }
 
-std::vector<std::string> clsScriptedModalUi::Messages() const
-{
+std::vector<std::string> clsScriptedModalUi::Messages() const {
     std::vector<std::string> messages;
     for (const ModalRequest& request : requests_) {
         if (request.kind == ModalRequest::Kind::Message) {

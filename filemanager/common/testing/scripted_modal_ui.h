@@ -35,7 +35,9 @@ public:
     // The next name prompt returns this answer (an empty text is what Cancel gives).
     void AnswerText(std::string answer) { texts_.push_back(std::move(answer)); }
     // The next dialog run calls this script with the dialog; it returns when the script does.
-    void AnswerDialog(std::function<void(QDialog&)> script) { dialogs_.push_back(std::move(script)); }
+    void AnswerDialog(std::function<void(QDialog&)> script) {
+        dialogs_.push_back(std::move(script));
+    }
 
     void ShowMessage(QWidget* parent, const std::string& text) override;
     std::string OpenFileName(QWidget* parent, const std::string& filter,

@@ -13,8 +13,7 @@
 #include <vector>
 
 // Test failures print a QString as its text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
+inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
@@ -25,8 +24,7 @@ namespace toblins::testing {
 // The control of that object name and type that belongs to `window` itself (not to a dialog
 // owned by it). Fails the test and returns null when there is none.
 // The window a control or menu entry belongs to (a menu's popup counts as part of its window).
-inline QWidget* OwnerWindow(QObject* object)
-{
+inline QWidget* OwnerWindow(QObject* object) {
     for (QObject* o = object; o != nullptr; o = o->parent()) {
         if (o->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(o);
@@ -39,8 +37,7 @@ inline QWidget* OwnerWindow(QObject* object)
 }
 
 template <typename T>
-T* Control(QWidget* window, const char* name)
-{
+T* Control(QWidget* window, const char* name) {
     for (T* child : window->findChildren<T*>(QString::fromUtf8(name))) {
         if (OwnerWindow(child) == window) {
             return child;
@@ -60,13 +57,11 @@ public:
     void ShowRGMEditor() override { calls.push_back("ShowRGMEditor"); }
     void ShowSSFEditor() override { calls.push_back("ShowSSFEditor"); }
     void ShowRGDEditor() override { calls.push_back("ShowRGDEditor"); }
-    bool OpenRGM(const std::string& fileName) override
-    {
+    bool OpenRGM(const std::string& fileName) override {
         calls.push_back("OpenRGM " + fileName);
         return true;
     }
-    bool OpenSSF(const std::string& fileName) override
-    {
+    bool OpenSSF(const std::string& fileName) override {
         calls.push_back("OpenSSF " + fileName);
         return true;
     }
