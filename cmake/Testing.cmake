@@ -26,10 +26,16 @@ function(gantrix_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  # The logs the devices and sinks write go to the build tree, never to the user's own log folder;
-  # tests that read a log set a private folder of their own.
-  list(PREPEND ARG_ENVIRONMENT "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
-  add_executable(${name} ${ARG_SOURCES})
+  # gtest_discover_tests hands its properties on as a flat list (CMake 3.25), so an ENVIRONMENT of
+  # two variables would lose the second one without a word: one variable at most.
+  list(LENGTH ARG_ENVIRONMENT variables)
+  if(variables GREATER 1)
+    message(FATAL_ERROR "gantrix_test(${name}): one ENVIRONMENT variable at most")
+  endif()
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tools/testing/test_state_home.cpp)
+  # The logs the devices and sinks write go to the build tree (test_state_home.cpp).
+  target_compile_definitions(${name} PRIVATE
+    GANTRIX_TEST_STATE_HOME="${CMAKE_BINARY_DIR}/test-state")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name}
