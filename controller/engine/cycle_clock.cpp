@@ -33,11 +33,10 @@ void CycleClock::start() {
     deadline_ = monotonicNow() + period_.count();
 }
 
-CycleStep planCycle(int64_t deadline, int64_t now, int64_t period) {
+CycleStep planCycle(int64_t deadline, int64_t now, int64_t period, int64_t catchUpLimit) {
     CycleStep step;
-    if (now - deadline >= period) {
-        // A whole period or more behind: skip to the last deadline passed, keeping the phase, so
-        // the cycle runs at once and the next one is back on the grid.
+    if (now - deadline >= catchUpLimit * period) {
+        // Too far behind to catch up: go on from the last deadline passed, keeping the phase.
         step.dropped = (now - deadline) / period;
         deadline += step.dropped * period;
     }
@@ -47,7 +46,8 @@ CycleStep planCycle(int64_t deadline, int64_t now, int64_t period) {
 }
 
 void CycleClock::waitForNextCycle() {
-    const CycleStep step = planCycle(deadline_, monotonicNow(), period_.count());
+    const int64_t catchUpLimit = std::chrono::nanoseconds(kCatchUpLimit) / period_;
+    const CycleStep step = planCycle(deadline_, monotonicNow(), period_.count(), catchUpLimit);
     missed_ += step.dropped;
     const timespec until{static_cast<time_t>(step.wakeAt / kNanosPerSecond),
                          static_cast<long>(step.wakeAt % kNanosPerSecond)};

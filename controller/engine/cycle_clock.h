@@ -6,21 +6,25 @@
 namespace gantrix {
 
 // One step of the clock, worked out from the current deadline and the time now (nanoseconds of
-// the monotonic clock): when to wake up, the deadline after that one, and how many deadlines were
-// dropped because the cycle ran a whole period late or more.
+// the monotonic clock): when to wake up (at once when the deadline has passed), the deadline after
+// that one, and how many deadlines were dropped because the loop fell `catchUpLimit` periods or
+// more behind.
 struct CycleStep {
     int64_t wakeAt = 0;
     int64_t nextDeadline = 0;
     int64_t dropped = 0;
 };
-CycleStep planCycle(int64_t deadline, int64_t now, int64_t period);
+CycleStep planCycle(int64_t deadline, int64_t now, int64_t period, int64_t catchUpLimit);
 
-// Paces a periodic loop on absolute deadlines of the monotonic clock: deadline n is the first one
-// plus n periods, so a late cycle does not shift the ones after it. A cycle that overran by a
-// whole period or more drops the deadlines it missed (keeping the phase) rather than running a
-// burst of catch-up cycles.
+// Paces a periodic loop on absolute deadlines of the monotonic clock: each deadline is the
+// previous one plus one period, so a late cycle does not shift the ones after it and the mean
+// period stays the period. Cycles that fell behind run at once until the loop is back on time;
+// only after a stall of a whole second or more (a suspended machine) are the missed deadlines
+// dropped, keeping the phase, instead of running that many cycles back to back.
 class CycleClock {
 public:
+    static constexpr std::chrono::seconds kCatchUpLimit{1};
+
     explicit CycleClock(std::chrono::nanoseconds period);
 
     // Sets the first deadline one period from now.
@@ -29,7 +33,7 @@ public:
     void waitForNextCycle();
 
     std::chrono::nanoseconds period() const { return period_; }
-    // Deadlines dropped so far because a cycle ran a whole period late or more.
+    // Deadlines dropped so far after stalls of kCatchUpLimit or more.
     int64_t missedDeadlines() const { return missed_; }
 
 private:

@@ -439,9 +439,10 @@ TEST_F(InputManagerTest, TheSchedulingOfThePollingThreadIsLoggedOncePerProcess) 
     EXPECT_LE(lines, 1u) << log;
 }
 
-// The cycle's clock keeps its phase: deadlines are the first one plus whole periods, whatever the
-// work in between took; a cycle late by a whole period or more drops the deadlines it missed
-// rather than running a burst. Worked out without sleeping (period 10, times in the same unit).
+// The cycle's clock keeps its phase: each deadline is the previous one plus a period, whatever the
+// work in between took, so late cycles run at once until the loop is back on time; only a stall of
+// the catch-up limit or more drops deadlines. Worked out without sleeping (period 10, limit 5
+// periods, times in the same unit).
 TEST(CycleClockTest, DeadlinesStayOnTheirPhase) {
     struct Case {
         int64_t deadline, now;
@@ -451,13 +452,14 @@ TEST(CycleClockTest, DeadlinesStayOnTheirPhase) {
         {100, 93, {100, 110, 0}},   // early: sleep until the deadline
         {100, 100, {100, 110, 0}},  // on time
         {100, 107, {100, 110, 0}},  // late: run at once, the next deadline does not move
-        {100, 109, {100, 110, 0}},  // nearly a whole period late: still no deadline dropped
-        {100, 110, {110, 120, 1}},  // a whole period late: one deadline dropped
-        {100, 137, {130, 140, 3}},  // three dropped, back on the grid
+        {100, 125, {100, 110, 0}},  // two periods behind: run at once, catching up
+        {100, 149, {100, 110, 0}},  // just within the limit: still catching up
+        {100, 150, {150, 160, 5}},  // at the limit: five deadlines dropped, back on the grid
+        {100, 1237, {1230, 1240, 113}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);
-        const CycleStep step = planCycle(c.deadline, c.now, 10);
+        const CycleStep step = planCycle(c.deadline, c.now, 10, 5);
         EXPECT_EQ(step.wakeAt, c.expected.wakeAt);
         EXPECT_EQ(step.nextDeadline, c.expected.nextDeadline);
         EXPECT_EQ(step.dropped, c.expected.dropped);
