@@ -15,12 +15,14 @@ function(gantrix_folder_label out)
 endfunction()
 
 # gantrix_test(<name> [LABEL <area>] SOURCES <files...> LIBS <libs...> [ENVIRONMENT <VAR=value...>])
-# The label is the folder's (gantrix_folder_label); a LABEL given must agree with it.
+# The label is always the folder's (gantrix_folder_label); LABEL may repeat it.
 function(gantrix_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   gantrix_folder_label(folder_label)
+  # A LABEL of another area (from before labels followed the folders) is overruled, and said so.
   if(ARG_LABEL AND NOT ARG_LABEL STREQUAL folder_label)
-    message(FATAL_ERROR "gantrix_test(${name}): LABEL ${ARG_LABEL} is not this folder's, ${folder_label}")
+    message(AUTHOR_WARNING "gantrix_test(${name}): LABEL ${ARG_LABEL} is not this folder's; "
+                           "the test is labelled ${folder_label}")
   endif()
   set(ARG_LABEL ${folder_label})
   if(NOT ARG_TIMEOUT)
