@@ -16,6 +16,14 @@ clsNumberBox::clsNumberBox(QLineEdit* box, QString field, Kind kind, clsModalUi&
         box_->setMaxLength(std::max<int>(maxTyped_, static_cast<int>(kept_.size())));
     }
     connect(box_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!box_->isModified()) {
+            editing_ = false;
+        } else if (!editing_) {
+            // The user's first change since the box last showed a value: that value is what a
+            // refused edit returns to, not a number typed on the way ("9" while "90.0" is erased).
+            editing_ = true;
+            beforeEdit_ = kept_;
+        }
         if (MayStore(text)) {
             kept_ = text;
         }
@@ -53,11 +61,12 @@ void clsNumberBox::Show(const QString& text) {
 void clsNumberBox::Finish() {
     const QString typed = box_->text();
     if (!box_->isModified() || IsNumber(typed)) {
+        editing_ = false;
         return;
     }
-    // The kept value goes back first, so that the focus the message takes cannot finish the
-    // edit a second time.
-    Show(kept_);
+    // The value from before the edit goes back (and is stored again) first, so that the focus
+    // the message takes cannot finish the edit a second time.
+    Show(editing_ ? beforeEdit_ : kept_);
     const QString rule = kind_ == Kind::Port ? QStringLiteral("a whole number from 1 to 65535")
                                              : QStringLiteral("a number");
     const QString kept =

@@ -12,8 +12,9 @@ class clsModalUi;
 // Keeps a text box whose value the controller reads as a number from giving the document
 // anything else. While the user types, only texts that are numbers may be stored (MayStore); when
 // the user finishes (Return, or the box loses the focus) with a text that is not one, the box
-// shows the kept value again and a message names the field. Texts the program puts into the box
-// (a stored value shown) are taken as they are. Owned by the box.
+// shows (and so stores again) the value it held before the edit, and a message names the field.
+// Texts the program puts into the box (a stored value shown) are taken as they are. Owned by the
+// box.
 class clsNumberBox : public QObject {
 public:
     enum class Kind {
@@ -43,6 +44,8 @@ private:
     clsModalUi& ui_;
     int maxTyped_;
     QString kept_;
+    bool editing_ = false;  // the user has changed the text since the box last showed a value
+    QString beforeEdit_;    // the value the box held when the user began changing it
 };
 
 }  // namespace toblins

@@ -584,10 +584,13 @@ TEST_F(RgmEditorTest, LimitsThatAreNotNumbersAreRefusedAndTheStoredValueKept) {
     const Case cases[] = {
         {"txtMax", "abc", "90.0",
          "MAX must be a number: \"abc\" is not one, so MAX stays \"90.0\"."},
-        {"txtMax", "30abc", "30",
-         "MAX must be a number: \"30abc\" is not one, so MAX stays \"30\"."},
+        // The numbers typed on the way ("3", "30") were stored; the edit returns to the value
+        // from before it.
+        {"txtMax", "30abc", "90.0",
+         "MAX must be a number: \"30abc\" is not one, so MAX stays \"90.0\"."},
         {"txtMin", "-", "-90.0", "MIN must be a number: \"-\" is not one, so MIN stays \"-90.0\"."},
-        {"txtMin", "1 ", "1", "MIN must be a number: \"1 \" is not one, so MIN stays \"1\"."},
+        {"txtMin", "1 ", "-90.0",
+         "MIN must be a number: \"1 \" is not one, so MIN stays \"-90.0\"."},
         {"txtMin", "-45.5", "-45.5", ""},
         {"txtMax", "1e2", "1e2", ""},
     };

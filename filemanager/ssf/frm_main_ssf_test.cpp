@@ -325,6 +325,7 @@ TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEdit
 TEST_F(SsfEditorTest, PortsAndVectorComponentsThatAreNotNumbersAreRefused) {
     New();
     Type("txtPort", "6000");
+    QTest::keyClick(Find<QLineEdit>("txtPort"), Qt::Key_Return);
     Click("Command1");
     Click("Command6");
     struct Case {
@@ -337,17 +338,19 @@ TEST_F(SsfEditorTest, PortsAndVectorComponentsThatAreNotNumbersAreRefused) {
         {"txtPort", "6000x", "6000",
          "Port must be a whole number from 1 to 65535: \"6000x\" is not one, so Port stays "
          "\"6000\"."},
-        {"txtPort", "70000", "7000",
+        // "7000" was stored on the way; the edit returns to the value from before it.
+        {"txtPort", "70000", "6000",
          "Port must be a whole number from 1 to 65535: \"70000\" is not one, so Port stays "
-         "\"7000\"."},
-        {"txtPort", "-1", "7000",
+         "\"6000\"."},
+        {"txtPort", "-1", "6000",
          "Port must be a whole number from 1 to 65535: \"-1\" is not one, so Port stays "
-         "\"7000\"."},
+         "\"6000\"."},
         {"txtPosY", "a", "0.0",
          "Puppet position Y must be a number: \"a\" is not one, so Puppet position Y stays "
          "\"0.0\"."},
-        {"txtScaleZ", "2,5", "2",
-         "Puppet scale Z must be a number: \"2,5\" is not one, so Puppet scale Z stays \"2\"."},
+        {"txtScaleZ", "2,5", "1.0",
+         "Puppet scale Z must be a number: \"2,5\" is not one, so Puppet scale Z stays "
+         "\"1.0\"."},
         {"txtOriZCam", "", "0.0",
          "Camera orientation Z must be a number: \"\" is not one, so Camera orientation Z stays "
          "\"0.0\"."},
@@ -375,7 +378,7 @@ TEST_F(SsfEditorTest, PortsAndVectorComponentsThatAreNotNumbersAreRefused) {
                                                    : std::vector<std::string>{c.message});
     }
     EXPECT_EQ(window->PuppetLine(0),
-              QString(30, ' ') + "(0.0,0.0,0.0)   (1.0,1.0,2)     (-1.5e2,0.0,0.0)");
+              QString(30, ' ') + "(0.0,0.0,0.0)   (1.0,1.0,1.0)   (-1.5e2,0.0,0.0)");
 }
 
 TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn) {
