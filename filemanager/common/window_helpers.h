@@ -17,13 +17,11 @@ class QWidget;
 // Small helpers shared by the three editor windows.
 namespace toblins {
 
-inline QString ToQ(const std::string& text)
-{
+inline QString ToQ(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-inline std::string FromQ(const QString& text)
-{
+inline std::string FromQ(const QString& text) {
     return text.toStdString();
 }
 
@@ -41,8 +39,9 @@ int SelectedRow(const QListWidget* list);
 // Selects line `row` of the list (making it the current line), or clears the selection for -1.
 void SelectRow(QListWidget* list, int row);
 
-// The line padded with blanks to start its next column at `column`; a line that already reaches
-// that column gets one blank, so that a long text never runs into the next column's text.
+// The line padded with blanks to start its next column at `column`. A line that ends exactly
+// there is left as it is; one that runs past it gets one blank, so that a long text never runs
+// into the next column's text.
 QString PadColumn(const QString& line, int column);
 
 // A vector shown in a list line: "(" X "," Y "," Z ")".
@@ -63,8 +62,7 @@ QMenu* AddMenu(QMainWindow* window, const char* name, const char* caption);
 // long as `context` (the window) exists.
 template <typename Handler>
 QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, QObject* context,
-                     Handler handler)
-{
+                     Handler handler) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
     action->setObjectName(QString::fromUtf8(name));
     QObject::connect(action, &QAction::triggered, context, handler);

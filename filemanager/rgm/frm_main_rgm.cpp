@@ -3,6 +3,7 @@
 #include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
+#include "filemanager/common/number_box.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/common/pixel_layout.h"
 #include "filemanager/common/window_helpers.h"
@@ -35,8 +36,7 @@ constexpr const char* kTryModelEdit =
 
 // The path with its last character replaced: a model's binary (.ltb) and text (.lta) forms
 // differ only there.
-std::string WithLastChar(std::string path, char last)
-{
+std::string WithLastChar(std::string path, char last) {
     if (!path.empty()) {
         path.back() = last;
     }
@@ -47,15 +47,13 @@ std::string WithLastChar(std::string path, char last)
 // folder followed by a path as the file stores it (..\models\dog.ltb); shown so, with its
 // backslashes, it would not name the file on this system. It is shown as the file that the
 // editor actually opens: '/' as the separator, and the letter case found on disk.
-std::string ShownPath(const std::string& path)
-{
+std::string ShownPath(const std::string& path) {
     return ResolveStoredPath(path);
 }
 
 // Checks every animation id of `doc` against the model's animation list and, when all fit,
 // returns an empty text; otherwise a short description of the first one that does not.
-std::string CheckAnimationIds(const clsRGM& doc, const std::vector<std::string>& modelAnimations)
-{
+std::string CheckAnimationIds(const clsRGM& doc, const std::vector<std::string>& modelAnimations) {
     for (int i = 0; i < doc.NumAnimations(); ++i) {
         const std::string& id = doc.Animations(i).Id;
         std::size_t index = 0;
@@ -72,8 +70,7 @@ std::string CheckAnimationIds(const clsRGM& doc, const std::vector<std::string>&
 }
 
 // A borderless box on the dialog-face background, for texts shown rather than typed.
-void MakeFlat(QLineEdit* box)
-{
+void MakeFlat(QLineEdit* box) {
     box->setFrame(false);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
@@ -82,18 +79,15 @@ void MakeFlat(QLineEdit* box)
 
 }  // namespace
 
-QString JointLine(const clsJoint& joint)
-{
+QString JointLine(const clsJoint& joint) {
     return ToQ(joint.Description) + QStringLiteral(" (") + ToQ(joint.Node) + QLatin1Char(')');
 }
 
-QString AnimationLine(const clsAnimation& animation)
-{
+QString AnimationLine(const clsAnimation& animation) {
     return ToQ(animation.Name) + QStringLiteral(" (") + ToQ(animation.Anim) + QLatin1Char(')');
 }
 
-double LeadingNumber(const std::string& text)
-{
+double LeadingNumber(const std::string& text) {
     static const QRegularExpression number(
         QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
     const QRegularExpressionMatch match = number.match(ToQ(text));
@@ -101,8 +95,7 @@ double LeadingNumber(const std::string& text)
 }
 
 frmMainRGM::frmMainRGM(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), editors_(editors)
-{
+    : QMainWindow(parent), ui_(ui), editors_(editors) {
     setObjectName(QStringLiteral("frmMainRGM"));
     baseCaption_ = QStringLiteral("Toblin Mapping Manager");
     setWindowTitle(baseCaption_);
@@ -114,8 +107,7 @@ frmMainRGM::frmMainRGM(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
 
 frmMainRGM::~frmMainRGM() = default;
 
-void frmMainRGM::BuildControls()
-{
+void frmMainRGM::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("RGMClient"));
     const PixelLayout px(this);
@@ -195,12 +187,13 @@ void frmMainRGM::BuildControls()
     px.Place(px.Label(frame2, "Label4", "MIN"), 12, 28, 20, 13);
     txtMin_ = new QLineEdit(QStringLiteral("-90.0"), frame2);
     txtMin_->setObjectName(QStringLiteral("txtMin"));
-    txtMin_->setMaxLength(6);
+    // Six characters may be typed; a longer stored limit is still shown whole.
+    minBox_ = new clsNumberBox(txtMin_, QStringLiteral("MIN"), clsNumberBox::Kind::Decimal, ui_, 6);
     px.Place(txtMin_, 44, 24, 33, 21);
     px.Place(px.Label(frame2, "Label5", "MAX"), 12, 52, 23, 13);
     txtMax_ = new QLineEdit(QStringLiteral("90.0"), frame2);
     txtMax_->setObjectName(QStringLiteral("txtMax"));
-    txtMax_->setMaxLength(6);
+    maxBox_ = new clsNumberBox(txtMax_, QStringLiteral("MAX"), clsNumberBox::Kind::Decimal, ui_, 6);
     px.Place(txtMax_, 44, 48, 33, 21);
 
     auto* frame3 = new QGroupBox(QStringLiteral("Vector"), frame1);
@@ -225,11 +218,7 @@ void frmMainRGM::BuildControls()
     px.Place(px.Label(frame1, "Label6", "Animations enabled"), 292, 280, 92, 13);
     lstAnimations_ = makeList("lstAnimations", 292, 296, 249, 157);
 
-    // Labels are sized for the design font; let a wider system font run on rather than clip.
-    for (QLabel* label : client->findChildren<QLabel*>()) {
-        label->adjustSize();
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
-    }
+    LetLabelsRunOn(client);
 
     connect(command1, &QPushButton::clicked, this, &frmMainRGM::MakeJoint);
     connect(command2, &QPushButton::clicked, this, &frmMainRGM::EnableAnimation);
@@ -249,8 +238,7 @@ void frmMainRGM::BuildControls()
     lstAnimations_->installEventFilter(this);
 }
 
-void frmMainRGM::BuildMenus()
-{
+void frmMainRGM::BuildMenus() {
     QMenu* menFile = AddMenu(this, "menFile", "File");
     AddMenuItem(menFile, "menNewRGM", "&New Toblin Mapping", this, [this] { NewRGM(); });
     AddMenuItem(menFile, "menOpenRGM", "&Open Toblin Mapping", this, [this] { OpenCommand(); });
@@ -274,8 +262,7 @@ void frmMainRGM::BuildMenus()
                 [this] { editors_.ShowRGDEditor(); });
 }
 
-void frmMainRGM::ConnectEdits()
-{
+void frmMainRGM::ConnectEdits() {
     connect(txtTexture_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (doc_) {
             doc_->SetTexture(FromQ(text));
@@ -286,13 +273,14 @@ void frmMainRGM::ConnectEdits()
             doc_->SetIcon(FromQ(text));
         }
     });
+    // A limit is stored only as a number; the box's guard tells the user otherwise.
     connect(txtMin_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_) {
+        if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_ && minBox_->MayStore(text)) {
             joint->Min = FromQ(text);
         }
     });
     connect(txtMax_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_) {
+        if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_ && maxBox_->MayStore(text)) {
             joint->Max = FromQ(text);
         }
     });
@@ -332,8 +320,7 @@ void frmMainRGM::ConnectEdits()
     });
 }
 
-void frmMainRGM::SetDocumentControlsEnabled(bool enabled)
-{
+void frmMainRGM::SetDocumentControlsEnabled(bool enabled) {
     txtTexture_->setEnabled(enabled);
     txtBitmap_->setEnabled(enabled);
     command3_->setEnabled(enabled);
@@ -341,8 +328,7 @@ void frmMainRGM::SetDocumentControlsEnabled(bool enabled)
     menSaveRGM_->setEnabled(enabled);
 }
 
-clsJoint* frmMainRGM::SelectedJoint()
-{
+clsJoint* frmMainRGM::SelectedJoint() {
     const int row = SelectedRow(lstJoints_);
     if (!doc_ || row < 0 || row >= doc_->NumJoints()) {
         return nullptr;
@@ -350,8 +336,7 @@ clsJoint* frmMainRGM::SelectedJoint()
     return &doc_->Joints(row);
 }
 
-void frmMainRGM::UpdateCaption()
-{
+void frmMainRGM::UpdateCaption() {
     if (!doc_) {
         setWindowTitle(baseCaption_);
         return;
@@ -359,8 +344,7 @@ void frmMainRGM::UpdateCaption()
     setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
 }
 
-void frmMainRGM::NewRGM()
-{
+void frmMainRGM::NewRGM() {
     if (!newDialog_) {
         newDialog_ = std::make_unique<frmNewRGM>(ui_, this);
     }
@@ -389,8 +373,7 @@ void frmMainRGM::NewRGM()
     UpdateCaption();
 }
 
-bool frmMainRGM::OpenRGM(const std::string& name)
-{
+bool frmMainRGM::OpenRGM(const std::string& name) {
     const std::string path = BaseFolder() + name;
     auto doc = LoadDocumentOrTell<clsRGM>(ui_, this, kRgmFile, path);
     if (!doc) {
@@ -433,16 +416,15 @@ bool frmMainRGM::OpenRGM(const std::string& name)
     return true;
 }
 
-void frmMainRGM::OpenCommand()
-{
+void frmMainRGM::OpenCommand() {
     OpenChosenDocument(ui_, this, kRgmFile, [this](const std::string& name) { OpenRGM(name); });
 }
 
-void frmMainRGM::SaveCommand()
-{
+void frmMainRGM::SaveCommand() {
     // Unlike the other editors, the chosen folder becomes the base folder before the save, so
     // that the mapping's paths are stored relative to it.
-    if (doc_ && SaveUnderChosenName(ui_, this, kRgmFile, fileName_, [this](const std::string& path) {
+    if (doc_ &&
+        SaveUnderChosenName(ui_, this, kRgmFile, fileName_, [this](const std::string& path) {
             SetBaseFolderFrom(path);
             return doc_->Save(path);
         })) {
@@ -450,8 +432,7 @@ void frmMainRGM::SaveCommand()
     }
 }
 
-void frmMainRGM::FillModelLists()
-{
+void frmMainRGM::FillModelLists() {
     const std::string noModel =
         "Cannot open the model " + ShownPath(ltaFile_) + ". " + kTryModelEdit;
     lstAnims_->clear();
@@ -471,8 +452,7 @@ void frmMainRGM::FillModelLists()
     }
 }
 
-void frmMainRGM::ShowDocument()
-{
+void frmMainRGM::ShowDocument() {
     SetDocumentControlsEnabled(true);
     txtModel_->setText(ToQ(ShownPath(doc_->Model())));
     txtName_->setText(ToQ(doc_->Name()));
@@ -488,8 +468,7 @@ void frmMainRGM::ShowDocument()
     }
 }
 
-void frmMainRGM::ShowJoint(int index)
-{
+void frmMainRGM::ShowJoint(int index) {
     if (!doc_ || index < 0 || index >= doc_->NumJoints()) {
         return;
     }
@@ -497,16 +476,15 @@ void frmMainRGM::ShowJoint(int index)
     showingJoint_ = true;
     SelectRow(lstNodes_, -1);
     (joint.Action == "rotate" ? chkRotate_ : chkTranslate_)->setChecked(true);
-    txtMax_->setText(ToQ(joint.Max));
-    txtMin_->setText(ToQ(joint.Min));
+    maxBox_->Show(ToQ(joint.Max));
+    minBox_->Show(ToQ(joint.Min));
     chkX_->setChecked(LeadingNumber(joint.VectorX) != 0.0);
     chkY_->setChecked(LeadingNumber(joint.VectorY) != 0.0);
     chkZ_->setChecked(LeadingNumber(joint.VectorZ) != 0.0);
     showingJoint_ = false;
 }
 
-void frmMainRGM::MakeJoint()
-{
+void frmMainRGM::MakeJoint() {
     const int node = SelectedRow(lstNodes_);
     if (!doc_ || node < 0 || (!chkRotate_->isChecked() && !chkTranslate_->isChecked())) {
         return;
@@ -514,8 +492,8 @@ void frmMainRGM::MakeJoint()
     clsJoint joint;
     joint.Node = FromQ(lstNodes_->item(node)->text());
     joint.Action = chkRotate_->isChecked() ? "rotate" : "translate";
-    joint.Max = FromQ(txtMax_->text());
-    joint.Min = FromQ(txtMin_->text());
+    joint.Max = FromQ(maxBox_->Kept());
+    joint.Min = FromQ(minBox_->Kept());
     joint.VectorX = chkX_->isChecked() ? "1.0" : "0.0";
     joint.VectorY = chkY_->isChecked() ? "1.0" : "0.0";
     joint.VectorZ = chkZ_->isChecked() ? "1.0" : "0.0";
@@ -526,8 +504,7 @@ void frmMainRGM::MakeJoint()
     lstJoints_->addItem(JointLine(doc_->Joints(doc_->NumJoints() - 1)));
 }
 
-void frmMainRGM::EnableAnimation()
-{
+void frmMainRGM::EnableAnimation() {
     const int row = SelectedRow(lstAnims_);
     if (!doc_ || row < 0) {
         return;
@@ -540,8 +517,7 @@ void frmMainRGM::EnableAnimation()
     lstAnimations_->addItem(AnimationLine(animation));
 }
 
-void frmMainRGM::RenameJoint()
-{
+void frmMainRGM::RenameJoint() {
     clsJoint* joint = SelectedJoint();
     if (!joint) {
         return;
@@ -554,8 +530,7 @@ void frmMainRGM::RenameJoint()
     }
 }
 
-void frmMainRGM::RenameAnimation()
-{
+void frmMainRGM::RenameAnimation() {
     const int row = SelectedRow(lstAnimations_);
     if (!doc_ || row < 0 || row >= doc_->NumAnimations()) {
         return;
@@ -568,8 +543,7 @@ void frmMainRGM::RenameAnimation()
     }
 }
 
-void frmMainRGM::DeleteJoint()
-{
+void frmMainRGM::DeleteJoint() {
     const int row = SelectedRow(lstJoints_);
     if (!doc_ || row < 0 || row >= doc_->NumJoints()) {
         return;
@@ -581,8 +555,7 @@ void frmMainRGM::DeleteJoint()
     SelectRow(lstJoints_, row - 1);
 }
 
-void frmMainRGM::DeleteAnimation()
-{
+void frmMainRGM::DeleteAnimation() {
     const int row = SelectedRow(lstAnimations_);
     if (!doc_ || row < 0 || row >= doc_->NumAnimations()) {
         return;
@@ -593,8 +566,7 @@ void frmMainRGM::DeleteAnimation()
     SelectRow(lstAnimations_, row - 1);
 }
 
-bool frmMainRGM::eventFilter(QObject* watched, QEvent* event)
-{
+bool frmMainRGM::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == lstJoints_ && key == Qt::Key_F2) {

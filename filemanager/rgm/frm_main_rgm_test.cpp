@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,8 +32,7 @@ using testing::Control;
 using testing::EditorWindowTest;
 using testing::ModalRequest;
 
-QStringList Lines(QListWidget* list)
-{
+QStringList Lines(QListWidget* list) {
     QStringList lines;
     for (int i = 0; i < list->count(); ++i) {
         lines << list->item(i)->text();
@@ -43,16 +44,14 @@ class RgmEditorTest : public EditorWindowTest<frmMainRGM> {
 protected:
     RgmEditorTest() : EditorWindowTest("menOpenRGM", "menSaveRGM") {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         folder.Write("models/puppet.lta", testing::kPuppetModelLta);
         lta = folder.File("models/puppet.lta");
         EditorWindowTest::SetUp();
     }
 
     // Answers the next New dialog by typing the two texts and clicking OK.
-    void AnswerNewDialog(const QString& name, const QString& model)
-    {
+    void AnswerNewDialog(const QString& name, const QString& model) {
         ui.AnswerDialog([name, model](QDialog& dialog) {
             Control<QLineEdit>(&dialog, "txtRGMName")->setText(name);
             Control<QLineEdit>(&dialog, "txtModel")->setText(model);
@@ -61,24 +60,21 @@ protected:
     }
 
     // A new mapping "Dog" of the fixture model.
-    void NewDog()
-    {
+    void NewDog() {
         AnswerNewDialog("Dog", QString::fromStdString(lta));
         Trigger("menNewRGM");
         ASSERT_NE(window->Document(), nullptr);
     }
 
     // Makes a joint of node `row` with the given action, answering the name prompt.
-    void MakeJoint(int row, const char* action, const std::string& answer)
-    {
+    void MakeJoint(int row, const char* action, const std::string& answer) {
         Find<QListWidget>("lstNodes")->setCurrentRow(row);
         Find<QRadioButton>(action)->click();
         ui.AnswerText(answer);
         Find<QPushButton>("Command1")->click();
     }
 
-    void EnableAnimation(int row, const std::string& answer)
-    {
+    void EnableAnimation(int row, const std::string& answer) {
         Find<QListWidget>("lstAnims")->setCurrentRow(row);
         ui.AnswerText(answer);
         Find<QPushButton>("Command2")->click();
@@ -87,8 +83,7 @@ protected:
     std::string lta;
 };
 
-TEST_F(RgmEditorTest, StartsWithoutDocumentAndTheDesignedControls)
-{
+TEST_F(RgmEditorTest, StartsWithoutDocumentAndTheDesignedControls) {
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager");
     EXPECT_EQ(window->Document(), nullptr);
     EXPECT_FALSE(Find<QAction>("menSaveRGM")->isEnabled());
@@ -109,8 +104,7 @@ TEST_F(RgmEditorTest, StartsWithoutDocumentAndTheDesignedControls)
     EXPECT_NEAR(double(client->width()) / client->height(), 554.0 / 576.0, 0.01);
 }
 
-TEST_F(RgmEditorTest, NewScansTheModelAndShowsTheNewDocument)
-{
+TEST_F(RgmEditorTest, NewScansTheModelAndShowsTheNewDocument) {
     NewDog();
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - <no name>");
     EXPECT_EQ(Lines(Find<QListWidget>("lstNodes")), QStringList({"root", "Head", "arm"}));
@@ -125,8 +119,7 @@ TEST_F(RgmEditorTest, NewScansTheModelAndShowsTheNewDocument)
     EXPECT_TRUE(ui.Messages().empty());
 }
 
-TEST_F(RgmEditorTest, NewDialogRefusesMissingTextsAndKeepsItsTextsOnlyAfterOk)
-{
+TEST_F(RgmEditorTest, NewDialogRefusesMissingTextsAndKeepsItsTextsOnlyAfterOk) {
     struct Case {
         QString name;
         QString model;
@@ -174,8 +167,7 @@ TEST_F(RgmEditorTest, NewDialogRefusesMissingTextsAndKeepsItsTextsOnlyAfterOk)
     EXPECT_EQ(window->Document()->Name(), "Dog");
 }
 
-TEST_F(RgmEditorTest, NewDialogBrowseButtonFillsTheModelPath)
-{
+TEST_F(RgmEditorTest, NewDialogBrowseButtonFillsTheModelPath) {
     ui.AnswerFile(lta);
     ui.AnswerDialog([](QDialog& dialog) {
         Control<QLineEdit>(&dialog, "txtRGMName")->setText("Cat");
@@ -192,8 +184,7 @@ TEST_F(RgmEditorTest, NewDialogBrowseButtonFillsTheModelPath)
     EXPECT_EQ(window->LtaFile(), lta);
 }
 
-TEST_F(RgmEditorTest, NewWithAnUnreadableModelKeepsThePreviousDocument)
-{
+TEST_F(RgmEditorTest, NewWithAnUnreadableModelKeepsThePreviousDocument) {
     NewDog();
     const std::string missing = folder.File("models/missing.lta");
     AnswerNewDialog("Cat", QString::fromStdString(missing));
@@ -204,24 +195,24 @@ TEST_F(RgmEditorTest, NewWithAnUnreadableModelKeepsThePreviousDocument)
     EXPECT_EQ(window->LtaFile(), lta);
 }
 
-TEST_F(RgmEditorTest, ModelWithoutAnimationsIsReportedAndLeavesTheNodeListAsItWas)
-{
+TEST_F(RgmEditorTest, ModelWithoutAnimationsIsReportedAndLeavesTheNodeListAsItWas) {
     NewDog();
-    folder.Write("models/still.lta", "(lt-model-0 (on-load-cmds ((set-node-flags ((\"pole\" 0)))"
-                                     ")))");
+    folder.Write("models/still.lta",
+                 "(lt-model-0 (on-load-cmds ((set-node-flags ((\"pole\" 0)))"
+                 ")))");
     const std::string still = folder.File("models/still.lta");
     AnswerNewDialog("Pole", QString::fromStdString(still));
     Trigger("menNewRGM");
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{
-                                 "Cannot open the model " + still +
-                                 ". Try opening the .lta file in ModelEdit and save it from there."});
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{
+                  "Cannot open the model " + still +
+                  ". Try opening the .lta file in ModelEdit and save it from there."});
     EXPECT_EQ(window->Document()->Name(), "Pole");
     EXPECT_EQ(Find<QListWidget>("lstAnims")->count(), 0);
     EXPECT_EQ(Lines(Find<QListWidget>("lstNodes")), QStringList({"root", "Head", "arm"}));
 }
 
-TEST_F(RgmEditorTest, MakingAJointNeedsANodeAndAnAction)
-{
+TEST_F(RgmEditorTest, MakingAJointNeedsANodeAndAnAction) {
     NewDog();
     // No node selected: nothing happens, no prompt.
     Find<QRadioButton>("chkRotate")->click();
@@ -238,8 +229,7 @@ TEST_F(RgmEditorTest, MakingAJointNeedsANodeAndAnAction)
     }
 }
 
-TEST_F(RgmEditorTest, MakingAJointTakesTheControlsAndThePromptsAnswer)
-{
+TEST_F(RgmEditorTest, MakingAJointTakesTheControlsAndThePromptsAnswer) {
     NewDog();
     Find<QLineEdit>("txtMin")->setText("-45");
     Find<QCheckBox>("chkX")->click();
@@ -270,8 +260,7 @@ TEST_F(RgmEditorTest, MakingAJointTakesTheControlsAndThePromptsAnswer)
               QStringList({"No Name (Head)", "Left arm (arm)"}));
 }
 
-TEST_F(RgmEditorTest, EnablingAnAnimationStoresItsModelIndexAndTheAnswerAsItIs)
-{
+TEST_F(RgmEditorTest, EnablingAnAnimationStoresItsModelIndexAndTheAnswerAsItIs) {
     NewDog();
     EnableAnimation(1, "");
     EnableAnimation(2, "Hello");
@@ -286,8 +275,7 @@ TEST_F(RgmEditorTest, EnablingAnAnimationStoresItsModelIndexAndTheAnswerAsItIs)
               QStringList({" (walk)", "Hello (wave)", "Stroll (walk)"}));
 }
 
-TEST_F(RgmEditorTest, EditActionsLandInTheSelectedJointAndTheDocument)
-{
+TEST_F(RgmEditorTest, EditActionsLandInTheSelectedJointAndTheDocument) {
     NewDog();
     MakeJoint(0, "chkRotate", "Base");
     MakeJoint(1, "chkRotate", "Nod");
@@ -349,8 +337,7 @@ TEST_F(RgmEditorTest, EditActionsLandInTheSelectedJointAndTheDocument)
     EXPECT_EQ(window->Document()->Name(), "Dog");
 }
 
-TEST_F(RgmEditorTest, RenameAndDeleteActOnTheSelectedLineByMenuAndKey)
-{
+TEST_F(RgmEditorTest, RenameAndDeleteActOnTheSelectedLineByMenuAndKey) {
     NewDog();
     MakeJoint(0, "chkRotate", "A");
     MakeJoint(1, "chkRotate", "B");
@@ -407,8 +394,7 @@ TEST_F(RgmEditorTest, RenameAndDeleteActOnTheSelectedLineByMenuAndKey)
     EXPECT_EQ(window->Document()->NumAnimations(), 0);
 }
 
-TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindow)
-{
+TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindow) {
     NewDog();
     MakeJoint(1, "chkRotate", "Nod");
     EnableAnimation(2, "Hello");
@@ -454,8 +440,7 @@ TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindo
 class RgmEditorOpenTest : public RgmEditorTest {
 protected:
     // A saved mapping "show/dog.rgm" of the fixture model with one joint and the animation 2.
-    void SetUp() override
-    {
+    void SetUp() override {
         RgmEditorTest::SetUp();
         std::filesystem::create_directories(folder.File("show"));
         NewDog();
@@ -469,8 +454,7 @@ protected:
     }
 };
 
-TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames)
-{
+TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames) {
     Open(folder.File("show/dog.rgm"));
     EXPECT_EQ(ui.Requests()[0].filter, "Toblin Master Files (*.rgm)|*.rgm");
     EXPECT_TRUE(ui.Messages().empty());
@@ -488,8 +472,7 @@ TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames)
               folder.File("show/") + "../models/puppet.ltb");
 }
 
-TEST_F(RgmEditorOpenTest, PathsAreShownAsTheFilesTheyNameAndSavedBackAsStored)
-{
+TEST_F(RgmEditorOpenTest, PathsAreShownAsTheFilesTheyNameAndSavedBackAsStored) {
     // Stored paths in lower case with backslashes; the texture's folder and file exist on disk
     // in another letter case.
     folder.Write("show/Tex/Dog.dtx", "");
@@ -514,8 +497,7 @@ TEST_F(RgmEditorOpenTest, PathsAreShownAsTheFilesTheyNameAndSavedBackAsStored)
     EXPECT_EQ(again.Icon(), folder.File("show/") + "..\\icons\\dog.bmp");
 }
 
-TEST_F(RgmEditorOpenTest, OpenLooksInTheBaseFolderOnly)
-{
+TEST_F(RgmEditorOpenTest, OpenLooksInTheBaseFolderOnly) {
     std::filesystem::create_directories(folder.File("elsewhere"));
     std::filesystem::copy_file(folder.File("show/dog.rgm"), folder.File("elsewhere/cat.rgm"));
     Open(folder.File("show/dog.rgm"));
@@ -528,8 +510,7 @@ TEST_F(RgmEditorOpenTest, OpenLooksInTheBaseFolderOnly)
     EXPECT_EQ(window->Document()->Joints(0).Description, "Nod");
 }
 
-TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsItsDocument)
-{
+TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsItsDocument) {
     Open(folder.File("show/dog.rgm"));
     const struct {
         const char* id;
@@ -540,23 +521,23 @@ TEST_F(RgmEditorOpenTest, AnAnimationIdBeyondTheModelIsRefusedAndTheWindowKeepsI
     };
     for (const auto& c : cases) {
         ui.ClearRequests();
-        folder.Write("show/bad.rgm",
-                     std::string("<rgm name=\"Bad\" type=\"model\" model=\"..\\\\models\\\\puppet.ltb\" "
-                                 "texture=\"\" icon=\"\"><animation id=\"") +
-                         c.id + "\" name=\"x\"/></rgm>");
+        folder.Write(
+            "show/bad.rgm",
+            std::string("<rgm name=\"Bad\" type=\"model\" model=\"..\\\\models\\\\puppet.ltb\" "
+                        "texture=\"\" icon=\"\"><animation id=\"") +
+                c.id + "\" name=\"x\"/></rgm>");
         ASSERT_TRUE(window->OpenRGM("bad.rgm") == false);
         EXPECT_EQ(ui.Messages(),
-                  std::vector<std::string>{"Cannot open the RGM file " + folder.File("show/bad.rgm") +
-                                           "\n" + c.description + "\n" +
-                                           "Please check that the model file has not changed"});
+                  std::vector<std::string>{
+                      "Cannot open the RGM file " + folder.File("show/bad.rgm") + "\n" +
+                      c.description + "\n" + "Please check that the model file has not changed"});
         EXPECT_EQ(window->Document()->Name(), "Dog");
         EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - dog.rgm");
         EXPECT_EQ(Find<QLineEdit>("txtName")->text(), "Dog");
     }
 }
 
-TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNames)
-{
+TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNames) {
     Open(folder.File("show/dog.rgm"));
     std::filesystem::remove(lta);
     ui.ClearRequests();
@@ -570,8 +551,7 @@ TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNam
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - dog.rgm");
 }
 
-TEST_F(RgmEditorOpenTest, ShowingAJointFromAFileDoesNotRewriteIt)
-{
+TEST_F(RgmEditorOpenTest, ShowingAJointFromAFileDoesNotRewriteIt) {
     folder.Write("show/odd.rgm",
                  "<rgm name=\"Odd\" model=\"..\\\\models\\\\puppet.ltb\">"
                  "<joint id=\"5\" node=\"arm\" min=\"-1\" max=\"1\" vector=\"0.5,x,-2e1\" "
@@ -589,20 +569,129 @@ TEST_F(RgmEditorOpenTest, ShowingAJointFromAFileDoesNotRewriteIt)
     EXPECT_EQ(joint.Id, "5");
 }
 
-TEST(RgmLeadingNumber, TakesTheLeadingNumberOfAText)
-{
+// Limits are read by the controller as numbers: "MAX" = "abc" was once stored and saved.
+TEST_F(RgmEditorTest, LimitsThatAreNotNumbersAreRefusedAndTheStoredValueKept) {
+    NewDog();
+    MakeJoint(1, "chkRotate", "Nod");
+    Find<QListWidget>("lstJoints")->setCurrentRow(0);
+    const clsJoint& nod = window->Document()->Joints(0);
+    struct Case {
+        const char* box;
+        QString typed;
+        std::string stored;  // what the joint holds afterwards
+        std::string message;
+    };
+    const Case cases[] = {
+        {"txtMax", "abc", "90.0",
+         "MAX must be a number: \"abc\" is not one, so MAX stays \"90.0\"."},
+        // The numbers typed on the way ("3", "30") were stored; the edit returns to the value
+        // from before it.
+        {"txtMax", "30abc", "90.0",
+         "MAX must be a number: \"30abc\" is not one, so MAX stays \"90.0\"."},
+        {"txtMin", "-", "-90.0", "MIN must be a number: \"-\" is not one, so MIN stays \"-90.0\"."},
+        {"txtMin", "1 ", "-90.0",
+         "MIN must be a number: \"1 \" is not one, so MIN stays \"-90.0\"."},
+        {"txtMin", "-45.5", "-45.5", ""},
+        {"txtMax", "1e2", "1e2", ""},
+    };
+    for (const Case& c : cases) {
+        ui.ClearRequests();
+        Type(c.box, c.typed);
+        QTest::keyClick(Find<QLineEdit>(c.box), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const std::string& held = std::string(c.box) == "txtMax" ? nod.Max : nod.Min;
+        EXPECT_EQ(held, c.stored) << c.typed.toStdString();
+        EXPECT_EQ(Find<QLineEdit>(c.box)->text().toStdString(), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(ui.Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.message});
+    }
+
+    // Without a joint selected, the kept text is what the next joint gets.
+    Find<QListWidget>("lstNodes")->setCurrentRow(0);
+    ui.ClearRequests();
+    Type("txtMin", "low");
+    QTest::keyClick(Find<QLineEdit>("txtMin"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    MakeJoint(2, "chkRotate", "Arm");
+    EXPECT_EQ(window->Document()->Joints(1).Min, "-45.5");
+    SaveAs(folder.File("nod.rgm"));
+    EXPECT_EQ(folder.Read("nod.rgm").find("abc"), std::string::npos);
+    EXPECT_EQ(folder.Read("nod.rgm").find("low"), std::string::npos);
+}
+
+// A stored limit longer than six characters was cut when shown, and the cut text stored.
+TEST_F(RgmEditorOpenTest, LongStoredLimitsAreShownWholeAndOnlyTypingIsLimited) {
+    folder.Write(
+        "show/fine.rgm",
+        "<rgm name=\"Fine\" model=\"..\\\\models\\\\puppet.ltb\">"
+        "<joint id=\"0\" node=\"arm\" min=\"-90.00001\" max=\"45.125\" vector=\"1.0,0.0,0.0\" "
+        "action=\"rotate\" desc=\"Fine\"/>"
+        "<joint id=\"1\" node=\"Head\" min=\"-1\" max=\"1\" vector=\"1.0,0.0,0.0\" "
+        "action=\"rotate\" desc=\"Short\"/></rgm>");
+    SetBaseFolderFrom(folder.File("show/fine.rgm"));
+    ASSERT_TRUE(window->OpenRGM("fine.rgm"));
+    auto* joints = Find<QListWidget>("lstJoints");
+    auto* min = Find<QLineEdit>("txtMin");
+    joints->setCurrentRow(0);
+    EXPECT_EQ(min->text(), "-90.00001");
+    const clsJoint& fine = window->Document()->Joints(0);
+    EXPECT_EQ(fine.Min, "-90.00001");
+    // Editing the shown text keeps it whole: one character off the end and one typed back.
+    min->setFocus();
+    min->end(false);
+    QTest::keyClick(min, Qt::Key_Backspace);
+    QTest::keyClicks(min, "2");
+    EXPECT_EQ(fine.Min, "-90.00002");
+
+    // A short limit is shown; then typing stops at six characters again.
+    joints->setCurrentRow(1);
+    EXPECT_EQ(min->text(), "-1");
+    Type("txtMin", "-12.34567");
+    EXPECT_EQ(min->text(), "-12.34");
+    EXPECT_EQ(window->Document()->Joints(1).Min, "-12.34");
+    joints->setCurrentRow(0);
+    EXPECT_EQ(min->text(), "-90.00002");
+}
+
+// The dialog's labels were sized for the design font and clipped ("Nam") with a wider one.
+TEST_F(RgmEditorTest, NewDialogLabelsShowTheirWholeTextsWithAWiderFont) {
+    const QFont saved = QApplication::font();
+    QFont wide(QStringLiteral("DejaVu Sans"));
+    wide.setPixelSize(15);
+    QApplication::setFont(wide);
+    window = std::make_unique<frmMainRGM>(ui, editors);
+    window->show();
+    std::vector<std::string> clipped;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        for (QWidget* root :
+             {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(window.get())}) {
+            for (const QLabel* label : root->findChildren<QLabel*>()) {
+                const QSize needed = label->sizeHint();
+                if (label->width() < needed.width() || label->height() < needed.height()) {
+                    clipped.push_back(label->text().toStdString());
+                }
+            }
+        }
+        Control<QPushButton>(&dialog, "Command3")->click();
+    });
+    Trigger("menNewRGM");
+    QApplication::setFont(saved);
+    EXPECT_EQ(clipped, std::vector<std::string>{});
+}
+
+TEST(RgmLeadingNumber, TakesTheLeadingNumberOfAText) {
     const struct {
         const char* text;
         double value;
     } cases[] = {{"1.0", 1.0}, {"0.0", 0.0}, {"-0.5abc", -0.5}, {"x1", 0.0}, {"", 0.0},
-                 {" 2", 2.0},  {".5", 0.5},  {"1e2", 100.0},    {"0", 0.0}, {"+3,4", 3.0}};
+                 {" 2", 2.0},  {".5", 0.5},  {"1e2", 100.0},    {"0", 0.0},  {"+3,4", 3.0}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
     }
 }
 
-TEST_F(RgmEditorTest, ToolsAndExitGoThroughTheEditorSwitch)
-{
+TEST_F(RgmEditorTest, ToolsAndExitGoThroughTheEditorSwitch) {
     Trigger("menSFFEditor");
     Trigger("menRGDEditor");
     Trigger("menExit");

@@ -11,8 +11,7 @@
 
 namespace toblins {
 
-frmNewRGM::frmNewRGM(clsModalUi& ui, QWidget* parent) : QDialog(parent), ui_(ui)
-{
+frmNewRGM::frmNewRGM(clsModalUi& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
     setObjectName(QStringLiteral("frmNewRGM"));
     setWindowTitle(QStringLiteral("New Toblin Mapping"));
     setModal(true);
@@ -42,6 +41,8 @@ frmNewRGM::frmNewRGM(clsModalUi& ui, QWidget* parent) : QDialog(parent), ui_(ui)
     auto* command3 = px.Button(frame, "Command3", "Cancel");
     px.Place(command3, 156, 128, 61, 25);
 
+    LetLabelsRunOn(this);
+
     connect(command1, &QPushButton::clicked, this, &frmNewRGM::ChooseModel);
     connect(command2, &QPushButton::clicked, this, &frmNewRGM::Confirm);
     connect(command3, &QPushButton::clicked, this, [this] {
@@ -52,18 +53,15 @@ frmNewRGM::frmNewRGM(clsModalUi& ui, QWidget* parent) : QDialog(parent), ui_(ui)
     connect(this, &QDialog::rejected, this, [this] { blnOk = false; });
 }
 
-QString frmNewRGM::RGMName() const
-{
+QString frmNewRGM::RGMName() const {
     return txtRGMName_->text();
 }
 
-QString frmNewRGM::ModelPath() const
-{
+QString frmNewRGM::ModelPath() const {
     return txtModel_->text();
 }
 
-void frmNewRGM::ChooseModel()
-{
+void frmNewRGM::ChooseModel() {
     const std::string chosen =
         ui_.OpenFileName(this, "LichTech Model Files (*.lta)|*.lta", std::string());
     if (!chosen.empty()) {
@@ -71,8 +69,7 @@ void frmNewRGM::ChooseModel()
     }
 }
 
-void frmNewRGM::Confirm()
-{
+void frmNewRGM::Confirm() {
     if (txtRGMName_->text().isEmpty()) {
         ui_.ShowMessage(this, "Please enter the name of the RGM");
         txtRGMName_->setFocus();

@@ -3,6 +3,7 @@
 #include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
+#include "filemanager/common/number_box.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/common/window_helpers.h"
 
@@ -23,6 +24,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace toblins {
 namespace {
 
@@ -30,22 +33,19 @@ constexpr const char* kRgmFilter = "Toblin Master Files (*.rgm)|*.rgm";
 constexpr clsDocumentFileTexts kSsfFile = {"Stage Scene Files (*.ssf)|*.ssf", ".ssf",
                                            "Cannot open the SSF file ", "Cannot save SSF file"};
 
-QLineEdit* NewBox(QWidget* parent, const char* name, const QString& text = QString())
-{
+QLineEdit* NewBox(QWidget* parent, const char* name, const QString& text = QString()) {
     auto* box = new QLineEdit(text, parent);
     box->setObjectName(QString::fromUtf8(name));
     return box;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name, const char* text)
-{
+QPushButton* NewButton(QWidget* parent, const char* name, const char* text) {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setObjectName(QString::fromUtf8(name));
     return button;
 }
 
-QListWidget* NewList(QWidget* parent, const char* name)
-{
+QListWidget* NewList(QWidget* parent, const char* name) {
     auto* list = new QListWidget(parent);
     list->setObjectName(QString::fromUtf8(name));
     list->setFont(ListFont());
@@ -55,8 +55,7 @@ QListWidget* NewList(QWidget* parent, const char* name)
 
 // A group "Position", "Scale" or "Orientation" of three boxes labelled X, Y and Z.
 QGroupBox* NewVectorGroup(QWidget* parent, const char* title, QLineEdit* boxes[3],
-                          const char* names[3], const char* preset)
-{
+                          const char* names[3], const char* preset) {
     auto* group = new QGroupBox(QString::fromUtf8(title), parent);
     auto* layout = new QGridLayout(group);
     const char* axes[3] = {"X", "Y", "Z"};
@@ -70,8 +69,7 @@ QGroupBox* NewVectorGroup(QWidget* parent, const char* title, QLineEdit* boxes[3
 
 }  // namespace
 
-void clsCameraDropDown::showPopup()
-{
+void clsCameraDropDown::showPopup() {
     if (aboutToOpen) {
         aboutToOpen();
     }
@@ -79,8 +77,7 @@ void clsCameraDropDown::showPopup()
 }
 
 frmMainSSF::frmMainSSF(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), editors_(editors)
-{
+    : QMainWindow(parent), ui_(ui), editors_(editors) {
     setObjectName(QStringLiteral("frmMainSSF"));
     baseCaption_ = QStringLiteral("Stage Scene File Manager");
     setWindowTitle(baseCaption_);
@@ -95,8 +92,7 @@ frmMainSSF::frmMainSSF(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
 
 frmMainSSF::~frmMainSSF() = default;
 
-void frmMainSSF::BuildControls()
-{
+void frmMainSSF::BuildControls() {
     auto* client = new QWidget(this);
     setCentralWidget(client);
     auto* layout = new QVBoxLayout(client);
@@ -135,8 +131,8 @@ void frmMainSSF::BuildControls()
 
     // Each tab: column headings, the list, its add button and the group of the selected item.
     auto makeTab = [this](const char* title, QListWidget*& list, const char* listName,
-                          const std::vector<std::pair<QString, int>>& headings,
-                          const char* addName, const char* addText, QGroupBox*& group) {
+                          const std::vector<std::pair<QString, int>>& headings, const char* addName,
+                          const char* addText, QGroupBox*& group) {
         auto* page = new QWidget(tabs_);
         auto* pageLayout = new QVBoxLayout(page);
         list = NewList(page, listName);
@@ -155,8 +151,10 @@ void frmMainSSF::BuildControls()
     };
 
     auto* command1 = makeTab("Puppets", lstPuppets_, "lstPuppets",
-                             {{QStringLiteral("RGM File"), 0}, {QStringLiteral("Position"), 30},
-                              {QStringLiteral("Scale"), 46}, {QStringLiteral("Orientation"), 62}},
+                             {{QStringLiteral("RGM File"), 0},
+                              {QStringLiteral("Position"), 30},
+                              {QStringLiteral("Scale"), 46},
+                              {QStringLiteral("Orientation"), 62}},
                              "Command1", "Add puppet...", puppetGroup_);
     puppetGroup_->setObjectName(QStringLiteral("fraPuppet"));
     {
@@ -177,8 +175,8 @@ void frmMainSSF::BuildControls()
         const char* orienNames[3] = {"txtOrienX", "txtOrienY", "txtOrienZ"};
         grid->addWidget(NewVectorGroup(puppetGroup_, "Position", pos, posNames, "0.0"), 1, 0);
         grid->addWidget(NewVectorGroup(puppetGroup_, "Scale", scale, scaleNames, "1.0"), 1, 1);
-        grid->addWidget(NewVectorGroup(puppetGroup_, "Orientation", orien, orienNames, "0.0"),
-                        1, 2);
+        grid->addWidget(NewVectorGroup(puppetGroup_, "Orientation", orien, orienNames, "0.0"), 1,
+                        2);
         txtPosX_ = pos[0], txtPosY_ = pos[1], txtPosZ_ = pos[2];
         txtScaleX_ = scale[0], txtScaleY_ = scale[1], txtScaleZ_ = scale[2];
         txtOrienX_ = orien[0], txtOrienY_ = orien[1], txtOrienZ_ = orien[2];
@@ -186,10 +184,10 @@ void frmMainSSF::BuildControls()
                 [this] { ChooseRezFileInto(ui_, this, kRgmFilter, txtRGM_); });
     }
 
-    auto* command4 = makeTab("Sounds", lstSounds_, "lstSounds",
-                             {{QStringLiteral("Name"), 0}, {QStringLiteral("File"), 27},
-                              {QStringLiteral("Type"), 65}},
-                             "Command4", "Add sound...", soundGroup_);
+    auto* command4 = makeTab(
+        "Sounds", lstSounds_, "lstSounds",
+        {{QStringLiteral("Name"), 0}, {QStringLiteral("File"), 27}, {QStringLiteral("Type"), 65}},
+        "Command4", "Add sound...", soundGroup_);
     soundGroup_->setObjectName(QStringLiteral("fraSound"));
     {
         auto* grid = new QGridLayout(soundGroup_);
@@ -220,7 +218,8 @@ void frmMainSSF::BuildControls()
     }
 
     auto* command6 = makeTab("Cameras", lstCameras_, "lstCameras",
-                             {{QStringLiteral("Name"), 0}, {QStringLiteral("Position"), 42},
+                             {{QStringLiteral("Name"), 0},
+                              {QStringLiteral("Position"), 42},
                               {QStringLiteral("Orientation"), 62}},
                              "Command6", "Add camera...", cameraGroup_);
     cameraGroup_->setObjectName(QStringLiteral("fraCamera"));
@@ -236,8 +235,8 @@ void frmMainSSF::BuildControls()
         const char* posNames[3] = {"txtPosXCam", "txtPosYCam", "txtPosZCam"};
         const char* orienNames[3] = {"txtOriXCam", "txtOriYCam", "txtOriZCam"};
         grid->addWidget(NewVectorGroup(cameraGroup_, "Position", pos, posNames, "0.0"), 1, 0);
-        grid->addWidget(NewVectorGroup(cameraGroup_, "Orientation", orien, orienNames, "0.0"),
-                        1, 1);
+        grid->addWidget(NewVectorGroup(cameraGroup_, "Orientation", orien, orienNames, "0.0"), 1,
+                        1);
         txtPosXCam_ = pos[0], txtPosYCam_ = pos[1], txtPosZCam_ = pos[2];
         txtOriXCam_ = orien[0], txtOriYCam_ = orien[1], txtOriZCam_ = orien[2];
     }
@@ -252,8 +251,7 @@ void frmMainSSF::BuildControls()
     lstCameras_->installEventFilter(this);
 }
 
-void frmMainSSF::BuildMenus()
-{
+void frmMainSSF::BuildMenus() {
     QMenu* menFile = AddMenu(this, "menFile", "File");
     AddMenuItem(menFile, "menNewSSF", "&New Stage Scene File", this, [this] { NewSSF(); });
     AddMenuItem(menFile, "menOpenSSF", "&Open Stage Scene File", this, [this] { OpenCommand(); });
@@ -280,11 +278,10 @@ void frmMainSSF::BuildMenus()
 template <typename Item>
 void frmMainSSF::BindItemBox(QLineEdit* box, QListWidget* list, Item& (clsSSF::*items)(int),
                              int (clsSSF::*count)() const, std::string Item::*field,
-                             void (frmMainSSF::*updateLine)(int))
-{
+                             void (frmMainSSF::*updateLine)(int), const clsNumberBox* number) {
     connect(box, &QLineEdit::textChanged, this, [=, this](const QString& text) {
         const int row = SelectedRow(list);
-        if (!doc_ || row < 0 || row >= ((*doc_).*count)()) {
+        if (!doc_ || row < 0 || row >= ((*doc_).*count)() || (number && !number->MayStore(text))) {
             return;
         }
         ((*doc_).*items)(row).*field = FromQ(text);
@@ -292,8 +289,7 @@ void frmMainSSF::BindItemBox(QLineEdit* box, QListWidget* list, Item& (clsSSF::*
     });
 }
 
-void frmMainSSF::ConnectEdits()
-{
+void frmMainSSF::ConnectEdits() {
     auto bindGeneral = [this](QLineEdit* box, void (clsSSF::*setter)(const std::string&)) {
         connect(box, &QLineEdit::textChanged, this, [this, setter](const QString& text) {
             if (doc_) {
@@ -304,19 +300,35 @@ void frmMainSSF::ConnectEdits()
     bindGeneral(txtWorld_, &clsSSF::SetWorld);
     bindGeneral(txtNickname_, &clsSSF::SetNickname);
     bindGeneral(txtServer_, &clsSSF::SetServer);
-    bindGeneral(txtPort_, &clsSSF::SetPort);
+    // The controller reads the port and every vector component as a number: the boxes store
+    // nothing else.
+    auto numberBox = [this](QLineEdit* box, const char* field, clsNumberBox::Kind kind) {
+        return new clsNumberBox(box, QString::fromUtf8(field), kind, ui_);
+    };
+    const clsNumberBox* port = numberBox(txtPort_, "Port", clsNumberBox::Kind::Port);
+    connect(txtPort_, &QLineEdit::textChanged, this, [this, port](const QString& text) {
+        if (doc_ && port->MayStore(text)) {
+            doc_->SetPort(FromQ(text));
+        }
+    });
+    constexpr auto decimal = clsNumberBox::Kind::Decimal;
 
     using P = clsPuppet;
-    const std::pair<QLineEdit*, std::string P::*> puppetBoxes[] = {
-        {txtRGM_, &P::RGM},
-        {txtPosX_, &P::PositionX},       {txtPosY_, &P::PositionY},
-        {txtPosZ_, &P::PositionZ},       {txtScaleX_, &P::ScaleX},
-        {txtScaleY_, &P::ScaleY},        {txtScaleZ_, &P::ScaleZ},
-        {txtOrienX_, &P::OrientationX},  {txtOrienY_, &P::OrientationY},
-        {txtOrienZ_, &P::OrientationZ}};
-    for (const auto& [box, field] : puppetBoxes) {
+    BindItemBox<P>(txtRGM_, lstPuppets_, &clsSSF::Puppets, &clsSSF::NumPuppets, &P::RGM,
+                   &frmMainSSF::UpdatePuppetLine);
+    const std::tuple<QLineEdit*, std::string P::*, const char*> puppetBoxes[] = {
+        {txtPosX_, &P::PositionX, "Puppet position X"},
+        {txtPosY_, &P::PositionY, "Puppet position Y"},
+        {txtPosZ_, &P::PositionZ, "Puppet position Z"},
+        {txtScaleX_, &P::ScaleX, "Puppet scale X"},
+        {txtScaleY_, &P::ScaleY, "Puppet scale Y"},
+        {txtScaleZ_, &P::ScaleZ, "Puppet scale Z"},
+        {txtOrienX_, &P::OrientationX, "Puppet orientation X"},
+        {txtOrienY_, &P::OrientationY, "Puppet orientation Y"},
+        {txtOrienZ_, &P::OrientationZ, "Puppet orientation Z"}};
+    for (const auto& [box, field, name] : puppetBoxes) {
         BindItemBox<P>(box, lstPuppets_, &clsSSF::Puppets, &clsSSF::NumPuppets, field,
-                       &frmMainSSF::UpdatePuppetLine);
+                       &frmMainSSF::UpdatePuppetLine, numberBox(box, name, decimal));
     }
     using S = clsSound;
     BindItemBox<S>(txtNameSound_, lstSounds_, &clsSSF::Sounds, &clsSSF::NumSounds, &S::Name,
@@ -324,14 +336,18 @@ void frmMainSSF::ConnectEdits()
     BindItemBox<S>(txtFileSound_, lstSounds_, &clsSSF::Sounds, &clsSSF::NumSounds, &S::File,
                    &frmMainSSF::UpdateSoundLine);
     using C = clsCamera;
-    const std::pair<QLineEdit*, std::string C::*> cameraBoxes[] = {
-        {txtCamera_, &C::Name},
-        {txtPosXCam_, &C::PositionX},    {txtPosYCam_, &C::PositionY},
-        {txtPosZCam_, &C::PositionZ},    {txtOriXCam_, &C::OrientationX},
-        {txtOriYCam_, &C::OrientationY}, {txtOriZCam_, &C::OrientationZ}};
-    for (const auto& [box, field] : cameraBoxes) {
+    BindItemBox<C>(txtCamera_, lstCameras_, &clsSSF::Cameras, &clsSSF::NumCameras, &C::Name,
+                   &frmMainSSF::UpdateCameraLine);
+    const std::tuple<QLineEdit*, std::string C::*, const char*> cameraBoxes[] = {
+        {txtPosXCam_, &C::PositionX, "Camera position X"},
+        {txtPosYCam_, &C::PositionY, "Camera position Y"},
+        {txtPosZCam_, &C::PositionZ, "Camera position Z"},
+        {txtOriXCam_, &C::OrientationX, "Camera orientation X"},
+        {txtOriYCam_, &C::OrientationY, "Camera orientation Y"},
+        {txtOriZCam_, &C::OrientationZ, "Camera orientation Z"}};
+    for (const auto& [box, field, name] : cameraBoxes) {
         BindItemBox<C>(box, lstCameras_, &clsSSF::Cameras, &clsSSF::NumCameras, field,
-                       &frmMainSSF::UpdateCameraLine);
+                       &frmMainSSF::UpdateCameraLine, numberBox(box, name, decimal));
     }
 
     auto typeClicked = [this] {
@@ -366,20 +382,17 @@ void frmMainSSF::ConnectEdits()
     });
 }
 
-void frmMainSSF::SetDocumentControlsEnabled(bool enabled)
-{
+void frmMainSSF::SetDocumentControlsEnabled(bool enabled) {
     generalGroup_->setEnabled(enabled);
     tabs_->setEnabled(enabled);
     menSaveSSF_->setEnabled(enabled);
 }
 
-void frmMainSSF::UpdateCaption()
-{
+void frmMainSSF::UpdateCaption() {
     setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
 }
 
-void frmMainSSF::NewSSF()
-{
+void frmMainSSF::NewSSF() {
     doc_ = std::make_unique<clsSSF>();
     ShowDocument();
     fileName_.clear();
@@ -388,8 +401,7 @@ void frmMainSSF::NewSSF()
     txtWorld_->setFocus();
 }
 
-bool frmMainSSF::OpenSSF(const std::string& strFileName)
-{
+bool frmMainSSF::OpenSSF(const std::string& strFileName) {
     auto doc = LoadDocumentOrTell<clsSSF>(ui_, this, kSsfFile, BaseFolder() + strFileName);
     if (!doc) {
         return false;
@@ -402,22 +414,18 @@ bool frmMainSSF::OpenSSF(const std::string& strFileName)
     return true;
 }
 
-void frmMainSSF::OpenCommand()
-{
+void frmMainSSF::OpenCommand() {
     OpenChosenDocument(ui_, this, kSsfFile, [this](const std::string& name) { OpenSSF(name); });
 }
 
-void frmMainSSF::SaveCommand()
-{
-    if (doc_ && SaveUnderChosenName(ui_, this, kSsfFile, fileName_, [this](const std::string& path) {
-            return doc_->Save(path);
-        })) {
+void frmMainSSF::SaveCommand() {
+    if (doc_ && SaveUnderChosenName(ui_, this, kSsfFile, fileName_,
+                                    [this](const std::string& path) { return doc_->Save(path); })) {
         UpdateCaption();
     }
 }
 
-void frmMainSSF::ShowDocument()
-{
+void frmMainSSF::ShowDocument() {
     txtWorld_->setText(ToQ(doc_->World()));
     txtNickname_->setText(ToQ(doc_->Nickname()));
     txtServer_->setText(ToQ(doc_->Server()));
@@ -445,8 +453,7 @@ void frmMainSSF::ShowDocument()
     }
 }
 
-void frmMainSSF::FillMainCameraList()
-{
+void frmMainSSF::FillMainCameraList() {
     txtMainCamera_->clear();
     if (!doc_) {
         return;
@@ -463,8 +470,7 @@ void frmMainSSF::FillMainCameraList()
     txtMainCamera_->setCurrentIndex(current);
 }
 
-QString frmMainSSF::PuppetLine(int index) const
-{
+QString frmMainSSF::PuppetLine(int index) const {
     const clsPuppet& p = doc_->Puppets(index);
     QString line = PadTo(ToQ(p.RGM).left(29), 30);
     line += VectorText(p.PositionX, p.PositionY, p.PositionZ);
@@ -473,38 +479,32 @@ QString frmMainSSF::PuppetLine(int index) const
     return line;
 }
 
-QString frmMainSSF::SoundLine(int index) const
-{
+QString frmMainSSF::SoundLine(int index) const {
     const clsSound& s = doc_->Sounds(index);
     QString line = PadTo(ToQ(s.Name).left(26), 27) + ToQ(s.File);
     return PadColumn(line, 65) + ToQ(s.TypeSound);
 }
 
-QString frmMainSSF::CameraLine(int index) const
-{
+QString frmMainSSF::CameraLine(int index) const {
     const clsCamera& c = doc_->Cameras(index);
     QString line = PadTo(ToQ(c.Name).left(41), 42);
     line += VectorText(c.PositionX, c.PositionY, c.PositionZ);
     return PadColumn(line, 62) + VectorText(c.OrientationX, c.OrientationY, c.OrientationZ);
 }
 
-void frmMainSSF::UpdatePuppetLine(int index)
-{
+void frmMainSSF::UpdatePuppetLine(int index) {
     lstPuppets_->item(index)->setText(PuppetLine(index));
 }
 
-void frmMainSSF::UpdateSoundLine(int index)
-{
+void frmMainSSF::UpdateSoundLine(int index) {
     lstSounds_->item(index)->setText(SoundLine(index));
 }
 
-void frmMainSSF::UpdateCameraLine(int index)
-{
+void frmMainSSF::UpdateCameraLine(int index) {
     lstCameras_->item(index)->setText(CameraLine(index));
 }
 
-void frmMainSSF::ShowPuppet(int index)
-{
+void frmMainSSF::ShowPuppet(int index) {
     const clsPuppet& p = doc_->Puppets(index);
     // Copies first: each box writes its text back into the item as it is filled.
     const clsPuppet shown = p;
@@ -520,8 +520,7 @@ void frmMainSSF::ShowPuppet(int index)
     txtOrienZ_->setText(ToQ(shown.OrientationZ));
 }
 
-void frmMainSSF::ShowSound(int index)
-{
+void frmMainSSF::ShowSound(int index) {
     const clsSound shown = doc_->Sounds(index);
     txtNameSound_->setText(ToQ(shown.Name));
     txtFileSound_->setText(ToQ(shown.File));
@@ -532,8 +531,7 @@ void frmMainSSF::ShowSound(int index)
     }
 }
 
-void frmMainSSF::ShowCamera(int index)
-{
+void frmMainSSF::ShowCamera(int index) {
     const clsCamera shown = doc_->Cameras(index);
     txtCamera_->setText(ToQ(shown.Name));
     txtPosXCam_->setText(ToQ(shown.PositionX));
@@ -544,8 +542,7 @@ void frmMainSSF::ShowCamera(int index)
     txtOriZCam_->setText(ToQ(shown.OrientationZ));
 }
 
-void frmMainSSF::AddPuppet()
-{
+void frmMainSSF::AddPuppet() {
     if (!doc_) {
         return;
     }
@@ -554,8 +551,7 @@ void frmMainSSF::AddPuppet()
     SelectRow(lstPuppets_, doc_->NumPuppets() - 1);
 }
 
-void frmMainSSF::AddSound()
-{
+void frmMainSSF::AddSound() {
     if (!doc_) {
         return;
     }
@@ -564,8 +560,7 @@ void frmMainSSF::AddSound()
     SelectRow(lstSounds_, doc_->NumSounds() - 1);
 }
 
-void frmMainSSF::AddCamera()
-{
+void frmMainSSF::AddCamera() {
     if (!doc_) {
         return;
     }
@@ -579,8 +574,7 @@ namespace {
 // Removes the selected line and its item; afterwards no line is selected. The selection is
 // cleared first so that the list does not select a neighbour while the line goes.
 template <typename Delete>
-void DeleteSelected(QListWidget* list, int count, Delete deleteItem)
-{
+void DeleteSelected(QListWidget* list, int count, Delete deleteItem) {
     const int row = SelectedRow(list);
     if (row < 0 || row >= count) {
         return;
@@ -593,29 +587,25 @@ void DeleteSelected(QListWidget* list, int count, Delete deleteItem)
 
 }  // namespace
 
-void frmMainSSF::DeletePuppet()
-{
+void frmMainSSF::DeletePuppet() {
     if (doc_) {
         DeleteSelected(lstPuppets_, doc_->NumPuppets(), [this](int i) { doc_->DeletePuppet(i); });
     }
 }
 
-void frmMainSSF::DeleteSound()
-{
+void frmMainSSF::DeleteSound() {
     if (doc_) {
         DeleteSelected(lstSounds_, doc_->NumSounds(), [this](int i) { doc_->DeleteSound(i); });
     }
 }
 
-void frmMainSSF::DeleteCamera()
-{
+void frmMainSSF::DeleteCamera() {
     if (doc_) {
         DeleteSelected(lstCameras_, doc_->NumCameras(), [this](int i) { doc_->DeleteCamera(i); });
     }
 }
 
-void frmMainSSF::EditRGM()
-{
+void frmMainSSF::EditRGM() {
     const int row = SelectedRow(lstPuppets_);
     if (doc_ && row >= 0 && row < doc_->NumPuppets()) {
         editors_.OpenRGM(FileNameOf(doc_->Puppets(row).RGM));
@@ -623,8 +613,7 @@ void frmMainSSF::EditRGM()
     editors_.ShowRGMEditor();
 }
 
-bool frmMainSSF::eventFilter(QObject* watched, QEvent* event)
-{
+bool frmMainSSF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         if (watched == lstPuppets_) {

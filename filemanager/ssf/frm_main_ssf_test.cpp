@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 namespace toblins {
@@ -36,15 +38,13 @@ class SsfEditorTest : public EditorWindowTest<frmMainSSF> {
 protected:
     SsfEditorTest() : EditorWindowTest("menOpenSSF", "menSaveSSF") {}
 
-    void New()
-    {
+    void New() {
         Trigger("menNewSSF");
         ASSERT_NE(window->Document(), nullptr);
     }
 };
 
-TEST_F(SsfEditorTest, StartsWithoutDocumentAndDisabledControls)
-{
+TEST_F(SsfEditorTest, StartsWithoutDocumentAndDisabledControls) {
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager");
     EXPECT_EQ(window->Document(), nullptr);
     EXPECT_FALSE(Find<QLineEdit>("txtNickname")->isEnabled());
@@ -64,8 +64,7 @@ TEST_F(SsfEditorTest, StartsWithoutDocumentAndDisabledControls)
     EXPECT_EQ(Find<QAction>("menDeleteSound")->text(), "Delete");
 }
 
-TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow)
-{
+TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow) {
     New();
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - <no name>");
     EXPECT_TRUE(Find<QLineEdit>("txtNickname")->isEnabled());
@@ -76,14 +75,13 @@ TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow)
     EXPECT_EQ(window->focusWidget(), Find<QLineEdit>("txtWorld"));
     Type("txtNickname", "Stage A");
     Type("txtServer", "10.0.0.7");
-    Type("txtPort", "6000x");
+    Type("txtPort", "6000");
     EXPECT_EQ(window->Document()->Nickname(), "Stage A");
     EXPECT_EQ(window->Document()->Server(), "10.0.0.7");
-    EXPECT_EQ(window->Document()->Port(), "6000x");
+    EXPECT_EQ(window->Document()->Port(), "6000");
 }
 
-TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab)
-{
+TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab) {
     New();
     auto* list = Find<QListWidget>("lstPuppets");
     // With no line selected, an item box stores nothing.
@@ -104,16 +102,16 @@ TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab)
 
     list->setCurrentRow(1);
     Type("txtPosX", "1.5");
-    Type("txtPosY", "a");  // kept as typed, no check
+    Type("txtPosY", "-2");
     Type("txtScaleZ", "2");
     Type("txtOrienX", "90");
     const clsPuppet& p = window->Document()->Puppets(1);
     EXPECT_EQ(p.PositionX, "1.5");
-    EXPECT_EQ(p.PositionY, "a");
+    EXPECT_EQ(p.PositionY, "-2");
     EXPECT_EQ(p.ScaleZ, "2");
     EXPECT_EQ(p.OrientationX, "90");
     EXPECT_EQ(list->item(1)->text(),
-              QString(30, ' ') + "(1.5,a,0.0)     (1.0,1.0,2)     (90,0.0,0.0)");
+              QString(30, ' ') + "(1.5,-2,0.0)    (1.0,1.0,2)     (90,0.0,0.0)");
 
     // "..." of the RGM file: only the file name is kept, behind the fixed folder; the first
     // choice sets the base folder.
@@ -155,8 +153,7 @@ TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab)
     EXPECT_EQ(list->count(), 1);
 }
 
-TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm)
-{
+TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm) {
     New();
     auto* list = Find<QListWidget>("lstSounds");
     Click("Command4");
@@ -195,8 +192,7 @@ TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm)
     EXPECT_EQ(SelectedRow(list), -1);
 }
 
-TEST_F(SsfEditorTest, CamerasAndTheMainCameraDropDown)
-{
+TEST_F(SsfEditorTest, CamerasAndTheMainCameraDropDown) {
     New();
     auto* list = Find<QListWidget>("lstCameras");
     Click("Command6");
@@ -232,15 +228,15 @@ TEST_F(SsfEditorTest, CamerasAndTheMainCameraDropDown)
     EXPECT_EQ(window->Document()->Cameras(0).Name, "Close");
 }
 
-TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches)
-{
+TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches) {
     std::filesystem::create_directories(folder.File("show"));
-    const char* cameras = "<camera id=\"0\" name=\"Wide\" position=\"0,0,0\" orientation=\"0,0,0\"/>"
-                          "<camera id=\"1\" name=\"Close\" position=\"0,0,0\" orientation=\"0,0,0\"/>";
-    folder.Write("show/a.ssf", std::string("<scene world=\"w\" maincamera=\"1\">") + cameras +
-                                   "</scene>");
-    folder.Write("show/b.ssf", std::string("<scene world=\"w\" maincamera=\"7\">") + cameras +
-                                   "</scene>");
+    const char* cameras =
+        "<camera id=\"0\" name=\"Wide\" position=\"0,0,0\" orientation=\"0,0,0\"/>"
+        "<camera id=\"1\" name=\"Close\" position=\"0,0,0\" orientation=\"0,0,0\"/>";
+    folder.Write("show/a.ssf",
+                 std::string("<scene world=\"w\" maincamera=\"1\">") + cameras + "</scene>");
+    folder.Write("show/b.ssf",
+                 std::string("<scene world=\"w\" maincamera=\"7\">") + cameras + "</scene>");
     auto* mainCamera = Find<QComboBox>("txtMainCamera");
     Open(folder.File("show/a.ssf"));
     EXPECT_EQ(mainCamera->count(), 1);
@@ -253,8 +249,7 @@ TEST_F(SsfEditorTest, OpenShowsTheMainCameraOnlyWhenAnIdMatches)
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - b.ssf");
 }
 
-TEST_F(SsfEditorTest, WorldButtonStoresTheFixedFolderAndTheNameLessItsExtension)
-{
+TEST_F(SsfEditorTest, WorldButtonStoresTheFixedFolderAndTheNameLessItsExtension) {
     New();
     ui.AnswerFile(folder.File("maps/Castle.dat"));
     Click("Command5");
@@ -265,8 +260,7 @@ TEST_F(SsfEditorTest, WorldButtonStoresTheFixedFolderAndTheNameLessItsExtension)
     EXPECT_EQ(BaseFolder(), "");
 }
 
-TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
-{
+TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene) {
     New();
     Type("txtNickname", "Main");
     Click("Command1");
@@ -296,8 +290,8 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
     // A failed open keeps everything; later edits still go to the open scene.
     folder.Write("show/broken.ssf", "<scene world=\"w\"><puppet id=\"0\"/></scene>");
     Open(folder.File("show/broken.ssf"));
-    EXPECT_EQ(ui.Messages(),
-              std::vector<std::string>{"Cannot open the SSF file " + folder.File("show/broken.ssf")});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open the SSF file " +
+                                                      folder.File("show/broken.ssf")});
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - one.ssf");
     EXPECT_EQ(window->FileName(), "one.ssf");
     EXPECT_EQ(Find<QLineEdit>("txtNickname")->text(), "Main");
@@ -311,8 +305,7 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene)
     EXPECT_EQ(window->Document()->Nickname(), "Second");
 }
 
-TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEditor)
-{
+TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEditor) {
     New();
     Trigger("menEditRGM");
     Click("Command1");
@@ -327,8 +320,68 @@ TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEdit
                                         "ShowRGMEditor", "ShowRGDEditor", "ExitAll"}));
 }
 
-TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn)
-{
+// The controller reads the port and every vector component as a number; a letter typed there
+// was once stored and saved, and the controller then dropped the puppet.
+TEST_F(SsfEditorTest, PortsAndVectorComponentsThatAreNotNumbersAreRefused) {
+    New();
+    Type("txtPort", "6000");
+    QTest::keyClick(Find<QLineEdit>("txtPort"), Qt::Key_Return);
+    Click("Command1");
+    Click("Command6");
+    struct Case {
+        const char* box;
+        QString typed;
+        std::string stored;  // the field afterwards
+        std::string message;
+    };
+    const Case cases[] = {
+        {"txtPort", "6000x", "6000",
+         "Port must be a whole number from 1 to 65535: \"6000x\" is not one, so Port stays "
+         "\"6000\"."},
+        // "7000" was stored on the way; the edit returns to the value from before it.
+        {"txtPort", "70000", "6000",
+         "Port must be a whole number from 1 to 65535: \"70000\" is not one, so Port stays "
+         "\"6000\"."},
+        {"txtPort", "-1", "6000",
+         "Port must be a whole number from 1 to 65535: \"-1\" is not one, so Port stays "
+         "\"6000\"."},
+        {"txtPosY", "a", "0.0",
+         "Puppet position Y must be a number: \"a\" is not one, so Puppet position Y stays "
+         "\"0.0\"."},
+        {"txtScaleZ", "2,5", "1.0",
+         "Puppet scale Z must be a number: \"2,5\" is not one, so Puppet scale Z stays "
+         "\"1.0\"."},
+        {"txtOriZCam", "", "0.0",
+         "Camera orientation Z must be a number: \"\" is not one, so Camera orientation Z stays "
+         "\"0.0\"."},
+        {"txtOrienX", "-1.5e2", "-1.5e2", ""},
+        {"txtPort", "6001", "6001", ""},
+    };
+    auto field = [this](const char* box) -> std::string {
+        const clsSSF& doc = *window->Document();
+        const std::map<std::string, std::string> fields = {
+            {"txtPort", doc.Port()},
+            {"txtPosY", doc.Puppets(0).PositionY},
+            {"txtScaleZ", doc.Puppets(0).ScaleZ},
+            {"txtOrienX", doc.Puppets(0).OrientationX},
+            {"txtOriZCam", doc.Cameras(0).OrientationZ}};
+        return fields.at(box);
+    };
+    for (const Case& c : cases) {
+        ui.ClearRequests();
+        Type(c.box, c.typed);
+        QTest::keyClick(Find<QLineEdit>(c.box), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field(c.box), c.stored) << c.box << " " << c.typed.toStdString();
+        EXPECT_EQ(Find<QLineEdit>(c.box)->text().toStdString(), c.stored) << c.box;
+        EXPECT_EQ(ui.Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(window->PuppetLine(0),
+              QString(30, ' ') + "(0.0,0.0,0.0)   (1.0,1.0,1.0)   (-1.5e2,0.0,0.0)");
+}
+
+TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn) {
     clsScriptedModalUi ui;
     clsRecordingEditorSwitch editors;
     frmMainSSF window(ui, editors);
@@ -342,6 +395,43 @@ TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn)
     Control<QPushButton>(&window, "Command4")->click();
     Control<QLineEdit>(&window, "txtNameSound")->setText(QString(30, 'n'));
     EXPECT_EQ(window.SoundLine(0), QString(26, 'n') + " " + QString(38, ' ') + "sound");
+}
+
+// A field that ended exactly at its column once got a blank that pushed the next column right.
+TEST(SsfListLines, AFieldThatExactlyFillsItsColumnIsFollowedDirectlyByTheNext) {
+    clsScriptedModalUi ui;
+    clsRecordingEditorSwitch editors;
+    frmMainSSF window(ui, editors);
+    Control<QAction>(&window, "menNewSSF")->trigger();
+    Control<QPushButton>(&window, "Command1")->click();
+    Control<QPushButton>(&window, "Command4")->click();
+    Control<QPushButton>(&window, "Command6")->click();
+    struct Case {
+        const char* box;
+        QString text;
+        QString (frmMainSSF::*line)(int) const;
+        QString expected;
+    };
+    const Case cases[] = {
+        // 16 characters of position from column 30: the scale starts at 46.
+        {"txtPosX", "1.0000", &frmMainSSF::PuppetLine,
+         QString(30, ' ') + "(1.0000,0.0,0.0)(1.0,1.0,1.0)   (0.0,0.0,0.0)"},
+        // One more character runs past the column: one blank.
+        {"txtPosX", "1.00000", &frmMainSSF::PuppetLine,
+         QString(30, ' ') + "(1.00000,0.0,0.0) (1.0,1.0,1.0) (0.0,0.0,0.0)"},
+        // A file of 38 characters from column 27 ends at 65, where the type starts.
+        {"txtFileSound", QString(38, 'f'), &frmMainSSF::SoundLine,
+         QString(27, ' ') + QString(38, 'f') + "sound"},
+        {"txtFileSound", QString(39, 'f'), &frmMainSSF::SoundLine,
+         QString(27, ' ') + QString(39, 'f') + " sound"},
+        // 20 characters of camera position from column 42: the orientation starts at 62.
+        {"txtPosXCam", "1.00000000", &frmMainSSF::CameraLine,
+         QString(42, ' ') + "(1.00000000,0.0,0.0)(0.0,0.0,0.0)"},
+    };
+    for (const Case& c : cases) {
+        Control<QLineEdit>(&window, c.box)->setText(c.text);
+        EXPECT_EQ((window.*c.line)(0), c.expected) << c.box << " " << c.text.toStdString();
+    }
 }
 
 }  // namespace
