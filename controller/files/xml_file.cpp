@@ -213,6 +213,23 @@ bool XmlFile::cleanupLibrary() {
     return true;
 }
 
+bool XmlFile::newDocument(const char* rootName) {
+    releaseDocument();
+    XmlDocument* document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (document == nullptr)
+        return false;
+    XmlNode* element =
+        xmlNewDocNode(document, nullptr, reinterpret_cast<const xmlChar*>(rootName), nullptr);
+    if (element == nullptr) {
+        xmlFreeDoc(document);
+        return false;
+    }
+    xmlDocSetRootElement(document, element);
+    document_ = document;
+    ++documentsHeld;
+    return true;
+}
+
 XmlNode* XmlFile::root() const {
     return document_ != nullptr ? xmlDocGetRootElement(document_) : nullptr;
 }

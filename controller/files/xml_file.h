@@ -54,6 +54,8 @@ public:
 
 protected:
     XmlNode* root() const;
+    // Replaces any document held by a new one that holds only an empty root element `rootName`.
+    bool newDocument(const char* rootName);
 
     // The element's name, or nullptr for any node that is not an element (text, comment, ...).
     static const char* elementName(const XmlNode* node);
