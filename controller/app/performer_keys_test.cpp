@@ -175,7 +175,9 @@ TEST(PerformerKeysTest, ASessionStartedWithTheMouseSurvivesTenSpacePressesThatAl
         const auto button = onWindowThread<std::optional<QPoint>>(
             [&] { return screenCentre(&window.sessionButton()); });
         hands.click(*button);
-        record.sessionStarted = waitFor([&] { return window.inputManager().isRunning(); });
+        record.sessionStarted = waitFor([&] {
+            return onWindowThread<bool>([&] { return window.inputManager().isRunning(); });
+        });
         record.boxShown = waitFor([&] { return boxCentre().has_value(); });
         if (record.sessionStarted) {
             for (int press = 0; press < kPresses; ++press) {
