@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -44,7 +45,7 @@ TEST_F(PerformerKeyGuardTest, NoKeyWorksAControlWhileASessionRuns) {
     window.serverBox().setFocus();
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape,
                               Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_T}) {
-        SCOPED_TRACE(QTest::toString(key));
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
             QTest::keyClick(&window.serverBox(), key, modifiers);
             QTest::keyClick(&window.sessionButton(), key, modifiers);

@@ -230,8 +230,12 @@ TEST(PerformerKeysTest, ASessionStartedWithTheMouseSurvivesTenSpacePressesThatAl
     QTimer watch;
     QEventLoop loop;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (handsDone)
-            loop.quit();
+        if (!handsDone)
+            return;
+        // A box the hands could not close would keep its own loop, and this one, running.
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        loop.quit();
     });
     watch.start(20);
     loop.exec();
