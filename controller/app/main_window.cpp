@@ -1,6 +1,7 @@
 #include "controller/app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include "controller/app/help_dialogs.h"
 #include "controller/app/mapping_editor.h"
 #include "controller/app/modal_interaction.h"
+#include "controller/app/performer_key_guard.h"
 #include "controller/app/picture_control.h"
 #include "controller/app/program_resources.h"
 #include "controller/app/session_controls.h"
@@ -94,9 +96,14 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     settings_ = std::make_unique<SettingsCommands>(*this);
     connectCommands();
     initMainWindow();
+    keyGuard_ = new PerformerKeyGuard([this] { return sessionState_->isRunning(); }, this);
+    qApp->installEventFilter(keyGuard_);
 }
 
 MainWindow::~MainWindow() {
+    // The guard asks the input manager, which goes before the window's children do.
+    delete keyGuard_;
+    keyGuard_ = nullptr;
     // No polling thread may outlive the sinks and devices it uses.
     sessionState_->stop();
     // The controls go after the members; their last signals must not reach the editor then.
@@ -175,6 +182,8 @@ void MainWindow::buildLayout() {
     sessionButton_->setObjectName(QStringLiteral("sessionButton"));
     sessionButton_->setGeometry(units.rect(213, 204, 80, 13));
     sessionButton_->setEnabled(false);
+    // A click must not leave the focus on the button: the space bar is the show's key.
+    sessionButton_->setFocusPolicy(Qt::NoFocus);
 }
 
 void MainWindow::buildMenus() {

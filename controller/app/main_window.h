@@ -23,6 +23,7 @@ namespace gantrix {
 class ListBoxRows;
 class MappingEditor;
 class ModalInteraction;
+class PerformerKeyGuard;
 class PictureControl;
 class SessionControls;
 class SettingsCommands;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<ListBoxRows> listRows_;
     MappingEditor* editor_ = nullptr;  // a child of the window
     std::unique_ptr<SettingsCommands> settings_;
+    PerformerKeyGuard* keyGuard_ = nullptr;  // a child, filtering the application's keys
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011
     QListWidget* controllerList_ = nullptr;                              // 1030

@@ -1,6 +1,9 @@
 #include "controller/app/settings_commands.h"
 
+#include <sys/stat.h>
+#include <QLineEdit>
 #include <QPushButton>
+#include <cerrno>
 
 #include "controller/app/main_window.h"
 #include "controller/app/mapping_editor.h"
@@ -22,6 +25,13 @@ FileDialogRequest settingsRequest(const char* title) {
             QStringLiteral("GXS")};
 }
 
+// Only a name that is not there at all counts as no template; a file, folder or link under that
+// name that cannot be read is a broken template and is reported as one.
+bool templateAbsent(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 SettingsCommands::SettingsCommands(MainWindow& mainWindow) : window(mainWindow) {}
@@ -30,6 +40,12 @@ SettingsCommands::~SettingsCommands() = default;
 
 std::string SettingsCommands::templatePath() const {
     return localPath(window.modelMappings().workFolder() + "\\" + kTemplateName);
+}
+
+SettingsCommands::Template SettingsCommands::loadTemplate(SettingsInfo& settings) {
+    if (templateAbsent(settings.path()))
+        return settings.StartEmpty() ? Template::absent : Template::unreadable;
+    return settings.Read() ? Template::read : Template::unreadable;
 }
 
 void SettingsCommands::reportParseFailure(const std::string& path) {
@@ -63,16 +79,21 @@ void SettingsCommands::newSetting() {
 void SettingsCommands::newSettingFromScene(const std::string& ssfPath) {
     window.modelMappings().setWorkFolder(folderOf(ssfPath));
 
-    // Only a check: a scene without its template can be performed but not saved.
+    // Only a check: a scene with a broken template can be performed but not saved.
+    Template found = Template::read;
     {
         SettingsInfo settingsTemplate(templatePath());
-        if (!settingsTemplate.Read())
+        found = loadTemplate(settingsTemplate);
+        if (found == Template::unreadable)
             reportParseFailure(settingsTemplate.path());
     }
 
     prepareSetting();
     window.modelMappings().buildScene(ssfPath);
     window.sessionButton().setEnabled(true);
+    if (found == Template::absent)
+        window.statusLine().setText(QStringLiteral(
+            "No \"empty.gxs\" next to the scene: the setting starts from an empty one."));
 }
 
 void SettingsCommands::openSetting() {
@@ -102,7 +123,7 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
 
 void SettingsCommands::saveSetting() {
     SettingsInfo settings(templatePath());
-    if (!settings.Read()) {
+    if (loadTemplate(settings) == Template::unreadable) {
         reportParseFailure(settings.path());
         return;
     }

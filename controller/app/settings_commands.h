@@ -8,12 +8,14 @@ namespace gantrix {
 
 class MainWindow;
 class PacketLogSink;
+class SettingsInfo;
 
 // The File menu's commands on Gantrix settings files (GXS): New starts a setting from a scene
 // file, Open restores a setting with its links, Save writes the links of the moment into a copy of
-// the template "empty.gxs" that lies next to the scene. New and Open stop a running session,
-// rebuild the controller list and the part tree, and make the packet log take part in the next
-// session.
+// the template "empty.gxs" that lies next to the scene, or into an empty "gxs" root (what the
+// template holds) when the scene has none; New says so in the status line. New and Open stop a
+// running session, rebuild the controller list and the part tree, and make the packet log take part
+// in the next session.
 //
 // Window thread only.
 class SettingsCommands : public QObject {
@@ -42,6 +44,10 @@ public:
 
 private:
     std::string templatePath() const;
+    // How the template beside the scene was found: read, absent (an empty "gxs" root took its
+    // place) or present but unreadable.
+    enum class Template { read, absent, unreadable };
+    Template loadTemplate(SettingsInfo& settings);
     void reportParseFailure(const std::string& path);
 
     MainWindow& window;

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "controller/app/mapping_editor.h"
@@ -130,20 +131,76 @@ TEST_F(SettingsCommandsTest, CancelledDialogsChangeNothing) {
     EXPECT_EQ(markedRows(), (std::vector<int>{9}));
 }
 
-TEST_F(SettingsCommandsTest, NewWithoutTemplateWarnsAndGoesOnButSaveWritesNothing) {
+// Regression: without "empty.gxs" New warned that parsing failed and Save wrote nothing, so every
+// link made was lost.
+TEST_F(SettingsCommandsTest, WithoutATemplateNewStartsEmptyAndSaveWritesTheLinks) {
     std::filesystem::remove(show.file("empty.gxs"));
     newSetting();
-    const QString templatePath = QString::fromStdString(show.file("empty.gxs"));
-    EXPECT_EQ(modals.boxes, (std::vector<QString>{templatePath, "GXS parsing failed!"}));
+    EXPECT_TRUE(modals.boxes.empty()) << modals.boxes.front().toStdString();
+    EXPECT_EQ(window.statusLine().text(),
+              "No \"empty.gxs\" next to the scene: the setting starts from an empty one.");
     EXPECT_EQ(window.controllerList().count(), 60);
     EXPECT_TRUE(window.sessionButton().isEnabled());
 
-    modals.boxes.clear();
     link("Nod", 9);
+    link("Paw", 59);
+    const std::vector<std::vector<int>> links = tableEntries(window);
     saveSetting(show.file("saved.gxs"));
-    EXPECT_EQ(modals.boxes, (std::vector<QString>{templatePath, "GXS parsing failed!"}));
-    EXPECT_EQ(modals.fileRequests.size(), 1u);  // no save dialog was shown
-    EXPECT_FALSE(std::filesystem::exists(show.file("saved.gxs")));
+    EXPECT_TRUE(modals.boxes.empty()) << modals.boxes.front().toStdString();
+    EXPECT_EQ(readFile(show.file("saved.gxs")),
+              "<?xml version=\"1.0\"?>\n"
+              "<gxs><scene file=\"show.ssf\"/>"
+              "<puppet id=\"0\">"
+              "<map type=\"1\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" joint=\"0\"/>"
+              "</puppet>"
+              "<puppet id=\"1\">"
+              "<map type=\"2\" num=\"0\" channel=\"57\" action=\"0\" object=\"1\" joint=\"0\"/>"
+              "</puppet></gxs>\n");
+    EXPECT_FALSE(std::filesystem::exists(show.file("empty.gxs")));  // no template is made up
+
+    newSetting();
+    openSetting(show.file("saved.gxs"));
+    EXPECT_TRUE(modals.boxes.empty());
+    EXPECT_EQ(tableEntries(window), links);
+}
+
+TEST_F(SettingsCommandsTest, ATemplateThatCannotBeReadWarnsAtNewAndSaveWritesNothing) {
+    const struct {
+        const char* what;
+        std::function<void()> breakTemplate;
+    } cases[] = {
+        {"not XML", [&] { show.write("empty.gxs", "gxs"); }},
+        {"another root", [&] { show.write("empty.gxs", "<ssf/>"); }},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(show.file("empty.gxs"));
+             std::filesystem::create_directory(show.file("empty.gxs"));
+         }},
+        {"a link to nothing",
+         [&] {
+             std::filesystem::remove_all(show.file("empty.gxs"));
+             std::filesystem::create_symlink("gone.gxs", show.file("empty.gxs"));
+         }},
+    };
+    const QString templatePath = QString::fromStdString(show.file("empty.gxs"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.breakTemplate();
+        modals.boxes.clear();
+        modals.fileRequests.clear();
+        newSetting();
+        EXPECT_EQ(modals.boxes, (std::vector<QString>{templatePath, "GXS parsing failed!"}));
+        EXPECT_EQ(window.controllerList().count(), 60);
+        EXPECT_TRUE(window.sessionButton().isEnabled());
+
+        modals.boxes.clear();
+        link("Nod", 9);
+        saveSetting(show.file("saved.gxs"));
+        EXPECT_EQ(modals.boxes, (std::vector<QString>{templatePath, "GXS parsing failed!"}));
+        EXPECT_EQ(modals.fileRequests.size(), 1u);  // no save dialog was shown
+        modals.fileAnswers.clear();
+        EXPECT_FALSE(std::filesystem::exists(show.file("saved.gxs")));
+    }
 }
 
 TEST_F(SettingsCommandsTest, SavedLinksComeBackWithMarksAndTreeTexts) {

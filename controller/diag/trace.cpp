@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "controller/diag/c_format.h"
 #include "controller/diag/log_folder.h"
+#include "controller/diag/log_rotation.h"
 
 namespace gantrix {
 namespace {
@@ -18,13 +20,31 @@ namespace {
 constexpr size_t kWindowTraceLimit =
     1024;  // the window formatter's buffer, terminating zero included
 
-std::FILE* openDebugFile() {
-    const std::string path = logFolder() + "debug.txt";
+// Guards the append and rotation of debug.txt: both the window and the polling thread trace, and
+// one must not rotate the file while the other writes to it, nor rotate the fresh file again.
+std::mutex debugFileGuard;
+
+std::FILE* openDebugFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "a+");
     if (file == nullptr && ensureLogFolder()) {
         file = std::fopen(path.c_str(), "a+");
     }
     return file;
+}
+
+// One write per call, so every line lands whole in one file; a file that has passed the limit is
+// kept as "debug.txt.1" and the next trace starts a new one.
+void appendToDebugFile(std::string_view text) {
+    const std::string path = logFolder() + "debug.txt";
+    std::lock_guard lock(debugFileGuard);
+    std::FILE* file = openDebugFile(path);
+    if (file == nullptr)
+        return;
+    std::fwrite(text.data(), 1, text.size(), file);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    if (size > 0 && static_cast<std::uintmax_t>(size) > logRotationLimit())
+        keepAsPrevious(path);
 }
 
 }  // namespace
@@ -35,23 +55,13 @@ void traceToFile(const char* format, ...) {
     std::string line = formatC(format, args);
     va_end(args);
     line += '\n';
-
-    std::FILE* file = openDebugFile();
-    if (file == nullptr)
-        return;
-    // One write per line, so two threads tracing at once interleave whole lines.
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+    appendToDebugFile(line);
 }
 
 void appendTraceLines(std::string_view lines) {
     if (lines.empty())
         return;
-    std::FILE* file = openDebugFile();
-    if (file == nullptr)
-        return;
-    std::fwrite(lines.data(), 1, lines.size(), file);
-    std::fclose(file);
+    appendToDebugFile(lines);
 }
 
 std::string debugOutputSocketPath() {

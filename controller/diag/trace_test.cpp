@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controller/diag/log_folder.h"
+#include "controller/diag/log_rotation.h"
 #include "tools/testing/temp_folder.h"
 
 namespace gantrix {
@@ -35,6 +36,7 @@ protected:
         setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
         fs::create_directories(folder / "run");
     }
+    void TearDown() override { setLogRotationLimitForTests(0); }
     fs::path debugFile() const { return folder / "state" / "gantrix" / "debug.txt"; }
 
     test_services::TempFolder temp{"trace"};
@@ -73,6 +75,38 @@ TEST_F(TraceTest, TwoThreadsTracingAtOnceKeepEveryLineWhole) {
     a.join();
     b.join();
     std::istringstream lines(readFile(debugFile()));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        ASSERT_TRUE(line.rfind("aaaaaaaa ", 0) == 0 || line.rfind("bbbbbbbb ", 0) == 0) << line;
+    }
+    EXPECT_EQ(count, 400);
+}
+
+TEST_F(TraceTest, ALogThatPassesTheLimitGoesToDotOneAndTheNextTraceStartsANewOne) {
+    traceToFile("start");
+    std::ofstream(debugFile().string() + ".1") << "older";
+    setLogRotationLimitForTests(20);
+    traceToFile("line %d", 1);             // 13 bytes
+    appendTraceLines("line 2\nline 3\n");  // 27 bytes: kept as ".1", its lines whole
+    EXPECT_FALSE(fs::exists(debugFile()));
+    traceToFile("line %d", 4);
+    EXPECT_EQ(readFile(debugFile().string() + ".1"), "start\nline 1\nline 2\nline 3\n");
+    EXPECT_EQ(readFile(debugFile()), "line 4\n");
+}
+
+TEST_F(TraceTest, TwoThreadsTracingAcrossARotationLoseNoLine) {
+    // 400 lines of 11 to 13 bytes, 4980 in all, pass the limit once: the two files hold every line
+    // between them.
+    setLogRotationLimitForTests(3000);
+    auto writer = [](char tag) {
+        for (int i = 0; i < 200; ++i)
+            traceToFile("%c%c%c%c%c%c%c%c %d", tag, tag, tag, tag, tag, tag, tag, tag, i);
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    ASSERT_TRUE(fs::exists(debugFile().string() + ".1"));
+    std::istringstream lines(readFile(debugFile().string() + ".1") + readFile(debugFile()));
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) {
         ASSERT_TRUE(line.rfind("aaaaaaaa ", 0) == 0 || line.rfind("bbbbbbbb ", 0) == 0) << line;

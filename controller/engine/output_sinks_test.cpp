@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "controller/diag/log_rotation.h"
 #include "controller/engine/network_sink.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/testing/udp_receiver.h"
@@ -62,6 +63,38 @@ TEST_F(PacketLogSinkTest, OversizedBatchBecomesSeveralLines) {
     const std::string log = readFile(folder / "packetlog.txt");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2 + 2);  // head, blank, two packets
     EXPECT_EQ(std::count(log.begin(), log.end(), ';'), 100);
+}
+
+// Regression: each session start truncated the log, so after a crash and a restart the crashed
+// session's packets were gone.
+TEST_F(PacketLogSinkTest, ThePreviousSessionsLogIsKeptAsDotOne) {
+    const fs::path log = folder / "packetlog.txt";
+    const fs::path previous = folder / "packetlog.txt.1";
+    std::ofstream(log) << "logfile started!\n\n{09:09:09:9.0;}\n";  // the run that crashed
+    std::ofstream(previous) << "older";
+    PacketLogSink sink(log.string());
+    ASSERT_TRUE(sink.open());
+    EXPECT_EQ(readFile(previous), "logfile started!\n\n{09:09:09:9.0;}\n");
+    sink.send({{1, 2, 3, 100.0}});
+    sink.close();
+    ASSERT_TRUE(sink.open());
+    EXPECT_EQ(readFile(previous), "logfile started!\n\n{01:02:03:100.0;}\n");
+    EXPECT_EQ(readFile(log), "logfile started!\n\n");
+}
+
+TEST_F(PacketLogSinkTest, ALogThatPassesTheLimitGoesToDotOneAndANewOneStarts) {
+    setLogRotationLimitForTests(40);
+    const fs::path log = folder / "packetlog.txt";
+    PacketLogSink sink(log.string());
+    ASSERT_TRUE(sink.open());
+    EXPECT_TRUE(sink.send({{1, 2, 3, 100.0}}));  // 18 + 18 bytes: under the limit
+    EXPECT_TRUE(sink.send({{1, 2, 4, 100.0}}));  // 54 bytes: kept as ".1"
+    EXPECT_TRUE(sink.send({{1, 2, 5, 100.0}}));
+    sink.close();
+    setLogRotationLimitForTests(0);
+    EXPECT_EQ(readFile(folder / "packetlog.txt.1"),
+              "logfile started!\n\n{01:02:03:100.0;}\n{01:02:04:100.0;}\n");
+    EXPECT_EQ(readFile(log), "{01:02:05:100.0;}\n");
 }
 
 TEST(PacketLogSinkPath, IsCutTo255Characters) {

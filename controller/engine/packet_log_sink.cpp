@@ -1,5 +1,6 @@
 #include "controller/engine/packet_log_sink.h"
 
+#include "controller/diag/log_rotation.h"
 #include "controller/engine/encode_packet.h"
 
 namespace gantrix {
@@ -15,6 +16,8 @@ PacketLogSink::~PacketLogSink() {
 
 bool PacketLogSink::open() {
     close();  // a sink opened twice without a close must not leak its first file
+    // The previous session's packets are what a crash needs: they stay as the ".1" file.
+    keepAsPrevious(path_);
     file_ = std::fopen(path_.c_str(), "w");
     if (file_ == nullptr)
         return false;
@@ -40,6 +43,7 @@ bool PacketLogSink::send(const Batch& batch) {
         written &= std::fputc('\n', file_) != EOF;
     });
     written &= std::fflush(file_) == 0;
+    rotateIfFull(file_, path_);
     return written;
 }
 

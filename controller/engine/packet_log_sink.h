@@ -7,7 +7,8 @@
 
 namespace gantrix {
 
-// Appends every packet as one line to a log file that each session starts afresh.
+// Appends every packet as one line to a log file that each session starts afresh; the previous
+// session's file is kept as "<path>.1", and a file that passes the rotation limit goes there too.
 // Touched only by the polling thread after construction.
 class PacketLogSink : public OutputSink {
 public:
@@ -19,7 +20,8 @@ public:
     PacketLogSink(const PacketLogSink&) = delete;
     PacketLogSink& operator=(const PacketLogSink&) = delete;
 
-    // Creates or truncates the file and writes "logfile started!\n\n".
+    // Keeps an existing file as "<path>.1" (replacing an older one), creates the file anew and
+    // writes "logfile started!\n\n".
     bool open() override;
     // Closes the file when one is open.
     bool close() override;

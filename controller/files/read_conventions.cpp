@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -18,16 +19,18 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// One "%f" conversion at `*cursor` of a terminated text; moves the cursor past the number.
-bool scanOne(const char*& cursor, float& value) {
-    char* end = nullptr;
-    const float scanned = strtof_l(cursor, &end, cLocale());
-    if (end == cursor)
-        return false;
-    cursor = end;
-    value = scanned;
-    return true;
-}
+// Puts the "C" locale in force for this thread while it lives, so that the C library's scan
+// reads a point as the decimal separator whatever locale the program runs in.
+class CLocaleScope {
+public:
+    CLocaleScope() : previous_(uselocale(cLocale())) {}
+    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
 
 }  // namespace
 
@@ -54,21 +57,24 @@ int32_t decimalValue(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
+// Both scans are the C library's own, so that every text reads as the format defines: its scan
+// also takes an exponent without digits as part of the number ("1e,2,3" reads as 1, 2, 3), where
+// strtof stops before the "e".
 bool scanFloat(std::string_view text, float& value) {
     const std::string terminated(text);
-    const char* cursor = terminated.c_str();
-    return scanOne(cursor, value);
+    const CLocaleScope c;
+    float scanned = 0;
+    if (std::sscanf(terminated.c_str(), "%f", &scanned) != 1)
+        return false;
+    value = scanned;
+    return true;
 }
 
 bool scanVector(std::string_view text, Vector3f& vector) {
     const std::string terminated(text);
-    const char* cursor = terminated.c_str();
+    const CLocaleScope c;
     Vector3f scanned;
-    if (!scanOne(cursor, scanned.x) || *cursor++ != ',')
-        return false;
-    if (!scanOne(cursor, scanned.y) || *cursor++ != ',')
-        return false;
-    if (!scanOne(cursor, scanned.z))
+    if (std::sscanf(terminated.c_str(), "%f,%f,%f", &scanned.x, &scanned.y, &scanned.z) != 3)
         return false;
     vector = scanned;
     return true;

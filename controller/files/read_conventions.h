@@ -21,15 +21,16 @@ struct Vector3f {
 // the 32-bit range gives the nearest 32-bit limit. Callers that keep 16 bits take the low 16 bits.
 int32_t decimalValue(std::string_view text);
 
-// The "%f" scan: skips leading blanks and reads the longest prefix that is a floating-point number
-// (sign, decimals, exponent, also "inf" and "nan"). Returns false, leaving `value` alone, when the
+// The "%f" scan of the C library: skips leading blanks and reads the floating-point number there
+// (sign, decimals, exponent, also "inf" and "nan"; an exponent without digits, as in "1e" or
+// "1e+", is taken and the number read without it). Returns false, leaving `value` alone, when the
 // text does not start with a number.
 bool scanFloat(std::string_view text, float& value);
 
-// The "%f,%f,%f" scan: three numbers as for scanFloat, each of the first two followed directly by
-// ",". Blanks before a number are skipped, a blank before a comma is not; anything after the third
-// number is ignored. Returns true only when all three numbers were read; `vector` is left alone
-// otherwise.
+// The "%f,%f,%f" scan of the C library: three numbers as for scanFloat, each of the first two
+// followed directly by ",". Blanks before a number are skipped, a blank before a comma is not;
+// anything after the third number is ignored; "1e,2,3" and "1e+,2,3" read as 1, 2, 3. Returns true
+// only when all three numbers were read; `vector` is left alone otherwise.
 bool scanVector(std::string_view text, Vector3f& vector);
 
 // How many leading bytes of `text` fit into `maxBytes` without cutting a UTF-8 character in two.

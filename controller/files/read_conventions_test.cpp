@@ -58,7 +58,8 @@ TEST(ScanFloat, ReadsTheLongestNumberPrefixAndLeavesTheValueAloneOnFailure) {
         {"-90.0", true, -90.0f}, {"90", true, 90.0f},  {"  2.5x", true, 2.5f},
         {"1e3", true, 1000.0f},  {".5", true, 0.5f},   {"1,5", true, 1.0f},
         {"+0.25", true, 0.25f},  {"abc", false, 0.0f}, {"", false, 0.0f},
-        {"-", false, 0.0f},      {" ,1", false, 0.0f},
+        {"-", false, 0.0f},      {" ,1", false, 0.0f}, {"1e", true, 1.0f},
+        {"-2e+x", true, -2.0f},
     };
     for (const Case& c : cases) {
         float value = 123.0f;
@@ -86,6 +87,14 @@ TEST(ScanVector, NeedsThreeNumbersWithACommaDirectlyAfterTheFirstTwo) {
         {"1,,3", false, {}},
         {"1,x,3", false, {}},
         {"1;2;3", false, {}},
+        // An exponent without digits belongs to its number, as the C library scans it; strtof
+        // stopped before the "e" and so refused these vectors.
+        {"1e,2,3", true, {1, 2, 3}},
+        {"1e+,2,3", true, {1, 2, 3}},
+        {"2,1E-,3", true, {2, 1, 3}},
+        {"1,2,3e", true, {1, 2, 3}},
+        {"0x1p,2,3", true, {1, 2, 3}},
+        {"1ex,2,3", false, {}},
         {"", false, {}},
     };
     for (const Case& c : cases) {

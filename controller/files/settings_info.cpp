@@ -49,6 +49,15 @@ bool SettingsInfo::Read() {
     return true;
 }
 
+bool SettingsInfo::StartEmpty() {
+    sceneFile_.clear();
+    puppetIds_.clear();
+    buckets_.clear();
+    looseMaps_.clear();
+    current_ = -1;
+    return newDocument(gxs::kGxs);
+}
+
 // The six attributes in their fixed order; the first absent one drops the whole map.
 void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into) {
     int32_t values[6] = {};

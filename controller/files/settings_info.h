@@ -46,6 +46,10 @@ public:
     // maps standing directly under the root. The document stays held for later changes and save.
     bool Read();
 
+    // Starts a document holding only an empty "gxs" root, what the shipped template "empty.gxs"
+    // holds, for a scene that has no template beside it. Forgets what was read before.
+    bool StartEmpty();
+
     const std::string& GetSceneFile() const { return sceneFile_; }
     // Stores the name (cut to 255 bytes at a character boundary) and sets it as the "file"
     // attribute of the first "scene" element, created at the end of the root when there is none.

@@ -14,6 +14,8 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlversion.h>
 
+#include "controller/files/save_target.h"
+
 namespace gantrix {
 namespace {
 
@@ -160,11 +162,14 @@ XmlNode* XmlFile::checkedRoot(const char* expectedRoot) {
 }
 
 bool XmlFile::save(const std::string& targetPath) const {
-    mode_t mode = 0;
-    if (document_ == nullptr || targetPath.empty() || targetPath.back() == '/' ||
-        !modeForTarget(targetPath, mode)) {
+    if (document_ == nullptr || targetPath.empty() || targetPath.back() == '/')
         return false;
-    }
+    // A link stays a link: the file it leads to is the one replaced.
+    const std::optional<std::string> resolved = resolveSaveTarget(targetPath);
+    mode_t mode = 0;
+    if (!resolved || !modeForTarget(*resolved, mode))
+        return false;
+    const std::string& target = *resolved;
     xmlChar* text = nullptr;
     int size = 0;
     // The library's plain writer: declaration, then the tree as it stands, no indentation added.
@@ -174,9 +179,8 @@ bool XmlFile::save(const std::string& targetPath) const {
         return false;
     }
 
-    std::string temporary = folderOf(targetPath) + "/.";
-    temporary += targetPath.substr(targetPath.rfind('/') + 1);  // npos + 1 == 0: whole name
-    temporary += ".XXXXXX";
+    removeStaleSaveTemporaries(target);
+    std::string temporary = saveTemporaryPattern(target);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         xmlFree(text);
@@ -187,12 +191,12 @@ bool XmlFile::save(const std::string& targetPath) const {
     written = written && ::fchmod(fd, mode) == 0;
     written = written && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), targetPath.c_str()) != 0) {
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
     // Make the rename itself durable; a folder that cannot be synced does not undo the write.
-    const int folder = ::open(folderOf(targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -206,6 +210,23 @@ bool XmlFile::cleanupLibrary() {
         return false;
     xmlCleanupParser();
     librarySetUp = false;
+    return true;
+}
+
+bool XmlFile::newDocument(const char* rootName) {
+    releaseDocument();
+    XmlDocument* document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (document == nullptr)
+        return false;
+    XmlNode* element =
+        xmlNewDocNode(document, nullptr, reinterpret_cast<const xmlChar*>(rootName), nullptr);
+    if (element == nullptr) {
+        xmlFreeDoc(document);
+        return false;
+    }
+    xmlDocSetRootElement(document, element);
+    document_ = document;
+    ++documentsHeld;
     return true;
 }
 

@@ -37,9 +37,12 @@ public:
     // output on failure and returns none; after a wrong root the document is released.
     XmlNode* checkedRoot(const char* expectedRoot);
 
-    // Writes the document to `targetPath` (XML declaration, no indentation added). The file is
-    // replaced atomically: the text goes to a new file in the same folder, which is synced and
-    // then renamed over the target, so a failed write leaves any old file untouched.
+    // Writes the document to `targetPath` (XML declaration, no indentation added), the path as
+    // it stands. The file is replaced atomically: the text goes to a new file in the same folder,
+    // which is synced and then renamed over the target, so a failed write leaves any old file
+    // untouched. A symbolic link is written through: the file it leads to is replaced, beside
+    // itself and with its permissions, and the link stays. Temporary files that killed saves of
+    // the same target left behind are removed (see save_target.h).
     bool save(const std::string& targetPath) const;
 
     const std::string& path() const { return path_; }
@@ -51,6 +54,8 @@ public:
 
 protected:
     XmlNode* root() const;
+    // Replaces any document held by a new one that holds only an empty root element `rootName`.
+    bool newDocument(const char* rootName);
 
     // The element's name, or nullptr for any node that is not an element (text, comment, ...).
     static const char* elementName(const XmlNode* node);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "controller/diag/log_folder.h"
+#include "controller/diag/log_rotation.h"
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 #include "tools/testing/temp_folder.h"
@@ -87,6 +88,25 @@ TEST_F(KeyboardDeviceTest, LogTellsTheDeviceLife) {
               "keyboard polling in action...\n"
               "keyboard polling in action...\n"
               "keyboard released!\n");
+}
+
+TEST_F(KeyboardDeviceTest, ALogThatPassesTheLimitGoesToDotOneAndANewOneStarts) {
+    std::ofstream(logFolder() + "kblog.txt.1") << "older";
+    setLogRotationLimitForTests(50);
+    KeyboardDevice keyboard(0);
+    EXPECT_EQ(keyboard.start(), kKeyboardReady);
+    poll(keyboard);  // 74 bytes: kept as ".1"
+    EXPECT_EQ(keyboard.stop(), kDeviceOk);
+    setLogRotationLimitForTests(0);
+
+    std::ifstream file(logFolder() + "kblog.txt.1");
+    std::ostringstream previous;
+    previous << file.rdbuf();
+    EXPECT_EQ(previous.str(),
+              "keyboard log started\n\n"
+              "keyboard initialized!\n"
+              "keyboard polling in action...\n");
+    EXPECT_EQ(keyboardLog(), "keyboard released!\n");
 }
 
 TEST_F(KeyboardDeviceTest, HeldSpaceBarIsReportedOncePressedAndOnceReleased) {

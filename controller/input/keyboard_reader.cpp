@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include "controller/diag/log_folder.h"
+#include "controller/diag/log_rotation.h"
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 
@@ -21,8 +22,8 @@ struct KeyboardReader::Connection {
     }
 };
 
-KeyboardReader::KeyboardReader(int deviceId) : id(deviceId) {
-    logFile = std::fopen(logFilePath("kblog.txt").c_str(), "w");
+KeyboardReader::KeyboardReader(int deviceId) : id(deviceId), logPath(logFilePath("kblog.txt")) {
+    logFile = std::fopen(logPath.c_str(), "w");
     log("keyboard log started\n\n");
 }
 
@@ -79,6 +80,7 @@ void KeyboardReader::log(const char* line) {
         return;
     std::fputs(line, logFile);
     std::fflush(logFile);
+    rotateIfFull(logFile, logPath);
 }
 
 }  // namespace gantrix

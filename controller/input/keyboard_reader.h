@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace gantrix {
 
@@ -37,7 +38,8 @@ public:
     // Fills the table with the current key states. False (table unspecified) when not started.
     bool read(KeyTable& table);
 
-    // Writes one line to the keyboard log and flushes it; nothing when the log is not open.
+    // Writes one line to the keyboard log and flushes it; nothing when the log is not open. A log
+    // that has passed the rotation limit is kept as "kblog.txt.1" and a new one started.
     void log(const char* line);
 
 private:
@@ -45,6 +47,7 @@ private:
 
     [[maybe_unused]] int id;  // the device index, kept with the reader as the device keeps it
     std::unique_ptr<Connection> device;  // the X connection while started
+    std::string logPath;                 // the keyboard log's path, fixed at construction
     std::FILE* logFile = nullptr;        // the keyboard log, open for the reader's life
 };
 

@@ -1,7 +1,12 @@
 #include "controller/mapping/paths.h"
 
+#include <locale.h>
+#include <wchar.h>
+#include <wctype.h>
+
 #include <algorithm>
-#include <cctype>
+#include <climits>
+#include <cwchar>
 #include <filesystem>
 #include <system_error>
 
@@ -18,11 +23,46 @@ size_t lastSeparator(std::string_view path) {
     return it == path.rend() ? std::string_view::npos : static_cast<size_t>(path.rend() - it) - 1;
 }
 
+// Case folding of stored paths: every letter of the UTF-8 text, whatever the user's locale (the
+// file manager lowers "Übung" to "übung" when it stores a path). Bytes that are not well-formed
+// UTF-8 are compared as they are.
+std::string lowerUtf8(std::string_view text) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    std::string result;
+    result.reserve(text.size());
+    mbstate_t state{};
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80 || unicode == static_cast<locale_t>(0)) {
+            result += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+            ++i;
+            continue;
+        }
+        // The C library decodes and encodes in the UTF-8 locale, for this thread only.
+        const locale_t previous = uselocale(unicode);
+        wchar_t wide = 0;
+        state = mbstate_t{};
+        const size_t length = mbrtowc(&wide, text.data() + i, text.size() - i, &state);
+        char encoded[MB_LEN_MAX];
+        size_t encodedLength = static_cast<size_t>(-1);
+        if (length != static_cast<size_t>(-1) && length != static_cast<size_t>(-2) && length > 0) {
+            state = mbstate_t{};
+            encodedLength = wcrtomb(encoded, static_cast<wchar_t>(towlower(wide)), &state);
+        }
+        uselocale(previous);
+        if (encodedLength == static_cast<size_t>(-1)) {
+            result += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        result.append(encoded, encodedLength);
+        i += length;
+    }
+    return result;
+}
+
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return lowerUtf8(a) == lowerUtf8(b);
 }
 
 // The name of the entry of `folder` that matches `name` ignoring case, or `name` itself.

@@ -15,7 +15,8 @@ std::string fileNameOf(std::string_view path);
 
 // The file a path names on this machine: every run of backslashes becomes one '/', and each
 // component that does not exist with that exact case is looked up case-insensitively in its folder
-// (stored relative paths are lower case, the files on disk may not be). Components that exist in no
+// (stored relative paths are lower case, the files on disk may not be; every letter of the UTF-8
+// name folds, "übung" finds "Übung"). Components that exist in no
 // case are kept as written.
 std::string localPath(std::string_view path);
 

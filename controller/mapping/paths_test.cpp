@@ -61,6 +61,27 @@ TEST_F(LocalPath, MissingComponentsStayAsWritten) {
     EXPECT_EQ(localPath(stored), root.string() + "/Show/Missing/cat.bmp");
 }
 
+// The file manager lowers every letter of a stored path ("übung" for "Übung"); the lookup must fold
+// letters beyond ASCII the same way.
+TEST_F(LocalPath, FoldsLettersBeyondAscii) {
+    std::filesystem::create_directories(root /
+                                        "\xC3\x9C"
+                                        "bung");
+    std::ofstream(root /
+                  "\xC3\x9C"
+                  "bung" /
+                  "\xCE\xA3ka.bmp")
+        << "BM";
+    const std::string stored = root.string() +
+                               "\\\xC3\xBC"
+                               "bung\\\xCF\x83ka.bmp";
+    EXPECT_EQ(localPath(stored), (root /
+                                  "\xC3\x9C"
+                                  "bung" /
+                                  "\xCE\xA3ka.bmp")
+                                     .string());
+}
+
 TEST(LocalPathPlain, RelativePathsAndForwardSlashesPassThrough) {
     EXPECT_EQ(localPath("graphics\\joystick\\none-such.bmp"), "graphics/joystick/none-such.bmp");
     EXPECT_EQ(localPath("/no/such/file"), "/no/such/file");

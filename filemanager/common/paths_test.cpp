@@ -58,6 +58,23 @@ TEST(PathsTest, MakeRelativeWritesThePathFromTheBaseInLowerCaseWithBackslashes) 
         {"C:\\Game\\Rez\\Puppets\\", "C:\\Game\\Rez\\Models\\", "..\\models"},
         // Letter case is ignored in the comparison.
         {"c:\\GAME\\rez\\", "C:\\game\\REZ\\Dog.ltb", "dog.ltb"},
+        // Letters beyond ASCII are lowered too ("Übung" was kept with its capital).
+        {"C:\\Show\\",
+         "C:\\Show\\\xC3\x9C"
+         "bung\\X.ltb",
+         "\xC3\xBC"
+         "bung\\x.ltb"},
+        {"C:\\\xC3\x9C"
+         "BUNG\\Puppets\\",
+         "C:\\\xC3\xBC"
+         "bung\\\xCE\xA3\xCE\xA4\\A.ltb",
+         "..\\\xCF\x83\xCF\x84\\a.ltb"},
+        // Bytes that are not UTF-8 are kept; ASCII letters around them still fold.
+        {"C:\\Show\\",
+         "C:\\Show\\A\xFF"
+         "B.ltb",
+         "a\xFF"
+         "b.ltb"},
         {"C:\\Game\\Rez\\", "C:\\Game\\Rez\\", ""},
         {"C:\\Game\\Rez\\Puppets\\", "", ""},
         // Linux paths from a file dialog, stored in the backslash form.
@@ -113,6 +130,26 @@ TEST(ResolveStoredPathTest, TranslatesSeparatorsAndFindsComponentsIgnoringCase) 
     EXPECT_EQ(ResolveStoredPath(root + "rez\\puppets\\Cat.rgm"), root + "Rez/Puppets/Cat.rgm");
     EXPECT_EQ(ResolveStoredPath(root + "nothing\\Here\\x.rgm"), root + "nothing/Here/x.rgm");
     EXPECT_EQ(ResolveStoredPath(root + "rez\\"), root + "Rez/");
+}
+
+// A stored path lowered beyond ASCII ("übung") must find the folder "Übung" on disk.
+TEST(ResolveStoredPathTest, FoldsEveryLetterLikeMakeRelative) {
+    TempFolder temp;
+    temp.write(
+        "\xC3\x9C"
+        "bung/\xCE\xA3ka.ltb",
+        "x");
+    const std::string root = temp.path() + "/";
+    const std::string stored = MakeRelative(root +
+                                                "\xC3\x9C"
+                                                "bung/\xCE\xA3ka.ltb",
+                                            root);
+    EXPECT_EQ(stored,
+              "\xC3\xBC"
+              "bung\\\xCF\x83ka.ltb");
+    EXPECT_EQ(ResolveStoredPath(root + stored), root +
+                                                    "\xC3\x9C"
+                                                    "bung/\xCE\xA3ka.ltb");
 }
 
 TEST(ResolveStoredPathTest, PrefersTheExactCaseAndElseTheFirstNameInByteOrder) {

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace toblins {
@@ -40,6 +41,14 @@ QPushButton* PixelLayout::Button(QWidget* parent, const char* name, const char* 
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setObjectName(QString::fromUtf8(name));
     return button;
+}
+
+void LetLabelsRunOn(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        const QSize needed = label->sizeHint();
+        label->resize(std::max(label->width(), needed.width()),
+                      std::max(label->height(), needed.height()));
+    }
 }
 
 }  // namespace toblins

@@ -34,4 +34,9 @@ private:
     double scale_ = 1.0;
 };
 
+// Enlarges every label below `root` that the font in use draws larger than its designed size, so
+// that it runs on to the right (and down) instead of clipping its text ("Nam" for "Name"). The
+// design widths fit the design font only; the desktop's font is often wider.
+void LetLabelsRunOn(QWidget* root);
+
 }  // namespace toblins

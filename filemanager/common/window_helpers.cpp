@@ -27,7 +27,7 @@ QString PadTo(const QString& text, int column) {
 }
 
 QString PadColumn(const QString& line, int column) {
-    return line.size() >= column ? line + QLatin1Char(' ') : PadTo(line, column);
+    return line.size() > column ? line + QLatin1Char(' ') : PadTo(line, column);
 }
 
 int SelectedRow(const QListWidget* list) {

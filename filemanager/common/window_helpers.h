@@ -39,8 +39,9 @@ int SelectedRow(const QListWidget* list);
 // Selects line `row` of the list (making it the current line), or clears the selection for -1.
 void SelectRow(QListWidget* list, int row);
 
-// The line padded with blanks to start its next column at `column`; a line that already reaches
-// that column gets one blank, so that a long text never runs into the next column's text.
+// The line padded with blanks to start its next column at `column`. A line that ends exactly
+// there is left as it is; one that runs past it gets one blank, so that a long text never runs
+// into the next column's text.
 QString PadColumn(const QString& line, int column);
 
 // A vector shown in a list line: "(" X "," Y "," Z ")".

@@ -20,7 +20,7 @@ function(fm_window_test name)
 endfunction()
 
 gantrix_library(filemanager_common_ui
-  SOURCES modal_ui.cpp pixel_layout.cpp window_helpers.cpp document_commands.cpp
+  SOURCES modal_ui.cpp pixel_layout.cpp window_helpers.cpp document_commands.cpp number_box.cpp
   LIBS filemanager_common Qt6::Widgets)
 
 gantrix_library(filemanager_ui_testing

@@ -72,7 +72,7 @@ bool clsRGD::Save(const std::string& strFile) const {
         ok = element.SetAttribute(kId, s.Id) && element.SetAttribute(kName, s.Name) &&
              element.SetAttribute(kSsf, DoubleBackslashes(s.SSF)) && root.AppendChild(element);
     }
-    return ok && dom.Save(ResolveStoredPath(strFile));
+    return ok && dom.Save(strFile);
 }
 
 void clsRGD::AddScene(const clsScene& s) {

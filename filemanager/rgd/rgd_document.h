@@ -27,6 +27,8 @@ public:
     bool Load(const std::string& strFile);
     // Writes the document to the full path `strFile`, replacing any file there as a whole; true on
     // success. On failure a previous file is left as it was.
+    // The path is the one the user chose, used as it stands: no letter-case lookup, and a
+    // symbolic link there is written through (see ReplaceFileAtomically).
     bool Save(const std::string& strFile) const;
 
     // Sets the scene's Id to the number of scenes before the addition and appends it.

@@ -117,5 +117,13 @@ TEST(RgdDocumentTest, AFailedSaveReportsFalseAndKeepsThePreviousFile) {
     EXPECT_EQ(temp.read("show.rgd"), previous);
 }
 
+// Saving "Dog.rgd" once overwrote "dog.rgd" and replaced a symbolic link by a plain file.
+TEST(RgdDocumentTest, SaveWritesTheFileTheUserNamedAndWritesThroughLinks) {
+    clsRGD rgd;
+    rgd.SetTitle("Act one");
+    rgd.AddScene(scene("opening", "act1.ssf"));
+    testing::ExpectSaveWritesTheNamedFile(rgd, ".rgd");
+}
+
 }  // namespace
 }  // namespace toblins

@@ -3,6 +3,7 @@
 #include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
+#include "filemanager/common/number_box.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/common/pixel_layout.h"
 #include "filemanager/common/window_helpers.h"
@@ -186,12 +187,13 @@ void frmMainRGM::BuildControls() {
     px.Place(px.Label(frame2, "Label4", "MIN"), 12, 28, 20, 13);
     txtMin_ = new QLineEdit(QStringLiteral("-90.0"), frame2);
     txtMin_->setObjectName(QStringLiteral("txtMin"));
-    txtMin_->setMaxLength(6);
+    // Six characters may be typed; a longer stored limit is still shown whole.
+    minBox_ = new clsNumberBox(txtMin_, QStringLiteral("MIN"), clsNumberBox::Kind::Decimal, ui_, 6);
     px.Place(txtMin_, 44, 24, 33, 21);
     px.Place(px.Label(frame2, "Label5", "MAX"), 12, 52, 23, 13);
     txtMax_ = new QLineEdit(QStringLiteral("90.0"), frame2);
     txtMax_->setObjectName(QStringLiteral("txtMax"));
-    txtMax_->setMaxLength(6);
+    maxBox_ = new clsNumberBox(txtMax_, QStringLiteral("MAX"), clsNumberBox::Kind::Decimal, ui_, 6);
     px.Place(txtMax_, 44, 48, 33, 21);
 
     auto* frame3 = new QGroupBox(QStringLiteral("Vector"), frame1);
@@ -216,11 +218,7 @@ void frmMainRGM::BuildControls() {
     px.Place(px.Label(frame1, "Label6", "Animations enabled"), 292, 280, 92, 13);
     lstAnimations_ = makeList("lstAnimations", 292, 296, 249, 157);
 
-    // Labels are sized for the design font; let a wider system font run on rather than clip.
-    for (QLabel* label : client->findChildren<QLabel*>()) {
-        label->adjustSize();
-        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
-    }
+    LetLabelsRunOn(client);
 
     connect(command1, &QPushButton::clicked, this, &frmMainRGM::MakeJoint);
     connect(command2, &QPushButton::clicked, this, &frmMainRGM::EnableAnimation);
@@ -275,13 +273,14 @@ void frmMainRGM::ConnectEdits() {
             doc_->SetIcon(FromQ(text));
         }
     });
+    // A limit is stored only as a number; the box's guard tells the user otherwise.
     connect(txtMin_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_) {
+        if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_ && minBox_->MayStore(text)) {
             joint->Min = FromQ(text);
         }
     });
     connect(txtMax_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_) {
+        if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_ && maxBox_->MayStore(text)) {
             joint->Max = FromQ(text);
         }
     });
@@ -477,8 +476,8 @@ void frmMainRGM::ShowJoint(int index) {
     showingJoint_ = true;
     SelectRow(lstNodes_, -1);
     (joint.Action == "rotate" ? chkRotate_ : chkTranslate_)->setChecked(true);
-    txtMax_->setText(ToQ(joint.Max));
-    txtMin_->setText(ToQ(joint.Min));
+    maxBox_->Show(ToQ(joint.Max));
+    minBox_->Show(ToQ(joint.Min));
     chkX_->setChecked(LeadingNumber(joint.VectorX) != 0.0);
     chkY_->setChecked(LeadingNumber(joint.VectorY) != 0.0);
     chkZ_->setChecked(LeadingNumber(joint.VectorZ) != 0.0);
@@ -493,8 +492,8 @@ void frmMainRGM::MakeJoint() {
     clsJoint joint;
     joint.Node = FromQ(lstNodes_->item(node)->text());
     joint.Action = chkRotate_->isChecked() ? "rotate" : "translate";
-    joint.Max = FromQ(txtMax_->text());
-    joint.Min = FromQ(txtMin_->text());
+    joint.Max = FromQ(maxBox_->Kept());
+    joint.Min = FromQ(minBox_->Kept());
     joint.VectorX = chkX_->isChecked() ? "1.0" : "0.0";
     joint.VectorY = chkY_->isChecked() ? "1.0" : "0.0";
     joint.VectorZ = chkZ_->isChecked() ? "1.0" : "0.0";

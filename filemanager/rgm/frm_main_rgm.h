@@ -21,11 +21,13 @@ namespace toblins {
 
 class clsEditorSwitch;
 class clsModalUi;
+class clsNumberBox;
 class frmNewRGM;
 
 // The RGM editor ("Toblin Mapping Manager"): creates a puppet mapping from a LithTech model
 // through the New dialog, makes joints of model nodes and enables model animations, and opens
-// and saves RGM files. Every edit is copied into the open document at once, without checks.
+// and saves RGM files. Every edit is copied into the open document at once; the limits only
+// when they are numbers (the controller reads them as such).
 //
 // Before the first New or Open the window has no document: the texture and bitmap boxes, their
 // "..." buttons and Save are disabled until one exists.
@@ -100,6 +102,8 @@ private:
     QButtonGroup* actionGroup_ = nullptr;
     QLineEdit* txtMin_ = nullptr;
     QLineEdit* txtMax_ = nullptr;
+    clsNumberBox* minBox_ = nullptr;  // owned by txtMin_
+    clsNumberBox* maxBox_ = nullptr;  // owned by txtMax_
     QCheckBox* chkX_ = nullptr;
     QCheckBox* chkY_ = nullptr;
     QCheckBox* chkZ_ = nullptr;

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -565,6 +567,117 @@ TEST_F(RgmEditorOpenTest, ShowingAJointFromAFileDoesNotRewriteIt) {
     EXPECT_EQ(joint.Action, "spin");
     EXPECT_EQ(joint.VectorX, "0.5");
     EXPECT_EQ(joint.Id, "5");
+}
+
+// Limits are read by the controller as numbers: "MAX" = "abc" was once stored and saved.
+TEST_F(RgmEditorTest, LimitsThatAreNotNumbersAreRefusedAndTheStoredValueKept) {
+    NewDog();
+    MakeJoint(1, "chkRotate", "Nod");
+    Find<QListWidget>("lstJoints")->setCurrentRow(0);
+    const clsJoint& nod = window->Document()->Joints(0);
+    struct Case {
+        const char* box;
+        QString typed;
+        std::string stored;  // what the joint holds afterwards
+        std::string message;
+    };
+    const Case cases[] = {
+        {"txtMax", "abc", "90.0",
+         "MAX must be a number: \"abc\" is not one, so MAX stays \"90.0\"."},
+        // The numbers typed on the way ("3", "30") were stored; the edit returns to the value
+        // from before it.
+        {"txtMax", "30abc", "90.0",
+         "MAX must be a number: \"30abc\" is not one, so MAX stays \"90.0\"."},
+        {"txtMin", "-", "-90.0", "MIN must be a number: \"-\" is not one, so MIN stays \"-90.0\"."},
+        {"txtMin", "1 ", "-90.0",
+         "MIN must be a number: \"1 \" is not one, so MIN stays \"-90.0\"."},
+        {"txtMin", "-45.5", "-45.5", ""},
+        {"txtMax", "1e2", "1e2", ""},
+    };
+    for (const Case& c : cases) {
+        ui.ClearRequests();
+        Type(c.box, c.typed);
+        QTest::keyClick(Find<QLineEdit>(c.box), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const std::string& held = std::string(c.box) == "txtMax" ? nod.Max : nod.Min;
+        EXPECT_EQ(held, c.stored) << c.typed.toStdString();
+        EXPECT_EQ(Find<QLineEdit>(c.box)->text().toStdString(), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(ui.Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.message});
+    }
+
+    // Without a joint selected, the kept text is what the next joint gets.
+    Find<QListWidget>("lstNodes")->setCurrentRow(0);
+    ui.ClearRequests();
+    Type("txtMin", "low");
+    QTest::keyClick(Find<QLineEdit>("txtMin"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    MakeJoint(2, "chkRotate", "Arm");
+    EXPECT_EQ(window->Document()->Joints(1).Min, "-45.5");
+    SaveAs(folder.file("nod.rgm"));
+    EXPECT_EQ(folder.read("nod.rgm").find("abc"), std::string::npos);
+    EXPECT_EQ(folder.read("nod.rgm").find("low"), std::string::npos);
+}
+
+// A stored limit longer than six characters was cut when shown, and the cut text stored.
+TEST_F(RgmEditorOpenTest, LongStoredLimitsAreShownWholeAndOnlyTypingIsLimited) {
+    folder.write(
+        "show/fine.rgm",
+        "<rgm name=\"Fine\" model=\"..\\\\models\\\\puppet.ltb\">"
+        "<joint id=\"0\" node=\"arm\" min=\"-90.00001\" max=\"45.125\" vector=\"1.0,0.0,0.0\" "
+        "action=\"rotate\" desc=\"Fine\"/>"
+        "<joint id=\"1\" node=\"Head\" min=\"-1\" max=\"1\" vector=\"1.0,0.0,0.0\" "
+        "action=\"rotate\" desc=\"Short\"/></rgm>");
+    SetBaseFolderFrom(folder.file("show/fine.rgm"));
+    ASSERT_TRUE(window->OpenRGM("fine.rgm"));
+    auto* joints = Find<QListWidget>("lstJoints");
+    auto* min = Find<QLineEdit>("txtMin");
+    joints->setCurrentRow(0);
+    EXPECT_EQ(min->text(), "-90.00001");
+    const clsJoint& fine = window->Document()->Joints(0);
+    EXPECT_EQ(fine.Min, "-90.00001");
+    // Editing the shown text keeps it whole: one character off the end and one typed back.
+    min->setFocus();
+    min->end(false);
+    QTest::keyClick(min, Qt::Key_Backspace);
+    QTest::keyClicks(min, "2");
+    EXPECT_EQ(fine.Min, "-90.00002");
+
+    // A short limit is shown; then typing stops at six characters again.
+    joints->setCurrentRow(1);
+    EXPECT_EQ(min->text(), "-1");
+    Type("txtMin", "-12.34567");
+    EXPECT_EQ(min->text(), "-12.34");
+    EXPECT_EQ(window->Document()->Joints(1).Min, "-12.34");
+    joints->setCurrentRow(0);
+    EXPECT_EQ(min->text(), "-90.00002");
+}
+
+// The dialog's labels were sized for the design font and clipped ("Nam") with a wider one.
+TEST_F(RgmEditorTest, NewDialogLabelsShowTheirWholeTextsWithAWiderFont) {
+    const QFont saved = QApplication::font();
+    QFont wide(QStringLiteral("DejaVu Sans"));
+    wide.setPixelSize(15);
+    QApplication::setFont(wide);
+    window = std::make_unique<frmMainRGM>(ui, editors);
+    window->show();
+    std::vector<std::string> clipped;
+    ui.AnswerDialog([&](QDialog& dialog) {
+        for (QWidget* root :
+             {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(window.get())}) {
+            for (const QLabel* label : root->findChildren<QLabel*>()) {
+                const QSize needed = label->sizeHint();
+                if (label->width() < needed.width() || label->height() < needed.height()) {
+                    clipped.push_back(label->text().toStdString());
+                }
+            }
+        }
+        Control<QPushButton>(&dialog, "Command3")->click();
+    });
+    Trigger("menNewRGM");
+    QApplication::setFont(saved);
+    EXPECT_EQ(clipped, std::vector<std::string>{});
 }
 
 TEST(RgmLeadingNumber, TakesTheLeadingNumberOfAText) {

@@ -41,6 +41,8 @@ frmNewRGM::frmNewRGM(clsModalUi& ui, QWidget* parent) : QDialog(parent), ui_(ui)
     auto* command3 = px.Button(frame, "Command3", "Cancel");
     px.Place(command3, 156, 128, 61, 25);
 
+    LetLabelsRunOn(this);
+
     connect(command1, &QPushButton::clicked, this, &frmNewRGM::ChooseModel);
     connect(command2, &QPushButton::clicked, this, &frmNewRGM::Confirm);
     connect(command3, &QPushButton::clicked, this, [this] {

@@ -140,7 +140,7 @@ bool clsRGM::Save(const std::string& strFile) const {
         ok = element.SetAttribute(kId, animation.Id) &&
              element.SetAttribute(kName, animation.Name) && root.AppendChild(element);
     }
-    return ok && dom.Save(ResolveStoredPath(strFile));
+    return ok && dom.Save(strFile);
 }
 
 void clsRGM::AddJoint(const clsJoint& joint) {

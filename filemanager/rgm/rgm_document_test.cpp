@@ -259,5 +259,14 @@ TEST_F(RgmDocumentTest, OpensAFileNamedInAnotherLetterCase) {
     EXPECT_EQ(rgm.Name(), "d");
 }
 
+// Saving "Dog.rgm" once overwrote "dog.rgm" and replaced a symbolic link by a plain file.
+TEST_F(RgmDocumentTest, SaveWritesTheFileTheUserNamedAndWritesThroughLinks) {
+    clsRGM rgm;
+    rgm.SetName("Dog");
+    rgm.SetModel(temp.file("Models/Dog.ltb"));
+    rgm.AddJoint(joint("head", "Head"));
+    testing::ExpectSaveWritesTheNamedFile(rgm, ".rgm");
+}
+
 }  // namespace
 }  // namespace toblins

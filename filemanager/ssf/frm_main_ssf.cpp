@@ -3,6 +3,7 @@
 #include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
+#include "filemanager/common/number_box.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/common/window_helpers.h"
 
@@ -22,6 +23,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace toblins {
 namespace {
@@ -275,10 +278,10 @@ void frmMainSSF::BuildMenus() {
 template <typename Item>
 void frmMainSSF::BindItemBox(QLineEdit* box, QListWidget* list, Item& (clsSSF::*items)(int),
                              int (clsSSF::*count)() const, std::string Item::*field,
-                             void (frmMainSSF::*updateLine)(int)) {
+                             void (frmMainSSF::*updateLine)(int), const clsNumberBox* number) {
     connect(box, &QLineEdit::textChanged, this, [=, this](const QString& text) {
         const int row = SelectedRow(list);
-        if (!doc_ || row < 0 || row >= ((*doc_).*count)()) {
+        if (!doc_ || row < 0 || row >= ((*doc_).*count)() || (number && !number->MayStore(text))) {
             return;
         }
         ((*doc_).*items)(row).*field = FromQ(text);
@@ -297,22 +300,35 @@ void frmMainSSF::ConnectEdits() {
     bindGeneral(txtWorld_, &clsSSF::SetWorld);
     bindGeneral(txtNickname_, &clsSSF::SetNickname);
     bindGeneral(txtServer_, &clsSSF::SetServer);
-    bindGeneral(txtPort_, &clsSSF::SetPort);
+    // The controller reads the port and every vector component as a number: the boxes store
+    // nothing else.
+    auto numberBox = [this](QLineEdit* box, const char* field, clsNumberBox::Kind kind) {
+        return new clsNumberBox(box, QString::fromUtf8(field), kind, ui_);
+    };
+    const clsNumberBox* port = numberBox(txtPort_, "Port", clsNumberBox::Kind::Port);
+    connect(txtPort_, &QLineEdit::textChanged, this, [this, port](const QString& text) {
+        if (doc_ && port->MayStore(text)) {
+            doc_->SetPort(FromQ(text));
+        }
+    });
+    constexpr auto decimal = clsNumberBox::Kind::Decimal;
 
     using P = clsPuppet;
-    const std::pair<QLineEdit*, std::string P::*> puppetBoxes[] = {{txtRGM_, &P::RGM},
-                                                                   {txtPosX_, &P::PositionX},
-                                                                   {txtPosY_, &P::PositionY},
-                                                                   {txtPosZ_, &P::PositionZ},
-                                                                   {txtScaleX_, &P::ScaleX},
-                                                                   {txtScaleY_, &P::ScaleY},
-                                                                   {txtScaleZ_, &P::ScaleZ},
-                                                                   {txtOrienX_, &P::OrientationX},
-                                                                   {txtOrienY_, &P::OrientationY},
-                                                                   {txtOrienZ_, &P::OrientationZ}};
-    for (const auto& [box, field] : puppetBoxes) {
+    BindItemBox<P>(txtRGM_, lstPuppets_, &clsSSF::Puppets, &clsSSF::NumPuppets, &P::RGM,
+                   &frmMainSSF::UpdatePuppetLine);
+    const std::tuple<QLineEdit*, std::string P::*, const char*> puppetBoxes[] = {
+        {txtPosX_, &P::PositionX, "Puppet position X"},
+        {txtPosY_, &P::PositionY, "Puppet position Y"},
+        {txtPosZ_, &P::PositionZ, "Puppet position Z"},
+        {txtScaleX_, &P::ScaleX, "Puppet scale X"},
+        {txtScaleY_, &P::ScaleY, "Puppet scale Y"},
+        {txtScaleZ_, &P::ScaleZ, "Puppet scale Z"},
+        {txtOrienX_, &P::OrientationX, "Puppet orientation X"},
+        {txtOrienY_, &P::OrientationY, "Puppet orientation Y"},
+        {txtOrienZ_, &P::OrientationZ, "Puppet orientation Z"}};
+    for (const auto& [box, field, name] : puppetBoxes) {
         BindItemBox<P>(box, lstPuppets_, &clsSSF::Puppets, &clsSSF::NumPuppets, field,
-                       &frmMainSSF::UpdatePuppetLine);
+                       &frmMainSSF::UpdatePuppetLine, numberBox(box, name, decimal));
     }
     using S = clsSound;
     BindItemBox<S>(txtNameSound_, lstSounds_, &clsSSF::Sounds, &clsSSF::NumSounds, &S::Name,
@@ -320,14 +336,18 @@ void frmMainSSF::ConnectEdits() {
     BindItemBox<S>(txtFileSound_, lstSounds_, &clsSSF::Sounds, &clsSSF::NumSounds, &S::File,
                    &frmMainSSF::UpdateSoundLine);
     using C = clsCamera;
-    const std::pair<QLineEdit*, std::string C::*> cameraBoxes[] = {
-        {txtCamera_, &C::Name},          {txtPosXCam_, &C::PositionX},
-        {txtPosYCam_, &C::PositionY},    {txtPosZCam_, &C::PositionZ},
-        {txtOriXCam_, &C::OrientationX}, {txtOriYCam_, &C::OrientationY},
-        {txtOriZCam_, &C::OrientationZ}};
-    for (const auto& [box, field] : cameraBoxes) {
+    BindItemBox<C>(txtCamera_, lstCameras_, &clsSSF::Cameras, &clsSSF::NumCameras, &C::Name,
+                   &frmMainSSF::UpdateCameraLine);
+    const std::tuple<QLineEdit*, std::string C::*, const char*> cameraBoxes[] = {
+        {txtPosXCam_, &C::PositionX, "Camera position X"},
+        {txtPosYCam_, &C::PositionY, "Camera position Y"},
+        {txtPosZCam_, &C::PositionZ, "Camera position Z"},
+        {txtOriXCam_, &C::OrientationX, "Camera orientation X"},
+        {txtOriYCam_, &C::OrientationY, "Camera orientation Y"},
+        {txtOriZCam_, &C::OrientationZ, "Camera orientation Z"}};
+    for (const auto& [box, field, name] : cameraBoxes) {
         BindItemBox<C>(box, lstCameras_, &clsSSF::Cameras, &clsSSF::NumCameras, field,
-                       &frmMainSSF::UpdateCameraLine);
+                       &frmMainSSF::UpdateCameraLine, numberBox(box, name, decimal));
     }
 
     auto typeClicked = [this] {

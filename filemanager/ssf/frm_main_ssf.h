@@ -20,6 +20,7 @@ namespace toblins {
 
 class clsEditorSwitch;
 class clsModalUi;
+class clsNumberBox;
 
 // The main-camera drop-down: asks its owner to refill it each time its list is opened.
 class clsCameraDropDown : public QComboBox {
@@ -32,7 +33,8 @@ public:
 
 // The SSF editor ("Stage Scene File Manager"): the scene's world, main camera and server, and
 // its puppets, sounds and cameras on three tabs. Every typed text is copied into the open
-// document at once, without checks.
+// document at once; the port and the vector components only when they are numbers (the
+// controller reads them as such).
 //
 // Before the first New or Open the window has no document: the general group, the tabs and Save
 // are disabled until one exists.
@@ -87,11 +89,11 @@ private:
     void EditRGM();
 
     // Connects a box to a field of the item selected in `list`: each change of the text is stored
-    // there and the item's line rebuilt.
+    // there and the item's line rebuilt. With `number`, only changes it lets store are stored.
     template <typename Item>
     void BindItemBox(QLineEdit* box, QListWidget* list, Item& (clsSSF::*items)(int),
                      int (clsSSF::*count)() const, std::string Item::*field,
-                     void (frmMainSSF::*updateLine)(int));
+                     void (frmMainSSF::*updateLine)(int), const clsNumberBox* number = nullptr);
 
     clsModalUi& ui_;
     clsEditorSwitch& editors_;

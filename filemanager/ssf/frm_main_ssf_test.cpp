@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 namespace toblins {
@@ -73,10 +75,10 @@ TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow) {
     EXPECT_EQ(window->focusWidget(), Find<QLineEdit>("txtWorld"));
     Type("txtNickname", "Stage A");
     Type("txtServer", "10.0.0.7");
-    Type("txtPort", "6000x");
+    Type("txtPort", "6000");
     EXPECT_EQ(window->Document()->Nickname(), "Stage A");
     EXPECT_EQ(window->Document()->Server(), "10.0.0.7");
-    EXPECT_EQ(window->Document()->Port(), "6000x");
+    EXPECT_EQ(window->Document()->Port(), "6000");
 }
 
 TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab) {
@@ -100,16 +102,16 @@ TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab) {
 
     list->setCurrentRow(1);
     Type("txtPosX", "1.5");
-    Type("txtPosY", "a");  // kept as typed, no check
+    Type("txtPosY", "-2");
     Type("txtScaleZ", "2");
     Type("txtOrienX", "90");
     const clsPuppet& p = window->Document()->Puppets(1);
     EXPECT_EQ(p.PositionX, "1.5");
-    EXPECT_EQ(p.PositionY, "a");
+    EXPECT_EQ(p.PositionY, "-2");
     EXPECT_EQ(p.ScaleZ, "2");
     EXPECT_EQ(p.OrientationX, "90");
     EXPECT_EQ(list->item(1)->text(),
-              QString(30, ' ') + "(1.5,a,0.0)     (1.0,1.0,2)     (90,0.0,0.0)");
+              QString(30, ' ') + "(1.5,-2,0.0)    (1.0,1.0,2)     (90,0.0,0.0)");
 
     // "..." of the RGM file: only the file name is kept, behind the fixed folder; the first
     // choice sets the base folder.
@@ -318,6 +320,67 @@ TEST_F(SsfEditorTest, EditRgmOpensTheSelectedPuppetsFileByNameAndShowsTheRgmEdit
                                         "ShowRGMEditor", "ShowRGDEditor", "ExitAll"}));
 }
 
+// The controller reads the port and every vector component as a number; a letter typed there
+// was once stored and saved, and the controller then dropped the puppet.
+TEST_F(SsfEditorTest, PortsAndVectorComponentsThatAreNotNumbersAreRefused) {
+    New();
+    Type("txtPort", "6000");
+    QTest::keyClick(Find<QLineEdit>("txtPort"), Qt::Key_Return);
+    Click("Command1");
+    Click("Command6");
+    struct Case {
+        const char* box;
+        QString typed;
+        std::string stored;  // the field afterwards
+        std::string message;
+    };
+    const Case cases[] = {
+        {"txtPort", "6000x", "6000",
+         "Port must be a whole number from 1 to 65535: \"6000x\" is not one, so Port stays "
+         "\"6000\"."},
+        // "7000" was stored on the way; the edit returns to the value from before it.
+        {"txtPort", "70000", "6000",
+         "Port must be a whole number from 1 to 65535: \"70000\" is not one, so Port stays "
+         "\"6000\"."},
+        {"txtPort", "-1", "6000",
+         "Port must be a whole number from 1 to 65535: \"-1\" is not one, so Port stays "
+         "\"6000\"."},
+        {"txtPosY", "a", "0.0",
+         "Puppet position Y must be a number: \"a\" is not one, so Puppet position Y stays "
+         "\"0.0\"."},
+        {"txtScaleZ", "2,5", "1.0",
+         "Puppet scale Z must be a number: \"2,5\" is not one, so Puppet scale Z stays "
+         "\"1.0\"."},
+        {"txtOriZCam", "", "0.0",
+         "Camera orientation Z must be a number: \"\" is not one, so Camera orientation Z stays "
+         "\"0.0\"."},
+        {"txtOrienX", "-1.5e2", "-1.5e2", ""},
+        {"txtPort", "6001", "6001", ""},
+    };
+    auto field = [this](const char* box) -> std::string {
+        const clsSSF& doc = *window->Document();
+        const std::map<std::string, std::string> fields = {
+            {"txtPort", doc.Port()},
+            {"txtPosY", doc.Puppets(0).PositionY},
+            {"txtScaleZ", doc.Puppets(0).ScaleZ},
+            {"txtOrienX", doc.Puppets(0).OrientationX},
+            {"txtOriZCam", doc.Cameras(0).OrientationZ}};
+        return fields.at(box);
+    };
+    for (const Case& c : cases) {
+        ui.ClearRequests();
+        Type(c.box, c.typed);
+        QTest::keyClick(Find<QLineEdit>(c.box), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field(c.box), c.stored) << c.box << " " << c.typed.toStdString();
+        EXPECT_EQ(Find<QLineEdit>(c.box)->text().toStdString(), c.stored) << c.box;
+        EXPECT_EQ(ui.Messages(), c.message.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(window->PuppetLine(0),
+              QString(30, ' ') + "(0.0,0.0,0.0)   (1.0,1.0,1.0)   (-1.5e2,0.0,0.0)");
+}
+
 TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn) {
     clsScriptedModalUi ui;
     clsRecordingEditorSwitch editors;
@@ -332,6 +395,43 @@ TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn) {
     Control<QPushButton>(&window, "Command4")->click();
     Control<QLineEdit>(&window, "txtNameSound")->setText(QString(30, 'n'));
     EXPECT_EQ(window.SoundLine(0), QString(26, 'n') + " " + QString(38, ' ') + "sound");
+}
+
+// A field that ended exactly at its column once got a blank that pushed the next column right.
+TEST(SsfListLines, AFieldThatExactlyFillsItsColumnIsFollowedDirectlyByTheNext) {
+    clsScriptedModalUi ui;
+    clsRecordingEditorSwitch editors;
+    frmMainSSF window(ui, editors);
+    Control<QAction>(&window, "menNewSSF")->trigger();
+    Control<QPushButton>(&window, "Command1")->click();
+    Control<QPushButton>(&window, "Command4")->click();
+    Control<QPushButton>(&window, "Command6")->click();
+    struct Case {
+        const char* box;
+        QString text;
+        QString (frmMainSSF::*line)(int) const;
+        QString expected;
+    };
+    const Case cases[] = {
+        // 16 characters of position from column 30: the scale starts at 46.
+        {"txtPosX", "1.0000", &frmMainSSF::PuppetLine,
+         QString(30, ' ') + "(1.0000,0.0,0.0)(1.0,1.0,1.0)   (0.0,0.0,0.0)"},
+        // One more character runs past the column: one blank.
+        {"txtPosX", "1.00000", &frmMainSSF::PuppetLine,
+         QString(30, ' ') + "(1.00000,0.0,0.0) (1.0,1.0,1.0) (0.0,0.0,0.0)"},
+        // A file of 38 characters from column 27 ends at 65, where the type starts.
+        {"txtFileSound", QString(38, 'f'), &frmMainSSF::SoundLine,
+         QString(27, ' ') + QString(38, 'f') + "sound"},
+        {"txtFileSound", QString(39, 'f'), &frmMainSSF::SoundLine,
+         QString(27, ' ') + QString(39, 'f') + " sound"},
+        // 20 characters of camera position from column 42: the orientation starts at 62.
+        {"txtPosXCam", "1.00000000", &frmMainSSF::CameraLine,
+         QString(42, ' ') + "(1.00000000,0.0,0.0)(0.0,0.0,0.0)"},
+    };
+    for (const Case& c : cases) {
+        Control<QLineEdit>(&window, c.box)->setText(c.text);
+        EXPECT_EQ((window.*c.line)(0), c.expected) << c.box << " " << c.text.toStdString();
+    }
 }
 
 }  // namespace

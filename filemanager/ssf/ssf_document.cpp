@@ -200,7 +200,7 @@ bool clsSSF::Save(const std::string& strFile) const {
                                   JoinVector(c.OrientationX, c.OrientationY, c.OrientationZ)) &&
              root.AppendChild(element);
     }
-    return ok && dom.Save(ResolveStoredPath(strFile));
+    return ok && dom.Save(strFile);
 }
 
 void clsSSF::AddPuppet(const clsPuppet& p) {

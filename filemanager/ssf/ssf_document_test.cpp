@@ -267,5 +267,14 @@ TEST(SsfDocumentTest, AFailedSaveReportsFalseAndKeepsThePreviousFile) {
     EXPECT_FALSE(ssf.Save(temp.file("missing/scene.ssf")));
 }
 
+// Saving "Dog.ssf" once overwrote "dog.ssf" and replaced a symbolic link by a plain file.
+TEST(SsfDocumentTest, SaveWritesTheFileTheUserNamedAndWritesThroughLinks) {
+    clsSSF ssf;
+    ssf.SetWorld("..\\rez\\worlds\\castle");
+    ssf.SetPort("6000");
+    ssf.AddPuppet(clsPuppet());
+    testing::ExpectSaveWritesTheNamedFile(ssf, ".ssf");
+}
+
 }  // namespace
 }  // namespace toblins

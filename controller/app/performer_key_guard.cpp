@@ -1,0 +1,63 @@
+#include "controller/app/performer_key_guard.h"
+
+#include <QAbstractSpinBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace gantrix {
+
+namespace {
+
+bool isModifierKey(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Keys that accept or close the dialog an editable field sits in.
+bool closesDialog(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+bool isEditableText(const QObject* target) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(target))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(target))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(target))
+        return !plain->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(target))
+        return !spin->isReadOnly();
+    return false;
+}
+
+}  // namespace
+
+PerformerKeyGuard::PerformerKeyGuard(std::function<bool()> running, QObject* parent)
+    : QObject(parent), sessionRunning(std::move(running)) {}
+
+bool PerformerKeyGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    if (!sessionRunning())
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    if (isModifierKey(key))
+        return false;
+    if (isEditableText(watched) && !closesDialog(key))
+        return false;
+    return true;
+}
+
+}  // namespace gantrix

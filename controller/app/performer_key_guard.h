@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace gantrix {
+
+// While a session runs, the keyboard belongs to the performer. The keyboard device reads every key
+// from the X server's key table whatever window has the focus, so a key pressed for the show must
+// not also press the focused button, dismiss a box, pick a server or move a list.
+//
+// Installed on the application, this filter consumes every key press and release while
+// `sessionRunning` says so, with two exceptions that cannot operate a control: the modifier keys
+// on their own, and typing into an editable text field (Return, Enter and Escape are consumed
+// there too, as they would accept or close its dialog). Menu shortcuts such as Alt+F are matched
+// before any key event is delivered and keep working; mouse input is never touched.
+//
+// Window thread only.
+class PerformerKeyGuard : public QObject {
+public:
+    PerformerKeyGuard(std::function<bool()> sessionRunning, QObject* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<bool()> sessionRunning;
+};
+
+}  // namespace gantrix
