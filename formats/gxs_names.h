@@ -16,4 +16,11 @@ inline constexpr char kChannel[] = "channel";
 inline constexpr char kAction[] = "action";
 inline constexpr char kObject[] = "object";
 inline constexpr char kJoint[] = "joint";
+// Optional "map" attributes; a map without them links a whole controller and sends its raw value.
+inline constexpr char kControl[] = "control";    // one control of a MIDI channel: "cc21", "bend"
+inline constexpr char kInvert[] = "invert";      // "1": the value is inverted
+inline constexpr char kDeadzone[] = "deadzone";  // share of the range around the centre
+inline constexpr char kMin[] = "min";            // the value sent at one end
+inline constexpr char kMax[] = "max";            // ... and at the other
+inline constexpr char kCurve[] = "curve";        // exponent; 1 is straight
 }  // namespace formats::gxs

@@ -469,12 +469,19 @@ TEST(CycleClockTest, DeadlinesStayOnTheirPhase) {
 TEST(KeyTypesTest, AreTriviallyCopyableValues) {
     static_assert(std::is_trivially_copyable_v<InputKey>);
     static_assert(std::is_trivially_copyable_v<TargetKey>);
-    static_assert(sizeof(InputKey) == sizeof(uint32_t));
+    static_assert(sizeof(InputKey) == sizeof(uint64_t));
     static_assert(sizeof(TargetKey) == 3 * sizeof(int16_t));
     constexpr InputKey key(-1, 300, 7);
     EXPECT_EQ(key.type(), 255u);
     EXPECT_EQ(key.id(), 300u & 0xFFu);
     EXPECT_EQ(key.channel(), 7u);
+    EXPECT_EQ(key.control(), 0u);
+    // A named control sorts after every key of the whole-controller range, and drops back to its
+    // channel's key.
+    constexpr InputKey cc(0, 0, 1, 0x115);
+    EXPECT_EQ(cc.control(), 0x115u);
+    EXPECT_LT(InputKey(2, 255, 255), cc);
+    EXPECT_EQ(cc.wholeChannel(), InputKey(0, 0, 1));
 }
 
 }  // namespace

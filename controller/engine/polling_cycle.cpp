@@ -29,12 +29,24 @@ void traceEvents(const EventList& events) {
     appendTraceLines(lines);
 }
 
-void translateEvent(const InputEvent& event, const MappingTable& table, Batch& batch) {
-    const auto target = table.lookup(InputKey(event.type, event.id, event.channel));
-    if (!target)
+namespace {
+void appendLinked(const MappingTable& table, const InputKey& key, double value, Batch& batch) {
+    const auto link = table.lookupLink(key);
+    if (!link)
         return;
-    batch.push_back(
-        CommandRecord{target->a, target->b, target->c, static_cast<double>(event.value)});
+    const TargetKey& target = link->target;
+    batch.push_back(CommandRecord{target.a, target.b, target.c, shapeValue(link->shaping, value)});
+}
+}  // namespace
+
+void translateEvent(const InputEvent& event, const MappingTable& table, Batch& batch) {
+    // A link to the control itself first, then a link to its whole channel.
+    if (event.control != 0) {
+        appendLinked(table, InputKey(event.type, event.id, event.channel, event.control),
+                     static_cast<double>(event.controlValue), batch);
+    }
+    appendLinked(table, InputKey(event.type, event.id, event.channel),
+                 static_cast<double>(event.value), batch);
 }
 
 int32_t BatchCounter::printAndAdvance() {

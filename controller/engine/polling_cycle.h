@@ -19,7 +19,9 @@ void appendEventTrace(const InputEvent& event, std::string& lines);
 // Writes the trace lines of a cycle's events to the debug file in one append.
 void traceEvents(const EventList& events);
 
-// Looks one event up and, on a hit, appends its command record to the batch.
+// Looks one event up and, for each hit, appends its command record with the link's shaped value:
+// first the link to the event's own control (a MIDI control change, note, ...), then the link to
+// the whole controller (for MIDI, the channel).
 void translateEvent(const InputEvent& event, const MappingTable& table, Batch& batch);
 
 // The program-wide count of batches handed to the sinks; zero at program start, never reset.

@@ -1,12 +1,21 @@
 #include "controller/files/settings_info.h"
 
+#include <charconv>
 #include <map>
+#include <tuple>
 #include <optional>
 
 #include "controller/files/read_conventions.h"
 
 namespace gantrix {
+
 namespace {
+// The shortest text that reads back as the same float ("0.08", "-50", "2").
+std::string shortestText(float value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc{} ? std::string(text, end) : std::string();
+}
 
 uint16_t low16(int32_t value) {
     return static_cast<uint16_t>(value);
@@ -76,7 +85,36 @@ void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into)
     map.action = static_cast<int16_t>(low16(values[3]));
     map.object = static_cast<int16_t>(low16(values[4]));
     map.joint = static_cast<int16_t>(low16(values[5]));
+    readOptionalAttributes(element, map);
     into.push_back(map);
+}
+
+// The optional attributes: an unreadable one is left at its default (the link is kept, as a
+// reader that does not know the attribute would keep it), and a control only counts on MIDI.
+void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map) {
+    if (const auto text = attribute(element, gxs::kControl); text && map.type == kMidiDevice) {
+        if (const auto control = MidiControl::parse(*text))
+            map.control = control->code();
+    }
+    Shaping shaping;
+    if (const auto text = attribute(element, gxs::kInvert))
+        shaping.invert = *text == "1";
+    const std::pair<const char*, float*> numbers[] = {{gxs::kDeadzone, &shaping.deadzone},
+                                                      {gxs::kMin, &shaping.min},
+                                                      {gxs::kMax, &shaping.max},
+                                                      {gxs::kCurve, &shaping.curve}};
+    for (const auto& [name, field] : numbers) {
+        const auto text = attribute(element, name);
+        if (!text)
+            continue;
+        float value = 0.0f;
+        const char* last = text->data() + text->size();
+        const auto [end, error] = std::from_chars(text->data(), last, value);
+        if (error == std::errc{} && end == last)
+            *field = value;
+    }
+    if (validShaping(shaping))
+        map.shaping = shaping;
 }
 
 void SettingsInfo::addBucket(uint16_t id) {
@@ -153,7 +191,28 @@ bool SettingsInfo::writeMap(XmlNode* puppet, const MapRecord& map) {
            setAttribute(element, gxs::kChannel, decimalText(map.channel)) &&
            setAttribute(element, gxs::kAction, decimalText(static_cast<uint16_t>(map.action))) &&
            setAttribute(element, gxs::kObject, decimalText(static_cast<uint16_t>(map.object))) &&
-           setAttribute(element, gxs::kJoint, decimalText(static_cast<uint16_t>(map.joint)));
+           setAttribute(element, gxs::kJoint, decimalText(static_cast<uint16_t>(map.joint))) &&
+           writeOptionalAttributes(element, map);
+}
+
+bool SettingsInfo::writeOptionalAttributes(XmlNode* element, const MapRecord& map) {
+    const Shaping plain;
+    const Shaping& shaping = map.shaping;
+    bool written = true;
+    if (map.control != 0)
+        written = setAttribute(element, gxs::kControl, MidiControl::fromCode(map.control).text());
+    if (shaping.invert)
+        written = setAttribute(element, gxs::kInvert, "1") && written;
+    const std::tuple<const char*, float, float> numbers[] = {
+        {gxs::kDeadzone, shaping.deadzone, plain.deadzone},
+        {gxs::kMin, shaping.min, plain.min},
+        {gxs::kMax, shaping.max, plain.max},
+        {gxs::kCurve, shaping.curve, plain.curve}};
+    for (const auto& [name, value, byDefault] : numbers) {
+        if (value != byDefault)
+            written = setAttribute(element, name, shortestText(value)) && written;
+    }
+    return written;
 }
 
 bool SettingsInfo::AddLinks(const MappingTable& table) {
@@ -172,6 +231,8 @@ bool SettingsInfo::AddLinks(const MappingTable& table) {
         map.action = target.a;
         map.object = target.b;
         map.joint = target.c;
+        map.control = key.control();
+        map.shaping = table.shaping(key);
         const uint16_t bucket = static_cast<uint16_t>(target.b);
         if (target.b < 0) {
             negativeObjects[bucket].push_back(map);
@@ -198,8 +259,10 @@ size_t SettingsInfo::RestoreLinks(MappingTable& table) const {
     size_t inserted = 0;
     for (const auto& bucket : buckets_) {
         for (const MapRecord& map : bucket) {
-            if (table.insert(map.inputKey(), map.targetKey()).second)
+            if (table.insert(map.inputKey(), map.targetKey()).second) {
+                table.setShaping(map.inputKey(), map.shaping);
                 ++inserted;
+            }
         }
     }
     return inserted;

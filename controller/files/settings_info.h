@@ -8,6 +8,8 @@
 
 #include "controller/engine/mapping_table.h"
 #include "controller/files/xml_file.h"
+#include "controller/input/input_event.h"
+#include "controller/input/midi_control.h"
 #include "formats/gxs_names.h"
 
 namespace gantrix {
@@ -21,7 +23,9 @@ inline constexpr size_t kSceneFileWidth = 255;
 
 // One stored link between a controller (the bytes of its InputKey) and a controllable part (its
 // TargetKey). Written as unsigned 16-bit decimals, so the "Nothing" entry's type -1 is 255 and a
-// target number -1 is 65535, which reads back as -1.
+// target number -1 is 65535, which reads back as -1. A MIDI link may name one control of its
+// channel, and any link may shape its value; both are optional attributes, written only when they
+// differ from the default, so a setting that uses neither is written as it always was.
 struct MapRecord {
     uint16_t type = 0;
     uint16_t num = 0;
@@ -29,8 +33,10 @@ struct MapRecord {
     int16_t action = 0;
     int16_t object = 0;
     int16_t joint = 0;
+    uint16_t control = 0;  // MidiControl's code; 0 for the whole channel (and other controllers)
+    Shaping shaping{};
 
-    InputKey inputKey() const { return InputKey(type, num, channel); }
+    InputKey inputKey() const { return InputKey(type, num, channel, control); }
     TargetKey targetKey() const { return TargetKey(action, object, joint); }
     friend bool operator==(const MapRecord&, const MapRecord&) = default;
 };
@@ -81,17 +87,21 @@ public:
     // number instead of a run of empty buckets up to it. False when an element could not be
     // written (no document); the buckets are filled all the same.
     bool AddLinks(const MappingTable& table);
-    // Inserts every stored map, bucket by bucket in order, into the table; a controller that is
-    // already linked keeps its first target. Returns how many links were inserted.
+    // Inserts every stored map, bucket by bucket in order, into the table with its shaping; a
+    // controller that is already linked keeps its first target. Returns how many links were
+    // inserted.
     size_t RestoreLinks(MappingTable& table) const;
 
 private:
     void addBucket(uint16_t id);
     // AddPuppet's work: the new "puppet" element, or nullptr when there is no document.
     XmlNode* addPuppetElement(uint16_t id);
-    // Appends a "map" element with the record's six attributes to `puppet`.
+    // Appends a "map" element with the record's six attributes, and the optional ones that differ
+    // from their defaults, to `puppet`.
     bool writeMap(XmlNode* puppet, const MapRecord& map);
     void readMap(const XmlNode* element, std::vector<MapRecord>& into);
+    static void readOptionalAttributes(const XmlNode* element, MapRecord& map);
+    bool writeOptionalAttributes(XmlNode* element, const MapRecord& map);
 
     std::string sceneFile_;
     std::vector<uint16_t> puppetIds_;

@@ -14,12 +14,17 @@ enum DeviceType : int32_t {
 };
 
 // One reading of one controller: which device type, which device of that type, which of its
-// controls, and the reading scaled by the device. A plain value, copied between threads.
+// controls, and the reading scaled by the device. A MIDI reading also says which control of the
+// channel sent it (MidiControl's code) and that control's own value, which differs from `value`
+// only for pitch bend (all fourteen bits instead of the upper seven). A plain value, copied
+// between threads.
 struct InputEvent {
     int32_t type = 0;
     int16_t id = 0;
     int16_t channel = 0;
     float value = 0.0f;
+    uint16_t control = 0;       // 0: no control of its own (the whole channel)
+    float controlValue = 0.0f;  // what a link to `control` receives
 
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };

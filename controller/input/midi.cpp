@@ -44,6 +44,7 @@ bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
             if (message.size() < 3)
                 return false;
             record.value = data(2);
+            record.bend14 = static_cast<int16_t>(data(2) << 7 | data(1));
             return true;
         case 0xD0:  // channel pressure
             if (message.size() < 2)

@@ -19,7 +19,7 @@ namespace gantrix {
 //   control change     value = the controller's value          number = controller number
 //   note on            value = the velocity (0 for a note on with velocity 0)  number = note
 //   note off           value = 0                               number = note
-//   pitch bend         value = the upper 7 bits (64 centred)   number = 0
+//   pitch bend         value = the upper 7 bits (64 centred)   number = 0, bend14 = all 14 bits
 //   channel pressure   value = the pressure                    number = 0
 // Every other message (program change, polyphonic pressure, system messages) makes none.
 struct MidiEvent {
@@ -27,7 +27,7 @@ struct MidiEvent {
     uint8_t number = 0;     // controller or note number, 0 where the message has none
     uint16_t reserved = 0;  // always 0
     int16_t channel = 0;    // MIDI channel 1 to 16
-    int16_t reserved2 = 0;  // always 0
+    int16_t bend14 = 0;     // pitch bend: its 14-bit value (8192 centred); 0 for the others
     int32_t value = 0;      // 0 to 127
 };
 static_assert(sizeof(MidiEvent) == 12);

@@ -1,6 +1,7 @@
 #include "controller/input/midi_device.h"
 
 #include "controller/input/device_status.h"
+#include "controller/input/midi_control.h"
 
 namespace gantrix {
 
@@ -23,11 +24,39 @@ double MidiDevice::scaleValue(int32_t value) {
     return value * (2.0 / 127) * 100 - 100;
 }
 
+double MidiDevice::scaleBend(int32_t value) {
+    const int32_t offset = value - 8192;
+    return offset * 100.0 / (offset < 0 ? 8192 : 8191);
+}
+
+uint16_t MidiDevice::controlOf(const MidiEvent& record) {
+    using Kind = MidiControl::Kind;
+    switch (record.status & 0xF0) {
+        case 0xB0:
+            return MidiControl{Kind::cc, record.number}.code();
+        case 0x80:
+        case 0x90:
+            return MidiControl{Kind::note, record.number}.code();
+        case 0xE0:
+            return MidiControl{Kind::bend, 0}.code();
+        case 0xD0:
+            return MidiControl{Kind::pressure, 0}.code();
+        default:
+            return 0;
+    }
+}
+
 int MidiDevice::poll(EventList& events) {
     const int count = static_cast<int>(midi->poll(buffer.data()));
     for (int i = 0; i < count; ++i) {
-        events.push_back({kMidiDevice, static_cast<int16_t>(id), buffer[i].channel,
-                          static_cast<float>(scaleValue(buffer[i].value))});
+        const MidiEvent& record = buffer[i];
+        InputEvent event{kMidiDevice, static_cast<int16_t>(id), record.channel,
+                         static_cast<float>(scaleValue(record.value))};
+        event.control = controlOf(record);
+        event.controlValue = (record.status & 0xF0) == 0xE0
+                                 ? static_cast<float>(scaleBend(record.bend14))
+                                 : event.value;
+        events.push_back(event);
     }
     return static_cast<int>(events.size());
 }

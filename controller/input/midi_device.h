@@ -10,8 +10,10 @@ namespace gantrix {
 
 // Reports what arrives on one MIDI input port as events of type 0: one event per record the
 // Midi object hands out, channel the MIDI channel (1 to 16), value v × (2 / 127) × 100 − 100 for
-// the record's value v (0 → -100, 127 → 100). There is no change detection: every record becomes
-// an event, also when its value repeats.
+// the record's value v (0 → -100, 127 → 100). Each event also names the control that sent it
+// (control change, note, pitch bend, pressure) for links to one control; the value such a link
+// receives is the same, except for pitch bend, which uses all fourteen bits (8192 → 0). There is
+// no change detection: every record becomes an event, also when its value repeats.
 class MidiDevice : public InputDevice {
 public:
     // Creates the Midi object for port `id`; `backend` chooses the MIDI system (automatic: ALSA
@@ -24,6 +26,10 @@ public:
 
     // v × (2 / 127) × 100 − 100 in double precision.
     static double scaleValue(int32_t value);
+    // A 14-bit pitch bend onto -100..100: 0 → -100, 8192 → 0, 16383 → 100.
+    static double scaleBend(int32_t value);
+    // The control that made a record, as MidiControl's code.
+    static uint16_t controlOf(const MidiEvent& record);
 
     // The device's MIDI input, for a look at its reception.
     Midi& midiInput() { return *midi; }
