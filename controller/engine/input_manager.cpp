@@ -87,12 +87,31 @@ int InputManager::sinkCount() const {
 void InputManager::start() {
     if (thread_.joinable())
         stop();
+    listenOnly_ = false;
     running = true;  // raised before the thread can test it
     try {
         thread_ = std::thread(&InputManager::pollingThread, this);
     } catch (const std::system_error&) {
         running = false;
     }
+}
+
+void InputManager::startListening() {
+    if (thread_.joinable())
+        return;
+    listenOnly_ = true;
+    running = true;
+    try {
+        thread_ = std::thread(&InputManager::pollingThread, this);
+    } catch (const std::system_error&) {
+        running = false;
+    }
+}
+
+void InputManager::setEventWatch(EventWatch* watch) {
+    std::lock_guard lock(deviceLock);
+    watch_ = watch;
+    watchFresh_ = true;
 }
 
 void InputManager::stop() {
@@ -114,6 +133,8 @@ void InputManager::startSession() {
         }
         devicesInSession = true;
     }
+    if (listenOnly_)
+        return;
     {
         std::lock_guard lock(sinkLock);
         for (SinkSlot& slot : sinks) {
@@ -186,6 +207,20 @@ void InputManager::releaseLeavingSinks() {
         sinkReleased.notify_all();
 }
 
+// Under deviceLock.
+void InputManager::showToWatch(const EventList& events) {
+    if (watch_ == nullptr)
+        return;
+    if (!watchFresh_) {
+        watch_->offer(events);
+        return;
+    }
+    EventList values;
+    for (const DeviceSlot& slot : devices) slot.device->currentValues(values);
+    watch_->resting(values);
+    watchFresh_ = false;
+}
+
 void InputManager::pollingThread() {
     requestRealtimeScheduling();
     startSession();
@@ -199,6 +234,11 @@ void InputManager::pollingThread() {
             std::lock_guard lock(deviceLock);
             releaseLeavingDevices();
             for (const DeviceSlot& slot : devices) slot.device->poll(events);
+            showToWatch(events);
+        }
+        if (listenOnly_) {
+            clock.waitForNextCycle();
+            continue;
         }
         // Every event is traced, linked or not; the cycle's lines go to the file in one append.
         traceEvents(events);

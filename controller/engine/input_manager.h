@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "controller/engine/event_watch.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
 #include "controller/input/input_device.h"
@@ -51,7 +52,17 @@ public:
     // device stopped. Does nothing when idle.
     void stop();
 
-    bool isRunning() const { return thread_.joinable(); }
+    bool isRunning() const { return thread_.joinable() && !listenOnly_; }
+
+    // Polls the devices without a session, for an event watch: devices start and are polled
+    // every 10 ms, but no sink opens, nothing is traced and nothing is sent. stop() ends it, and
+    // start() turns it into a session. Does nothing while a session runs.
+    void startListening();
+    bool isListening() const { return thread_.joinable() && listenOnly_; }
+
+    // Installs the watch every cycle's readings are shown to (null: none). Once this returns, the
+    // polling thread never calls the former watch again.
+    void setEventWatch(EventWatch* watch);
 
 private:
     struct DeviceSlot {
@@ -66,6 +77,7 @@ private:
     };
 
     void pollingThread();
+    void showToWatch(const EventList& events);
     void startSession();
     void endSession();
     // Polling thread, under the respective lock: stops or closes the slots marked as leaving and
@@ -75,11 +87,13 @@ private:
 
     MappingTable& mappingTable;
 
-    // guards devices and devicesInSession; never held together with sinkLock
+    // guards devices, devicesInSession and the watch; never held together with sinkLock
     mutable std::mutex deviceLock;
     std::condition_variable deviceReleased;  // with deviceLock: a leaving device was let go
     std::vector<DeviceSlot> devices;         // registration order
     bool devicesInSession = false;           // the polling thread owns the slots' start/stop
+    EventWatch* watch_ = nullptr;            // shown every cycle's readings
+    bool watchFresh_ = false;                // the watch has not been told the resting values
 
     mutable std::mutex sinkLock;           // guards sinks and sinksInSession
     std::condition_variable sinkReleased;  // with sinkLock: a leaving sink was let go
@@ -87,6 +101,9 @@ private:
     bool sinksInSession = false;
 
     std::thread thread_;  // the polling thread while a session runs (window thread only)
+    // Whether the thread only listens: written by the window thread only while no polling thread
+    // runs, so the thread's creation orders it before every read there.
+    bool listenOnly_ = false;
     std::atomic<bool> running{false};  // written by the window thread, read by the polling thread
 };
 

@@ -4,7 +4,7 @@
 
 namespace gantrix {
 
-// A source of input events. The input manager calls all three operations on its polling thread
+// A source of input events. The input manager calls every operation on its polling thread
 // only, so an implementation needs no lock for state that only these operations touch.
 class InputDevice {
 public:
@@ -16,6 +16,10 @@ public:
     virtual int stop() = 0;
     // Appends one event per change since the previous poll; returns the list's size afterwards.
     virtual int poll(EventList& events) = 0;
+    // Appends one event per continuous control (axis, hat, slider) with the value it holds now,
+    // as far as the device knows it, so that learning can tell a control moved from where it
+    // rested. Nothing by default (keys, buttons and MIDI messages have no resting place).
+    virtual void currentValues(EventList& /*values*/) const {}
 };
 
 }  // namespace gantrix

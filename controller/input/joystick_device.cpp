@@ -63,6 +63,17 @@ void JoystickDevice::appendHat(uint32_t hat, EventList& events) const {
     }
 }
 
+void JoystickDevice::currentValues(EventList& values) const {
+    if (firstPoll)
+        return;
+    for (size_t axis = 0; axis < previous.axes.size(); ++axis) {
+        const double value = scaleAxis(previous.axes[axis]);
+        append(static_cast<int16_t>(axis), axis == 1 ? -value : value, values);
+    }
+    appendHat(previous.hat, values);
+    append(kSliderChannel, -scaleAxis(previous.slider), values);
+}
+
 int JoystickDevice::poll(EventList& events) {
     JoystickState state;
     if (!reader->read(state))

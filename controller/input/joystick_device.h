@@ -22,6 +22,8 @@ public:
     int start() override;
     int stop() override;
     int poll(EventList& events) override;
+    // Axes, hat and slider as last read; nothing before the first read.
+    void currentValues(EventList& values) const override;
 
     // Event channels.
     static constexpr int16_t kHatXChannel = 6;

@@ -1,6 +1,8 @@
 #include "controller/session/controller_list.h"
 
 #include "controller/diag/trace.h"
+#include "controller/input/input_event.h"
+#include "controller/input/midi_control.h"
 
 namespace gantrix {
 
@@ -19,11 +21,33 @@ void ControllerList::add(const ControllerRow& row) {
     made.channel = row.channel;
     made.bitmap = row.bitmap.substr(0, ControllerEntry::kMaxBitmap);
     made.picture = row.picture;
+    made.control = row.control;
     rows_.push_back(row.text);
     if (view_)
         view_->appendRow(row.text);
     entries_[nextIndex_] = std::move(made);
     ++nextIndex_;
+}
+
+int ControllerList::append(const ControllerRow& row) {
+    const int index = nextIndex_;
+    add(row);
+    return index;
+}
+
+int ControllerList::rowFor(const InputKey& key) {
+    const int found = rowOf(key);
+    if (found >= 0 || key.control() == 0 || key.type() != uint32_t(kMidiDevice))
+        return found;
+    const auto port = static_cast<int32_t>(key.id());
+    const auto channel = static_cast<int32_t>(key.channel());
+    const MidiControl control = MidiControl::fromCode(key.control());
+    return append({midiRowText(port, channel) + ", " + control.rowText(), kMidiDevice, port,
+                   channel, "midi" + std::to_string(channel) + ".bmp", 1, control.code()});
+}
+
+std::string midiRowText(int port, int channel) {
+    return "MIDI " + std::to_string(port) + ", Channel " + std::to_string(channel);
 }
 
 void ControllerList::build(const std::vector<ControllerKind>& kinds) {

@@ -12,6 +12,10 @@
 
 namespace gantrix {
 
+// The text of a MIDI channel's row: "MIDI 0, Channel 1"; a row of one of its controls adds the
+// control's name ("MIDI 0, Channel 1, CC 21").
+std::string midiRowText(int port, int channel);
+
 // One row of the controller list: which controller it offers, the picture that shows it and how
 // many controllable parts are linked to it. A plain value record.
 struct ControllerEntry {
@@ -23,8 +27,9 @@ struct ControllerEntry {
     std::string bitmap;   // picture file in "graphics\joystick\"; empty for none
     int32_t picture = 0;  // 0 the joystick picture, 1 the MIDI picture
     int32_t links = 0;    // parts linked to this controller
+    uint16_t control = 0;  // one control of a MIDI channel (MidiControl's code); 0 for all of it
 
-    InputKey inputKey() const { return InputKey(type, id, channel); }
+    InputKey inputKey() const { return InputKey(type, id, channel, control); }
     friend bool operator==(const ControllerEntry&, const ControllerEntry&) = default;
 };
 
@@ -55,6 +60,13 @@ public:
     void reset();
     // Appends the rows of every kind, in order (writing each kind's build trace first).
     void build(const std::vector<ControllerKind>& kinds);
+
+    // Appends one row after all others (a MIDI control found by learning, or named by a stored
+    // link) and returns its list index.
+    int append(const ControllerRow& row);
+    // The row of a controller, appending the row of a named MIDI control when the list has none
+    // for it; -1 when the controller has no row and is not such a control.
+    int rowFor(const InputKey& key);
 
     // The entry of a list index, or nullptr when there is none.
     const ControllerEntry* find(int row) const;

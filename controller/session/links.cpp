@@ -14,7 +14,11 @@ constexpr const char* kNothingText = "Nothing";
 LinkCommand LinkCommand::restore(const MappingTable& stored) {
     LinkCommand command;
     command.kind = Kind::restore;
-    for (const auto& [key, target] : stored) command.stored.emplace_back(key, target);
+    for (const auto& [key, target] : stored) {
+        command.stored.emplace_back(key, target);
+        if (const Shaping shaping = stored.shaping(key); !shaping.isIdentity())
+            command.shapings.emplace_back(key, shaping);
+    }
     return command;
 }
 
@@ -43,15 +47,19 @@ LinkOutcome Links::apply(const LinkCommand& command) {
             change.outcome = link(command.part, command.row, change);
             break;
         case LinkCommand::Kind::restore:
-            restore(command.stored, change);
+            restore(command, change);
             change.outcome = LinkOutcome::restored;
+            break;
+        case LinkCommand::Kind::shape:
+            change.outcome = shape(command.part, command.shaping, change);
             break;
         case LinkCommand::Kind::clear:
             clear();
             change.outcome = LinkOutcome::cleared;
             break;
     }
-    if (change.outcome != LinkOutcome::refused && change.outcome != LinkOutcome::noPart)
+    if (change.outcome != LinkOutcome::refused && change.outcome != LinkOutcome::noPart &&
+        change.outcome != LinkOutcome::unlinked)
         tell(change);
     return change.outcome;
 }
@@ -110,11 +118,16 @@ LinkOutcome Links::link(TreeItem item, int row, LinkChange& change) {
     return LinkOutcome::linked;
 }
 
-// Takes the setting's links into the table, then walks the rows in list order: a row whose
-// controller is linked counts one link and gets its mark, and the first part in display order
-// with the link's target numbers is shown linked to it.
-void Links::restore(const std::vector<std::pair<InputKey, TargetKey>>& stored, LinkChange& change) {
-    for (const auto& [key, target] : stored) table_.insert(key, target);
+// Takes the setting's links into the table (a named MIDI control gets its row at the end of the
+// list), then walks the rows in list order: a row whose controller is linked counts one link and
+// gets its mark, and the first part in display order with the link's target numbers is shown
+// linked to it.
+void Links::restore(const LinkCommand& command, LinkChange& change) {
+    for (const auto& [key, target] : command.stored) {
+        if (table_.insert(key, target).second)
+            controllers_.rowFor(key);
+    }
+    for (const auto& [key, shaping] : command.shapings) table_.setShaping(key, shaping);
     for (int row = 0; row < controllers_.rowCount(); ++row) {
         const ControllerEntry* entry = controllers_.find(row);
         if (entry == nullptr)
@@ -140,6 +153,26 @@ void Links::restore(const std::vector<std::pair<InputKey, TargetKey>>& stored, L
         }
         controllers_.setRowText(row, "*" + controllers_.rowText(row));
     }
+}
+
+LinkOutcome Links::shape(TreeItem item, const Shaping& shaping, LinkChange& change) {
+    const ControllablePart* part = parts_.find(item);
+    if (part == nullptr)
+        return LinkOutcome::noPart;
+    const ControllerEntry* entry = controllers_.find(part->controller);
+    if (entry == nullptr || entry->type == kNoController ||
+        !table_.setShaping(entry->inputKey(), shaping))
+        return LinkOutcome::unlinked;
+    change.part = item;
+    change.row = part->controller;
+    change.formerRow = part->controller;
+    return LinkOutcome::shaped;
+}
+
+Shaping Links::shapingOf(TreeItem item) const {
+    const ControllablePart* part = parts_.find(item);
+    const ControllerEntry* entry = part ? controllers_.find(part->controller) : nullptr;
+    return entry == nullptr ? Shaping{} : table_.shaping(entry->inputKey());
 }
 
 void Links::clear() {

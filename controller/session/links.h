@@ -13,20 +13,26 @@
 namespace gantrix {
 
 // One change of the links, in the one form every caller uses: link a part to a row (row 0,
-// "Nothing", releases it), restore the links of a setting, or forget every link. Keeping changes
-// as values lets them be recorded and reversed later without touching the callers.
+// "Nothing", releases it), shape the value of a part's link, restore the links of a setting, or
+// forget every link. Keeping changes as values lets them be recorded and reversed later without
+// touching the callers.
 struct LinkCommand {
-    enum class Kind { link, restore, clear };
+    enum class Kind { link, restore, clear, shape };
 
     Kind kind = Kind::link;
-    TreeItem part = nullptr;                             // link: the part's tree entry
+    TreeItem part = nullptr;                             // link, shape: the part's tree entry
     int row = 0;                                         // link: the controller-list row
     std::vector<std::pair<InputKey, TargetKey>> stored;  // restore: the setting's links
+    std::vector<std::pair<InputKey, Shaping>> shapings;  // restore: their shaping, where set
+    Shaping shaping{};                                   // shape: the link's new shaping
 
-    static LinkCommand link(TreeItem part, int row) { return {Kind::link, part, row, {}}; }
+    static LinkCommand link(TreeItem part, int row) { return {Kind::link, part, row, {}, {}}; }
     static LinkCommand release(TreeItem part) { return link(part, 0); }
     static LinkCommand restore(const MappingTable& stored);
-    static LinkCommand clear() { return {Kind::clear, nullptr, 0, {}}; }
+    static LinkCommand clear() { return {Kind::clear, nullptr, 0, {}, {}}; }
+    static LinkCommand shape(TreeItem part, const Shaping& shaping) {
+        return {Kind::shape, part, 0, {}, {}, shaping};
+    }
 };
 
 // What a command did.
@@ -36,6 +42,8 @@ enum class LinkOutcome {
     noPart,    // the command named no part of the table
     restored,  // a setting's links were taken over
     cleared,   // every link was forgotten
+    shaped,    // the part's link has the new shaping
+    unlinked,  // shape: the part is linked to no controller, so there is nothing to shape
 };
 
 // What observers are told after a command changed something (never after a refusal).
@@ -76,6 +84,8 @@ public:
     TreeItem partOf(int row) const;
     // Whether choosing the row for another part would be refused.
     bool taken(int row) const;
+    // The shaping of a part's link; the identity when it has none.
+    Shaping shapingOf(TreeItem part) const;
     // A row's own text, without the "*" that marks it linked; empty for no row.
     std::string controllerText(int row) const;
     // A part's text in the tree and the status line: its label, then " - " and its row's text
@@ -88,7 +98,8 @@ public:
 
 private:
     LinkOutcome link(TreeItem item, int row, LinkChange& change);
-    void restore(const std::vector<std::pair<InputKey, TargetKey>>& stored, LinkChange& change);
+    void restore(const LinkCommand& command, LinkChange& change);
+    LinkOutcome shape(TreeItem item, const Shaping& shaping, LinkChange& change);
     void clear();
     void tell(const LinkChange& change);
 
