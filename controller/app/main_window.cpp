@@ -17,7 +17,9 @@
 
 #include "controller/app/dialog_units.h"
 #include "controller/app/help_dialogs.h"
+#include "controller/app/learn_controller.h"
 #include "controller/app/mapping_editor.h"
+#include "controller/app/shaping_panel.h"
 #include "controller/app/modal_interaction.h"
 #include "controller/app/performer_key_guard.h"
 #include "controller/app/picture_control.h"
@@ -93,6 +95,8 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     listRows_ = std::make_unique<ListBoxRows>(*controllerList_);
     sessionState_->controllers().setView(listRows_.get());
     editor_ = new MappingEditor(*this);
+    learn_ = std::make_unique<LearnController>(*this, *learnButton_);
+    shaping_ = new ShapingPanel(*this, *shapingArea_);
     settings_ = std::make_unique<SettingsCommands>(*this);
     connectCommands();
     initMainWindow();
@@ -107,6 +111,9 @@ MainWindow::~MainWindow() {
     // No polling thread may outlive the sinks and devices it uses.
     sessionState_->stop();
     // The controls go after the members; their last signals must not reach the editor then.
+    learn_.reset();
+    delete shaping_;
+    shaping_ = nullptr;
     delete editor_;
     editor_ = nullptr;
     sessionState_->controllers().setView(nullptr);
@@ -123,7 +130,7 @@ void MainWindow::buildLayout() {
     area->setFont(dialogFont());
     applyDialogColours(*area);
     const DialogUnits units(area->font());
-    area->setFixedSize(units.size(375, 233));
+    area->setFixedSize(units.size(375, 262));
     setCentralWidget(area);
 
     addGroup(area, "Models", units.rect(3, 0, 369, 40));
@@ -149,10 +156,14 @@ void MainWindow::buildLayout() {
 
     controllerList_ = new ControllerListBox(area);
     controllerList_->setObjectName(QStringLiteral("controllerList"));
-    controllerList_->setGeometry(units.rect(213, 49, 81, 131));
+    controllerList_->setGeometry(units.rect(213, 49, 81, 116));
     controllerList_->setSortingEnabled(false);
     controllerList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     controllerList_->setEnabled(false);
+
+    learnButton_ = new QPushButton(QStringLiteral("Learn"), area);
+    learnButton_->setObjectName(QStringLiteral("learnButton"));
+    learnButton_->setGeometry(units.rect(213, 167, 81, 13));
 
     statusLine_ = new QLineEdit(area);
     statusLine_->setObjectName(QStringLiteral("statusLine"));
@@ -184,6 +195,9 @@ void MainWindow::buildLayout() {
     sessionButton_->setEnabled(false);
     // A click must not leave the focus on the button: the space bar is the show's key.
     sessionButton_->setFocusPolicy(Qt::NoFocus);
+
+    shapingArea_ = addGroup(area, "Link Shaping", units.rect(3, 231, 369, 28));
+    shapingArea_->setObjectName(QStringLiteral("shapingArea"));
 }
 
 void MainWindow::buildMenus() {

@@ -24,7 +24,9 @@ class ListBoxRows;
 class MappingEditor;
 class ModalInteraction;
 class PerformerKeyGuard;
+class LearnController;
 class PictureControl;
+class ShapingPanel;
 class SessionControls;
 class SettingsCommands;
 
@@ -54,6 +56,8 @@ public:
     ModelMappings& modelMappings() { return *mappings_; }
     const ControllerList& controllers() { return sessionState_->controllers(); }
     MappingEditor& mappingEditor() { return *editor_; }
+    LearnController& learnController() { return *learn_; }
+    ShapingPanel& shapingPanel() { return *shaping_; }
     SettingsCommands& settingsCommands() { return *settings_; }
     ModalInteraction& modals() { return modals_; }
 
@@ -63,6 +67,7 @@ public:
     QLineEdit& statusLine() { return *statusLine_; }
     QComboBox& serverBox() { return *serverBox_; }
     QPushButton& sessionButton() { return *sessionButton_; }
+    QPushButton& learnButton() { return *learnButton_; }
     PictureControl& joystickPicture() { return *joystickPicture_; }
     PictureControl& midiPicture() { return *midiPicture_; }
     PictureControl& modelIconControl(int slot) { return *iconControls_.at(slot); }
@@ -104,6 +109,8 @@ private:
     std::unique_ptr<ListBoxRows> listRows_;
     MappingEditor* editor_ = nullptr;  // a child of the window
     std::unique_ptr<SettingsCommands> settings_;
+    std::unique_ptr<LearnController> learn_;  // goes before the session it watches
+    ShapingPanel* shaping_ = nullptr;  // a child of the window
     PerformerKeyGuard* keyGuard_ = nullptr;  // a child, filtering the application's keys
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011
@@ -111,6 +118,8 @@ private:
     QLineEdit* statusLine_ = nullptr;                                    // 1022
     QComboBox* serverBox_ = nullptr;                                     // 1035
     QPushButton* sessionButton_ = nullptr;                               // 1027
+    QPushButton* learnButton_ = nullptr;
+    QWidget* shapingArea_ = nullptr;
     PictureControl* joystickPicture_ = nullptr;                          // 1015
     PictureControl* midiPicture_ = nullptr;                              // 1016
     std::array<PictureControl*, ModelMappings::kSlots> iconControls_{};  // 1002..1010, 1012

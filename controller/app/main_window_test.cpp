@@ -48,7 +48,7 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     MainWindow window(modals);
     QWidget* area = window.centralWidget();
     const DialogUnits units(area->font());
-    EXPECT_EQ(area->size(), units.size(375, 233));
+    EXPECT_EQ(area->size(), units.size(375, 262));
     EXPECT_EQ(window.partTree().geometry(), units.rect(7, 51, 204, 129));
     EXPECT_EQ(window.controllerList().geometry(), units.rect(213, 49, 81, 131));
     EXPECT_EQ(window.statusLine().geometry(), units.rect(7, 182, 287, 12));

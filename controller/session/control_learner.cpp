@@ -30,6 +30,11 @@ void ControlLearner::offer(const EventList& events) {
     }
 }
 
+void ControlLearner::forget() {
+    std::lock_guard lock(foundLock_);
+    found_.reset();
+}
+
 std::optional<InputKey> ControlLearner::learned() const {
     std::lock_guard lock(foundLock_);
     return found_;

@@ -23,7 +23,9 @@ public:
     void resting(const EventList& values) override;
     void offer(const EventList& events) override;
 
-    // The controller found, once there is one; it stays until the learner is installed again.
+    // Forgets what an earlier learning found; called before the learner is installed again.
+    void forget();
+    // The controller found, once there is one; it stays until forget().
     std::optional<InputKey> learned() const;
 
     // Whether `event` is the control moving, given where the control rested (0 when unknown).

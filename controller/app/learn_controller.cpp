@@ -1,0 +1,125 @@
+#include "controller/app/learn_controller.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+
+#include "controller/app/main_window.h"
+#include "controller/app/mapping_editor.h"
+#include "controller/session/session.h"
+
+namespace gantrix {
+
+namespace {
+constexpr int kCheckMilliseconds = 20;
+}
+
+LearnController::LearnController(MainWindow& mainWindow, QPushButton& learnButton)
+    : window(mainWindow), button(learnButton) {
+    button.setCheckable(true);
+    // The space bar is a show key and a key to learn: it must never press the button.
+    button.setFocusPolicy(Qt::NoFocus);
+    button.setToolTip(QStringLiteral("Link the selected part to the next control you move (%1)")
+                          .arg(QString::fromLatin1(kShortcut)));
+    connect(&button, &QPushButton::clicked, this, [this] { toggle(); });
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kShortcut)), &window);
+    connect(shortcut, &QShortcut::activated, this, [this] { toggle(); });
+    connect(&window.partTree(), &QTreeWidget::currentItemChanged, this, [this] {
+        if (waiting_)
+            cancel();
+        updateButton();
+    });
+    timer.setInterval(kCheckMilliseconds);
+    connect(&timer, &QTimer::timeout, this, [this] { check(); });
+    qApp->installEventFilter(this);
+    updateButton();
+}
+
+LearnController::~LearnController() {
+    qApp->removeEventFilter(this);
+    if (waiting_)
+        finish();
+}
+
+void LearnController::updateButton() {
+    const bool partSelected =
+        window.links().parts().find(window.partTree().currentItem()) != nullptr;
+    button.setEnabled(partSelected || waiting_);
+    button.setChecked(waiting_);
+}
+
+void LearnController::toggle() {
+    if (waiting_)
+        cancel();
+    else
+        start();
+}
+
+void LearnController::start() {
+    QTreeWidgetItem* leaf = window.partTree().currentItem();
+    if (window.links().parts().find(leaf) == nullptr) {
+        window.mappingEditor().linkController(0);  // says to select a part first
+        updateButton();
+        return;
+    }
+    part = leaf;
+    waiting_ = true;
+    InputManager& manager = window.inputManager();
+    learner.forget();
+    manager.setEventWatch(&learner);
+    if (!manager.isRunning())
+        manager.startListening();
+    window.statusLine().setText(QString::fromLatin1(kWaitingText));
+    timer.start();
+    updateButton();
+}
+
+void LearnController::cancel() {
+    if (!waiting_)
+        return;
+    finish();
+    window.mappingEditor().selectPart(window.partTree().currentItem());
+}
+
+void LearnController::finish() {
+    timer.stop();
+    waiting_ = false;
+    InputManager& manager = window.inputManager();
+    manager.setEventWatch(nullptr);
+    if (manager.isListening())
+        manager.stop();
+    updateButton();
+}
+
+void LearnController::check() {
+    InputManager& manager = window.inputManager();
+    // A session that ended (or a setting that was opened) while waiting stopped the polling.
+    if (!manager.isRunning() && !manager.isListening())
+        manager.startListening();
+    const auto found = learner.learned();
+    if (!found)
+        return;
+    finish();
+    const int row = window.session().controllers().rowFor(*found);
+    if (row < 0) {
+        window.statusLine().setText(QString::fromLatin1(kNoRowText));
+        return;
+    }
+    if (window.partTree().currentItem() == part)
+        window.mappingEditor().linkController(row);
+}
+
+bool LearnController::eventFilter(QObject* watched, QEvent* event) {
+    if (waiting_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape)
+            cancel();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace gantrix
