@@ -50,7 +50,8 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     const DialogUnits units(area->font());
     EXPECT_EQ(area->size(), units.size(375, 262));
     EXPECT_EQ(window.partTree().geometry(), units.rect(7, 51, 204, 129));
-    EXPECT_EQ(window.controllerList().geometry(), units.rect(213, 49, 81, 131));
+    EXPECT_EQ(window.controllerList().geometry(), units.rect(213, 49, 81, 116));
+    EXPECT_EQ(window.learnButton().geometry(), units.rect(213, 167, 81, 13));
     EXPECT_EQ(window.statusLine().geometry(), units.rect(7, 182, 287, 12));
     EXPECT_EQ(window.sessionButton().geometry(), units.rect(213, 204, 80, 13));
     EXPECT_EQ(window.joystickPicture().geometry(), units.rect(305, 51, 63, 75));
@@ -62,7 +63,7 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     QStringList groups;
     for (const QGroupBox* group : area->findChildren<QGroupBox*>()) groups << group->title();
     EXPECT_EQ(groups, (QStringList{"Models", "Model Mappings", "Control Devices", "Macros",
-                                   "Session Controls"}));
+                                   "Session Controls", "Link Shaping"}));
     EXPECT_EQ(area->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(area->palette().color(QPalette::WindowText), QColor(Qt::black));
 

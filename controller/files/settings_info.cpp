@@ -110,11 +110,14 @@ void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map
         float value = 0.0f;
         const char* last = text->data() + text->size();
         const auto [end, error] = std::from_chars(text->data(), last, value);
-        if (error == std::errc{} && end == last)
-            *field = value;
+        if (error != std::errc{} || end != last)
+            continue;
+        const float before = *field;
+        *field = value;
+        if (!validShaping(shaping))
+            *field = before;  // out of its range: as if absent
     }
-    if (validShaping(shaping))
-        map.shaping = shaping;
+    map.shaping = shaping;
 }
 
 void SettingsInfo::addBucket(uint16_t id) {

@@ -63,6 +63,104 @@ TEST(SettingsInfo, WritesTheExampleFileAndReadsItBack) {
     EXPECT_EQ(restored.find(InputKey(1, 0, 0))->second, TargetKey(0, 0, 3));
 }
 
+// Open then Save of the shipped demo, which names no control and shapes nothing: the same bytes.
+TEST(SettingsInfo, TheDemoSettingIsSavedByteForByteAsRead) {
+    const std::string demo = std::string(GANTRIX_DEMO_FOLDER) + "/demo.gxs";
+    SettingsInfo read(demo);
+    ASSERT_TRUE(read.Read());
+    MappingTable links;
+    ASSERT_GT(read.RestoreLinks(links), 0u);
+    TempFolder folder;
+    SettingsInfo saved(folder.write("empty.gxs", readWholeFile(std::string(GANTRIX_DEMO_FOLDER) +
+                                                               "/empty.gxs")));
+    ASSERT_TRUE(saved.Read());
+    ASSERT_TRUE(saved.SetSceneFile(read.GetSceneFile()));
+    ASSERT_TRUE(saved.AddLinks(links));
+    ASSERT_TRUE(saved.save(folder.file("demo.gxs")));
+    EXPECT_EQ(readWholeFile(folder.file("demo.gxs")), readWholeFile(demo));
+}
+
+// A MIDI link to one control and shaped links write only the attributes that differ from the
+// defaults, after the six, and read back to the same table.
+TEST(SettingsInfo, NamedControlsAndShapingRoundTrip) {
+    TempFolder folder;
+    MappingTable links;
+    const uint16_t cc21 = MidiControl{MidiControl::Kind::cc, 21}.code();
+    links.insert(InputKey(0, 0, 1), TargetKey(0, 0, 1));  // the whole channel, as before
+    links.insert(InputKey(0, 0, 1, cc21), TargetKey(0, 0, 2));
+    links.insert(InputKey(1, 0, 0), TargetKey(0, 0, 3));
+    Shaping shaped;
+    shaped.invert = true;
+    shaped.deadzone = 0.08f;
+    shaped.min = -50.0f;
+    shaped.max = 50.0f;
+    shaped.curve = 2.0f;
+    links.setShaping(InputKey(1, 0, 0), shaped);
+    Shaping clipped;
+    clipped.max = 12.5f;
+    links.setShaping(InputKey(0, 0, 1, cc21), clipped);
+    EXPECT_EQ(saveFromTemplate(folder, "<gxs/>", links),
+              "<?xml version=\"1.0\"?>\n"
+              "<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" joint=\"1\"/>"
+              "<map type=\"1\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" joint=\"3\" "
+              "invert=\"1\" deadzone=\"0.08\" min=\"-50\" max=\"50\" curve=\"2\"/>"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" joint=\"2\" "
+              "control=\"cc21\" max=\"12.5\"/></puppet></gxs>\n");
+
+    SettingsInfo settings(folder.file("out.gxs"));
+    ASSERT_TRUE(settings.Read());
+    MappingTable restored;
+    EXPECT_EQ(settings.RestoreLinks(restored), 3u);
+    for (const auto& [key, target] : links) {
+        ASSERT_NE(restored.find(key), restored.end()) << key.key;
+        EXPECT_EQ(restored.find(key)->second, target);
+        EXPECT_EQ(restored.shaping(key), links.shaping(key)) << key.key;
+    }
+}
+
+// An optional attribute that cannot be used is left at its default and the link is kept, as a
+// reader that does not know the attribute keeps it; a control names a MIDI control only.
+TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {
+    const std::string six = R"(type="0" num="0" channel="3" action="0" object="0" joint="1")";
+    struct Case {
+        const char* extra;
+        uint16_t control;
+        Shaping shaping;
+    };
+    Shaping inverted;
+    inverted.invert = true;
+    const Case cases[] = {
+        {R"( control="cc128")", 0, {}},
+        {R"( control="CC21")", 0, {}},
+        {R"( control="note")", 0, {}},
+        {R"( control="pressure")", MidiControl{MidiControl::Kind::pressure, 0}.code(), {}},
+        {R"( control="bend" invert="yes")", MidiControl{MidiControl::Kind::bend, 0}.code(), {}},
+        {R"( invert="1" deadzone="1")", 0, inverted},  // the whole range cannot be dead
+        {R"( invert="1" curve="0")", 0, inverted},
+        {R"( invert="1" min="nan")", 0, inverted},
+        {R"( invert="1" max="12x")", 0, inverted},
+        {R"( invert="1" min="-40000")", 0, inverted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        TempFolder folder;
+        SettingsInfo settings(folder.write(
+            "in.gxs", "<gxs><puppet id=\"0\"><map " + six + c.extra + "/></puppet></gxs>"));
+        ASSERT_TRUE(settings.Read());
+        const auto maps = mapsOf(settings, 0);
+        ASSERT_EQ(maps.size(), 1u);
+        EXPECT_EQ(maps[0].control, c.control);
+        EXPECT_EQ(maps[0].shaping, c.shaping);
+    }
+    TempFolder folder;
+    SettingsInfo joystick(folder.write(
+        "in.gxs", R"(<gxs><puppet id="0"><map type="1" num="0" channel="0" action="0" )"
+                  R"(object="0" joint="1" control="cc1"/></puppet></gxs>)"));
+    ASSERT_TRUE(joystick.Read());
+    EXPECT_EQ(mapsOf(joystick, 0).at(0).control, 0u) << "a joystick axis has no MIDI control";
+}
+
 TEST(SettingsInfo, SavedBucketsRunFromZeroToTheLargestObjectInKeyOrder) {
     TempFolder folder;
     MappingTable links;

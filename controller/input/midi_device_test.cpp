@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controller/input/device_status.h"
+#include "controller/input/midi_control.h"
 #include "tools/testing/jack_server.h"
 #include "tools/testing/temp_folder.h"
 
@@ -20,8 +21,19 @@ namespace {
 
 using Message = std::vector<unsigned char>;
 
-InputEvent midiEvent(int16_t id, int16_t channel, double value) {
-    return {kMidiDevice, id, channel, static_cast<float>(value)};
+MidiControl cc(uint8_t number) {
+    return {MidiControl::Kind::cc, number};
+}
+MidiControl note(uint8_t number) {
+    return {MidiControl::Kind::note, number};
+}
+
+// A reading of a control change, note or pressure: the control's own value is the channel's.
+InputEvent midiEvent(int16_t id, int16_t channel, double value, MidiControl control) {
+    InputEvent event{kMidiDevice, id, channel, static_cast<float>(value)};
+    event.control = control.code();
+    event.controlValue = event.value;
+    return event;
 }
 
 EventList poll(MidiDevice& device) {
@@ -89,6 +101,39 @@ TEST(MidiRecordTest, ChosenMessagesMakeOneRecordEach) {
     }
 }
 
+// Each reading names the control that sent it; pitch bend gives its link all fourteen bits while
+// the channel keeps the upper seven it always had.
+TEST(MidiRecordTest, ReadingsNameTheirControl) {
+    using Kind = MidiControl::Kind;
+    struct Case {
+        Message message;
+        MidiControl control;
+        double value;         // the channel's value
+        double controlValue;  // the control's own
+    };
+    const Case cases[] = {
+        {{0xB0, 21, 127}, cc(21), 100.0, 100.0},
+        {{0x90, 60, 127}, note(60), 100.0, 100.0},
+        {{0x80, 60, 64}, note(60), -100.0, -100.0},  // note off: velocity 0's value
+        {{0xE0, 0x00, 0x40}, {Kind::bend, 0}, MidiDevice::scaleValue(64), 0.0},
+        {{0xE0, 0x7F, 0x7F}, {Kind::bend, 0}, 100.0, 100.0},
+        {{0xE0, 0x00, 0x00}, {Kind::bend, 0}, -100.0, -100.0},
+        {{0xE0, 0x01, 0x40}, {Kind::bend, 0}, MidiDevice::scaleValue(64), 100.0 / 8191},
+        {{0xE0, 0x7F, 0x3F}, {Kind::bend, 0}, MidiDevice::scaleValue(63), -100.0 / 8192},
+        {{0xD0, 127}, {Kind::pressure, 0}, 100.0, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.message));
+        MidiDevice device(0, MidiBackend::jack);
+        device.midiInput().receive(c.message);
+        const EventList events = poll(device);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].control, c.control.code());
+        EXPECT_FLOAT_EQ(events[0].value, static_cast<float>(c.value));
+        EXPECT_NEAR(events[0].controlValue, c.controlValue, 1e-4);
+    }
+}
+
 TEST(MidiRecordTest, OnePollHandsOutAtMost8192RecordsInArrivalOrder) {
     MidiDevice device(0, MidiBackend::jack);
     for (int i = 0; i < 9000; ++i) {
@@ -108,13 +153,13 @@ TEST(MidiRecordTest, ValuesAreScaledWithoutChangeDetection) {
     for (unsigned char value : {0, 64, 127, 127}) device.midiInput().receive({0xB0, 7, value});
     const EventList events = poll(device);
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0], midiEvent(3, 1, -100.0));
+    EXPECT_EQ(events[0], midiEvent(3, 1, -100.0, cc(7)));
     EXPECT_NEAR(events[1].value, 0.787402, 1e-5);
     EXPECT_NE(events[1].value, 0.0f) << "no MIDI value gives exactly 0";
-    EXPECT_EQ(events[2], midiEvent(3, 1, 100.0));
+    EXPECT_EQ(events[2], midiEvent(3, 1, 100.0, cc(7)));
     EXPECT_EQ(events[3], events[2]) << "a repeated value is reported again";
 
-    EventList list{midiEvent(0, 9, 1.0)};
+    EventList list{midiEvent(0, 9, 1.0, cc(1))};
     EXPECT_EQ(device.poll(list), 1) << "nothing waiting appends nothing";
 }
 
@@ -197,16 +242,16 @@ TEST_F(MidiJackTest, ThreeRecordsOfOneCycleArriveInOrder) {
     ASSERT_TRUE(waitForPending(device.midiInput(), 3)) << device.midiInput().pending();
     const EventList events = poll(device);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0], midiEvent(0, 5, -100.0));
-    EXPECT_EQ(events[1], midiEvent(0, 5, MidiDevice::scaleValue(64)));
+    EXPECT_EQ(events[0], midiEvent(0, 5, -100.0, cc(7)));
+    EXPECT_EQ(events[1], midiEvent(0, 5, MidiDevice::scaleValue(64), cc(7)));
     EXPECT_NEAR(events[1].value, 0.787402, 1e-5);
-    EXPECT_EQ(events[2], midiEvent(0, 5, 100.0));
+    EXPECT_EQ(events[2], midiEvent(0, 5, 100.0, cc(7)));
     EXPECT_TRUE(poll(device).empty());
 
     first->send({0x93, 60, 127});  // note on, then off
     first->send({0x83, 60, 64});
     ASSERT_TRUE(waitForPending(device.midiInput(), 2));
-    EXPECT_EQ(poll(device), (EventList{midiEvent(0, 4, 100.0), midiEvent(0, 4, -100.0)}));
+    EXPECT_EQ(poll(device), (EventList{midiEvent(0, 4, 100.0, note(60)), midiEvent(0, 4, -100.0, note(60))}));
     EXPECT_EQ(device.stop(), kDeviceOk);
 }
 
@@ -229,7 +274,7 @@ TEST_F(MidiJackTest, ReceptionRunsOnlyBetweenStartAndStop) {
 
     first->send({0xB0, 1, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
-    EXPECT_EQ(poll(device), EventList{midiEvent(0, 1, 100.0)});
+    EXPECT_EQ(poll(device), EventList{midiEvent(0, 1, 100.0, cc(1))});
     device.stop();
 }
 
@@ -245,7 +290,7 @@ TEST_F(MidiJackTest, PortIndexCountsTheInstruments) {
     second.send({0xB1, 1, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(poll(device), EventList{midiEvent(1, 2, 100.0)});
+    EXPECT_EQ(poll(device), EventList{midiEvent(1, 2, 100.0, cc(1))});
     device.stop();
 }
 
