@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controller/input/input_event.h"
+#include "controller/input/midi_control.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace gantrix {
@@ -158,6 +159,56 @@ TEST_F(LinksTest, LinksRestoredFromASettingReachTheFirstPartShown) {
     links.apply(LinkCommand::link(&tail, kJoystick0Y));
     EXPECT_EQ(controllers.rowText(kJoystick0X), "Joystick 0, X Axis");
     EXPECT_FALSE(table.lookup(InputKey(kJoystickDevice, 0, 0)).has_value());
+}
+
+// A stored link to one MIDI control gets a row of its own after the fixed rows, marked and shown
+// on its part, with its shaping; a row for the same control is never added twice.
+TEST_F(LinksTest, RestoredMidiControlsGetRowsOfTheirOwnWithTheirShaping) {
+    const uint16_t cc21 = MidiControl{MidiControl::Kind::cc, 21}.code();
+    const InputKey fader(kMidiDevice, 0, 1, cc21);
+    MappingTable stored;
+    stored.insert(fader, TargetKey(1, 0, 1));                           // Turn
+    stored.insert(InputKey(kMidiDevice, 0, 1), TargetKey(1, 0, 0));     // Tail: the whole channel
+    Shaping shaping;
+    shaping.invert = true;
+    stored.setShaping(fader, shaping);
+
+    links.apply(LinkCommand::restore(stored));
+    ASSERT_EQ(controllers.rowCount(), ControllerList::kRows + 1);
+    const int row = ControllerList::kRows;
+    EXPECT_EQ(controllers.rowText(row), "*MIDI 0, Channel 1, CC 21");
+    EXPECT_EQ(links.rowOf(&turn), row);
+    EXPECT_EQ(links.partText(&turn), "Turn - MIDI 0, Channel 1, CC 21");
+    EXPECT_EQ(controllers.rowText(links.rowOf(&tail)), "*MIDI 0, Channel 1");
+    EXPECT_EQ(links.shapingOf(&turn), shaping);
+    EXPECT_EQ(table.lookupLink(fader)->shaping, shaping);
+    EXPECT_EQ(controllers.rowFor(fader), row);
+    EXPECT_EQ(controllers.rowCount(), ControllerList::kRows + 1);
+    EXPECT_EQ(controllers.rowFor(InputKey(kJoystickDevice, 7, 0)), -1) << "no row is made up";
+}
+
+// Shaping goes through the links like every change: told to the observers, kept with the link,
+// gone with it; a part without a controller has nothing to shape.
+TEST_F(LinksTest, ShapingBelongsToTheLinkOfThePart) {
+    Shaping shaping;
+    shaping.deadzone = 0.1f;
+    EXPECT_EQ(links.apply(LinkCommand::shape(&nod, shaping)), LinkOutcome::unlinked);
+    EXPECT_EQ(links.apply(LinkCommand::shape(nullptr, shaping)), LinkOutcome::noPart);
+    EXPECT_TRUE(observer.changes.empty());
+
+    links.apply(LinkCommand::link(&nod, kJoystick0X));
+    EXPECT_EQ(links.apply(LinkCommand::shape(&nod, shaping)), LinkOutcome::shaped);
+    ASSERT_EQ(observer.changes.size(), 2u);
+    EXPECT_EQ(observer.changes[1].outcome, LinkOutcome::shaped);
+    EXPECT_EQ(observer.changes[1].part, &nod);
+    EXPECT_EQ(table.lookupLink(InputKey(kJoystickDevice, 0, 0))->shaping, shaping);
+    EXPECT_EQ(links.shapingOf(&nod), shaping);
+
+    // A setting saved now keeps the shaping; relinking starts the new controller unshaped.
+    EXPECT_EQ(LinkCommand::restore(table).shapings.size(), 1u);
+    links.apply(LinkCommand::link(&nod, kJoystick0Y));
+    EXPECT_TRUE(links.shapingOf(&nod).isIdentity());
+    EXPECT_TRUE(table.shaping(InputKey(kJoystickDevice, 0, 0)).isIdentity());
 }
 
 TEST_F(LinksTest, ClearForgetsEveryLinkAndTellsOnce) {
