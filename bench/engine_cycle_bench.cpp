@@ -1,6 +1,7 @@
 // The polling thread's work per cycle, as a share of its 10 ms period (goal: below 1%), for a cycle
 // of 60 linked events sent to two sinks (loopback UDP and the packet log), with and without the
-// per-event trace; and the cost of MappingTable lookups and of packet encoding.
+// per-event trace, and with every link shaped (inverted, dead zone, output range, curve); and the
+// cost of MappingTable lookups and of packet encoding.
 //
 // "period_share_pct" is the cycle's work as a percentage of 10 ms.
 #include <benchmark/benchmark.h>
@@ -40,12 +41,20 @@ void measureCycles(benchmark::State& state, Cycle&& cycle) {
 }
 
 struct Rig {
-    Rig() : log(tempLogPath()), network("127.0.0.1", receiver.port()) {
+    explicit Rig(bool shaped = false) : log(tempLogPath()), network("127.0.0.1", receiver.port()) {
+        Shaping shaping;
+        shaping.invert = true;
+        shaping.deadzone = 0.08f;
+        shaping.min = -50.0f;
+        shaping.max = 50.0f;
+        shaping.curve = 2.0f;
         for (int i = 0; i < kEvents; ++i) {
             const InputEvent event{1, int16_t(i / 20), int16_t(i % 20), float(i) - 30.0f};
             events.push_back(event);
-            table.insert(InputKey(event.type, event.id, event.channel),
-                         TargetKey(1, int16_t(i), 2));
+            const InputKey key(event.type, event.id, event.channel);
+            table.insert(key, TargetKey(1, int16_t(i), 2));
+            if (shaped)
+                table.setShaping(key, shaping);
         }
         log.open();
         // The "UDPClient connecting to" line would clutter the report: send it to /dev/null.
@@ -97,12 +106,30 @@ void BM_CycleWithTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_CycleWithTrace);
 
+void BM_CycleShapedWithoutTrace(benchmark::State& state) {
+    Rig rig(true);
+    measureCycles(state, [&] { runCycle(rig, false); });
+}
+BENCHMARK(BM_CycleShapedWithoutTrace);
+
+void BM_ShapeValue(benchmark::State& state) {
+    Shaping shaping;
+    shaping.deadzone = 0.08f;
+    shaping.curve = 2.0f;
+    double value = -100.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(shapeValue(shaping, value));
+        value = value >= 100.0 ? -100.0 : value + 0.7;
+    }
+}
+BENCHMARK(BM_ShapeValue);
+
 void BM_MappingTableFind(benchmark::State& state) {
     MappingTable table;
-    for (int i = 0; i < state.range(0); ++i) table.insert(InputKey(uint32_t(i * 3)), TargetKey());
+    for (int i = 0; i < state.range(0); ++i) table.insert(InputKey(uint64_t(i * 3)), TargetKey());
     uint32_t key = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(table.lookup(InputKey(key)));
+        benchmark::DoNotOptimize(table.lookup(InputKey(uint64_t{key})));
         key = (key + 7) % uint32_t(state.range(0) * 3);
     }
 }

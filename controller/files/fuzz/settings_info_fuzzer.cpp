@@ -1,6 +1,6 @@
 // libFuzzer target: SettingsInfo::Read on arbitrary bytes, the links restored into a mapping
-// table, and for a file that reads, the Save path: scene name set, links added, written and read
-// back.
+// table (every shaping usable), and for a file that reads, the Save path: scene name set, links
+// added with a shaping read from the file, written and read back to the same shaping.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,17 +25,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t inserted = settings.RestoreLinks(restored);
     if (inserted != restored.size())
         std::abort();
+    // Whatever the file says, a restored shaping is one the polling thread can apply, and the
+    // first one found must come back unchanged from a save.
+    gantrix::Shaping carried;
+    for (const auto& [key, target] : restored) {
+        const gantrix::Shaping shaping = restored.shaping(key);
+        if (!gantrix::validShaping(shaping))
+            std::abort();
+        if (carried.isIdentity())
+            carried = shaping;
+    }
 
     // A few links with small objects, so that the buckets stay few and every run stays quick.
     gantrix::MappingTable links;
     links.insert(gantrix::InputKey(1, 0, 0), gantrix::TargetKey(0, 2, 3));
     links.insert(gantrix::InputKey(-1, 0, 0), gantrix::TargetKey(5, 0, 0));
+    links.setShaping(gantrix::InputKey(1, 0, 0), carried);
     if (!settings.SetSceneFile("show.ssf") || !settings.AddLinks(links))
         std::abort();
     if (!settings.save(output.path()))
         std::abort();
     gantrix::SettingsInfo again(output.path());
     if (!again.Read() || again.GetSceneFile() != "show.ssf")
+        std::abort();
+    gantrix::MappingTable reread;
+    again.RestoreLinks(reread);
+    if (reread.shaping(gantrix::InputKey(1, 0, 0)) != carried)
         std::abort();
     return 0;
 }
