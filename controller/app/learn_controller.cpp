@@ -108,6 +108,8 @@ void LearnController::check() {
         window.statusLine().setText(QString::fromLatin1(kNoRowText));
         return;
     }
+    // The part's own status first, so a refusal leaves it showing, as after a click on the row.
+    window.mappingEditor().selectPart(window.partTree().currentItem());
     if (window.partTree().currentItem() == part)
         window.mappingEditor().linkController(row);
 }

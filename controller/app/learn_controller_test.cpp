@@ -100,6 +100,7 @@ TEST_F(LearnControllerTest, AMovedMidiControlGetsItsOwnRowAndTheSameRuleAsAClick
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_TRUE(modals.boxes.front().startsWith("You may only have one controllable part"));
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Turn")), 0);
+    EXPECT_EQ(status(), "Turn - Nothing") << "the waiting text goes with the waiting";
     EXPECT_EQ(window.controllerList().count(), 61) << "the control's row is not added twice";
 
     // A second control of the same channel is a controller of its own.
