@@ -19,13 +19,13 @@
 #include "controller/app/help_dialogs.h"
 #include "controller/app/learn_controller.h"
 #include "controller/app/mapping_editor.h"
-#include "controller/app/shaping_panel.h"
 #include "controller/app/modal_interaction.h"
 #include "controller/app/performer_key_guard.h"
 #include "controller/app/picture_control.h"
 #include "controller/app/program_resources.h"
 #include "controller/app/session_controls.h"
 #include "controller/app/settings_commands.h"
+#include "controller/app/shaping_panel.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace gantrix {

@@ -109,8 +109,6 @@ private:
     std::unique_ptr<ListBoxRows> listRows_;
     MappingEditor* editor_ = nullptr;  // a child of the window
     std::unique_ptr<SettingsCommands> settings_;
-    std::unique_ptr<LearnController> learn_;  // goes before the session it watches
-    ShapingPanel* shaping_ = nullptr;  // a child of the window
     PerformerKeyGuard* keyGuard_ = nullptr;  // a child, filtering the application's keys
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011
@@ -118,11 +116,16 @@ private:
     QLineEdit* statusLine_ = nullptr;                                    // 1022
     QComboBox* serverBox_ = nullptr;                                     // 1035
     QPushButton* sessionButton_ = nullptr;                               // 1027
-    QPushButton* learnButton_ = nullptr;
-    QWidget* shapingArea_ = nullptr;
     PictureControl* joystickPicture_ = nullptr;                          // 1015
     PictureControl* midiPicture_ = nullptr;                              // 1016
     std::array<PictureControl*, ModelMappings::kSlots> iconControls_{};  // 1002..1010, 1012
+
+    // Learning and shaping links: the button and group are children of the window's area, the
+    // learn controller goes before the session it watches.
+    QPushButton* learnButton_ = nullptr;
+    QWidget* shapingArea_ = nullptr;
+    std::unique_ptr<LearnController> learn_;
+    ShapingPanel* shaping_ = nullptr;
 
     QAction* newSetting_ = nullptr;
     QAction* openSetting_ = nullptr;

@@ -16,8 +16,8 @@ public:
     constexpr explicit InputKey(uint64_t packed) : key(packed) {}
     constexpr InputKey(int32_t type, int32_t id, int32_t channel, uint16_t control = 0)
         : key(uint64_t{control} << 24 | (static_cast<uint64_t>(type) & 0xFFu) << 16 |
-              (static_cast<uint64_t>(id) & 0xFFu) << 8 |
-              (static_cast<uint64_t>(channel) & 0xFFu)) {}
+              (static_cast<uint64_t>(id) & 0xFFu) << 8 | (static_cast<uint64_t>(channel) & 0xFFu)) {
+    }
 
     // Unpacking gives each byte back as 0..255, so a type of -1 comes back as 255.
     constexpr uint32_t type() const { return static_cast<uint32_t>(key >> 16) & 0xFFu; }

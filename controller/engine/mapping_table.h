@@ -55,7 +55,8 @@ public:
 private:
     const_iterator findUnguarded(const InputKey& key) const;
 
-    mutable std::mutex guard_;  // guards entries_ and shapings_ against the polling thread's lookups
+    // Guards entries_ and shapings_ against the polling thread's lookups.
+    mutable std::mutex guard_;
     Entries entries_;
     std::map<InputKey, Shaping> shapings_;  // only links with a shaping other than the identity
 };

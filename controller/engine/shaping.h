@@ -5,8 +5,8 @@
 namespace gantrix {
 
 // How one link reshapes a controller's value (-100 to 100) before it is sent: invert it, send the
-// centre for readings near the centre (the dead zone, a share of the range, so 0.08 covers -8 to 8),
-// bend it with an exponent (1 = straight) and map -100..100 onto the output range min..max. The
+// centre for readings near the centre (the dead zone, a share of the range, so 0.08 covers -8 to
+// 8), bend it with an exponent (1 = straight) and map -100..100 onto the output range min..max. The
 // defaults leave every value exactly as it is, so a link without shaping sends what it always did.
 // A plain value: it travels with the mapping-table entry to the polling thread.
 struct Shaping {

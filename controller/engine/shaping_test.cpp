@@ -85,9 +85,9 @@ TEST(ShapingTest, ValidShapingRejectsWhatCannotBeApplied) {
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_TRUE(validShaping({}));
     EXPECT_TRUE(validShaping(range(50, -50)));  // a reversed range inverts: allowed
-    for (const Shaping& bad : {deadZone(1.0f), deadZone(-0.1f), deadZone(nan), curved(0.0f),
-                               curved(-1.0f), curved(11.0f), curved(inf), range(-1e6f, 0.0f),
-                               range(0.0f, nan)}) {
+    for (const Shaping& bad :
+         {deadZone(1.0f), deadZone(-0.1f), deadZone(nan), curved(0.0f), curved(-1.0f),
+          curved(11.0f), curved(inf), range(-1e6f, 0.0f), range(0.0f, nan)}) {
         EXPECT_FALSE(validShaping(bad)) << bad.deadzone << " " << bad.curve << " " << bad.min;
     }
 }
@@ -115,7 +115,8 @@ TEST(TranslateEventTest, NamedControlsOfOneChannelDriveTheirOwnParts) {
     translateEvent(event(1, cc21, 40.0f, 40.0f), table, batch);
     translateEvent(event(1, cc22, 40.0f, 40.0f), table, batch);
     translateEvent(event(1, bend, 100.0f, 12.5f), table, batch);  // 14 bits for the bend link
-    translateEvent(event(1, MidiControl{MidiControl::Kind::cc, 24}.code(), 90.0f, 90.0f), table, batch);
+    translateEvent(event(1, MidiControl{MidiControl::Kind::cc, 24}.code(), 90.0f, 90.0f), table,
+                   batch);
     translateEvent(event(2, cc21, -20.0f, -20.0f), table, batch);  // channel 2: whole channel
     EXPECT_EQ(batch, (Batch{{1, 0, 1, 40.0}, {1, 0, 2, -40.0}, {1, 0, 3, 12.5}, {1, 0, 4, -20.0}}));
 }

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <map>
-#include <tuple>
 #include <optional>
+#include <tuple>
 
 #include "controller/files/read_conventions.h"
 

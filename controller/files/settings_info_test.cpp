@@ -71,8 +71,8 @@ TEST(SettingsInfo, TheDemoSettingIsSavedByteForByteAsRead) {
     MappingTable links;
     ASSERT_GT(read.RestoreLinks(links), 0u);
     TempFolder folder;
-    SettingsInfo saved(folder.write("empty.gxs", readWholeFile(std::string(GANTRIX_DEMO_FOLDER) +
-                                                               "/empty.gxs")));
+    SettingsInfo saved(
+        folder.write("empty.gxs", readWholeFile(std::string(GANTRIX_DEMO_FOLDER) + "/empty.gxs")));
     ASSERT_TRUE(saved.Read());
     ASSERT_TRUE(saved.SetSceneFile(read.GetSceneFile()));
     ASSERT_TRUE(saved.AddLinks(links));

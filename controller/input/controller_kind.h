@@ -19,7 +19,8 @@ struct ControllerRow {
     int32_t channel = 0;  // control of the device
     std::string bitmap;   // picture file in "graphics\joystick\"; empty for none
     int32_t picture = 0;  // which visualisation shows it: 0 the joystick, 1 the MIDI picture
-    uint16_t control = 0;  // one control of a MIDI channel (MidiControl's code); 0 for all of it
+    // One control of a MIDI channel (MidiControl's code); 0 for all of it.
+    uint16_t control = 0;
 
     friend bool operator==(const ControllerRow&, const ControllerRow&) = default;
 };

@@ -31,7 +31,6 @@ struct MidiControl {
     friend bool operator==(const MidiControl&, const MidiControl&) = default;
 };
 
-
 inline MidiControl MidiControl::fromCode(uint16_t code) {
     const auto kind = static_cast<uint8_t>(code >> 8);
     if (kind > uint8_t(Kind::pressure))

@@ -251,7 +251,8 @@ TEST_F(MidiJackTest, ThreeRecordsOfOneCycleArriveInOrder) {
     first->send({0x93, 60, 127});  // note on, then off
     first->send({0x83, 60, 64});
     ASSERT_TRUE(waitForPending(device.midiInput(), 2));
-    EXPECT_EQ(poll(device), (EventList{midiEvent(0, 4, 100.0, note(60)), midiEvent(0, 4, -100.0, note(60))}));
+    EXPECT_EQ(poll(device),
+              (EventList{midiEvent(0, 4, 100.0, note(60)), midiEvent(0, 4, -100.0, note(60))}));
     EXPECT_EQ(device.stop(), kDeviceOk);
 }
 

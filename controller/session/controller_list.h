@@ -27,7 +27,8 @@ struct ControllerEntry {
     std::string bitmap;   // picture file in "graphics\joystick\"; empty for none
     int32_t picture = 0;  // 0 the joystick picture, 1 the MIDI picture
     int32_t links = 0;    // parts linked to this controller
-    uint16_t control = 0;  // one control of a MIDI channel (MidiControl's code); 0 for all of it
+    // One control of a MIDI channel (MidiControl's code); 0 for all of it.
+    uint16_t control = 0;
 
     InputKey inputKey() const { return InputKey(type, id, channel, control); }
     friend bool operator==(const ControllerEntry&, const ControllerEntry&) = default;

@@ -125,9 +125,8 @@ TEST_F(LearnAndShapeTest, MidiControlsOfOneChannelDriveTheirOwnParts) {
         instrument.sendMessage(&message);
         std::this_thread::sleep_for(20ms);  // one cycle each: their order in the log is fixed
     }
-    const bool arrived =
-        logHolds(packetLogPath(), {"01:00:02:-100.0;", "01:00:03:100.0;", "01:00:03:-100.0;",
-                                   "01:00:04:50.0;"});
+    const bool arrived = logHolds(packetLogPath(), {"01:00:02:-100.0;", "01:00:03:100.0;",
+                                                    "01:00:03:-100.0;", "01:00:04:50.0;"});
     manager.stop();
     const std::string log = readFile(packetLogPath());
     EXPECT_TRUE(arrived) << log;
@@ -169,7 +168,7 @@ TEST_F(VirtualPadTest, LearningTakesTheAxisMovedAQuarterOfItsRange) {
     EXPECT_FALSE(manager.isRunning()) << "listening is no session";
     std::this_thread::sleep_for(60ms);  // the baseline and the resting values are taken
 
-    SDL_JoystickSetVirtualAxis(pad, 0, 8000);   // 24 of 200: jitter
+    SDL_JoystickSetVirtualAxis(pad, 0, 8000);    // 24 of 200: jitter
     SDL_JoystickSetVirtualAxis(pad, 2, -20000);  // 39 from its rest at -100
     std::this_thread::sleep_for(60ms);
     EXPECT_FALSE(learner.learned()) << learner.learned()->key;

@@ -167,8 +167,8 @@ TEST_F(LinksTest, RestoredMidiControlsGetRowsOfTheirOwnWithTheirShaping) {
     const uint16_t cc21 = MidiControl{MidiControl::Kind::cc, 21}.code();
     const InputKey fader(kMidiDevice, 0, 1, cc21);
     MappingTable stored;
-    stored.insert(fader, TargetKey(1, 0, 1));                           // Turn
-    stored.insert(InputKey(kMidiDevice, 0, 1), TargetKey(1, 0, 0));     // Tail: the whole channel
+    stored.insert(fader, TargetKey(1, 0, 1));                        // Turn
+    stored.insert(InputKey(kMidiDevice, 0, 1), TargetKey(1, 0, 0));  // Tail: the whole channel
     Shaping shaping;
     shaping.invert = true;
     stored.setShaping(fader, shaping);
