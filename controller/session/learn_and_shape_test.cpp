@@ -182,20 +182,36 @@ TEST_F(VirtualPadTest, LearningTakesTheAxisMovedAQuarterOfItsRange) {
         << "listening traces nothing";
 }
 
-TEST_F(VirtualPadTest, LearningTakesAPressedButton) {
-    JoystickDevice joystick(0);
-    InputManager manager(table);
-    manager.addDevice(joystick);
-    ControlLearner learner;
-    manager.setEventWatch(&learner);
-    manager.startListening();
-    std::this_thread::sleep_for(60ms);
-    SDL_JoystickSetVirtualButton(pad, 2, SDL_PRESSED);
-    const auto learned = waitForLearned(learner);
-    manager.setEventWatch(nullptr);
-    manager.stop();
-    ASSERT_TRUE(learned);
-    EXPECT_EQ(*learned, InputKey(kJoystickDevice, 0, JoystickDevice::kFirstButtonChannel + 2));
+// With and without a running session: a session keeps sending what is linked while it learns.
+TEST_F(VirtualPadTest, LearningTakesAPressedButtonWithAndWithoutASession) {
+    table.insert(InputKey(kJoystickDevice, 0, 0), TargetKey(1, 0, 0));
+    for (const bool session : {false, true}) {
+        SCOPED_TRACE(session ? "session" : "listening");
+        SDL_JoystickSetVirtualButton(pad, 2, SDL_RELEASED);
+        SDL_JoystickSetVirtualAxis(pad, 0, 0);
+        JoystickDevice joystick(0);
+        InputManager manager(table);
+        manager.addDevice(joystick);
+        PacketLogSink packetLog(packetLogPath());
+        manager.addSink(packetLog);
+        ControlLearner learner;
+        manager.setEventWatch(&learner);
+        if (session)
+            manager.start();
+        else
+            manager.startListening();
+        EXPECT_EQ(manager.isRunning(), session);
+        std::this_thread::sleep_for(60ms);
+        SDL_JoystickSetVirtualButton(pad, 2, SDL_PRESSED);
+        const auto learned = waitForLearned(learner);
+        SDL_JoystickSetVirtualAxis(pad, 0, 32767);  // linked: sent only in a session
+        const bool sent = logHolds(packetLogPath(), {"01:00:00:100.0;"}, session ? 5s : 100ms);
+        manager.setEventWatch(nullptr);
+        manager.stop();
+        ASSERT_TRUE(learned);
+        EXPECT_EQ(*learned, InputKey(kJoystickDevice, 0, JoystickDevice::kFirstButtonChannel + 2));
+        EXPECT_EQ(sent, session) << readFile(packetLogPath());
+    }
 }
 
 // Each axis's link shapes its value on the polling thread: inverted, held in the dead zone,
