@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "controller/app/shaping_panel.h"
@@ -109,6 +111,35 @@ TEST_F(LearnControllerTest, AMovedMidiControlGetsItsOwnRowAndTheSameRuleAsAClick
     ASSERT_TRUE(waitUntil([&] { return !window.learnController().waiting(); }));
     EXPECT_EQ(row(61), "*MIDI 0, Channel 1, CC 22");
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Turn")), 61);
+}
+
+// A learned MIDI control and a link's shaping are saved with the setting and come back on Open.
+TEST_F(LearnControllerTest, LearnedControlsAndShapingComeBackOnOpen) {
+    select("Nod");
+    startLearning();
+    midi().push(midiControl(21, 40.0f));
+    ASSERT_TRUE(waitUntil([&] { return !window.learnController().waiting(); }));
+    window.shapingPanel().invertBox().setChecked(true);
+    window.shapingPanel().deadzoneBox().setValue(0.08);
+
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("learned.gxs")));
+    window.saveSettingAction()->trigger();
+    std::ifstream file(show.file("learned.gxs"));
+    const std::string saved{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(saved.find(R"(control="cc21" invert="1" deadzone="0.08")"), std::string::npos)
+        << saved;
+
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
+    window.newSettingAction()->trigger();  // the rows of the fixed controllers only, no links
+    ASSERT_EQ(window.controllerList().count(), 60);
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("learned.gxs")));
+    window.openSettingAction()->trigger();
+    ASSERT_EQ(window.controllerList().count(), 61);
+    EXPECT_EQ(row(60), "*MIDI 0, Channel 1, CC 21");
+    EXPECT_EQ(leafOf(window, "Nod")->text(0).toStdString(), "Nod - MIDI 0, Channel 1, CC 21");
+    const Shaping shaping = window.links().shapingOf(leafOf(window, "Nod"));
+    EXPECT_TRUE(shaping.invert);
+    EXPECT_FLOAT_EQ(shaping.deadzone, 0.08f);
 }
 
 TEST_F(LearnControllerTest, EscapeAndASecondClickCancel) {
