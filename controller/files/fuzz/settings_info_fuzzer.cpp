@@ -48,9 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gantrix::SettingsInfo again(output.path());
     if (!again.Read() || again.GetSceneFile() != "show.ssf")
         std::abort();
-    gantrix::MappingTable reread;
-    again.RestoreLinks(reread);
-    if (reread.shaping(gantrix::InputKey(1, 0, 0)) != carried)
+    // The file's own maps come first there and keep their controllers, so the shaping's round
+    // trip is checked on a setting that holds only the new links.
+    gantrix::SettingsInfo fresh(output.path());
+    if (!fresh.StartEmpty() || !fresh.AddLinks(links) || !fresh.save(output.path()))
+        std::abort();
+    gantrix::SettingsInfo reread(output.path());
+    gantrix::MappingTable rereadLinks;
+    if (!reread.Read() || reread.RestoreLinks(rereadLinks) != links.size() ||
+        rereadLinks.shaping(gantrix::InputKey(1, 0, 0)) != carried)
         std::abort();
     return 0;
 }
