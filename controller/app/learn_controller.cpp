@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeWidget>
@@ -31,6 +32,15 @@ LearnController::LearnController(MainWindow& mainWindow, QPushButton& learnButto
         if (waiting_)
             cancel();
         updateButton();
+    });
+    // Choosing a row by hand answers the question too: learning ends.
+    connect(&window.controllerList(), &QListWidget::itemClicked, this, [this] {
+        if (!waiting_)
+            return;
+        finish();
+        // The click's link has shown itself; a refused click left the waiting text.
+        if (window.statusLine().text() == QString::fromLatin1(kWaitingText))
+            window.mappingEditor().selectPart(window.partTree().currentItem());
     });
     timer.setInterval(kCheckMilliseconds);
     connect(&timer, &QTimer::timeout, this, [this] { check(); });

@@ -14,9 +14,10 @@ class MainWindow;
 // "Learn": with a part selected, waits for the next control that moves and links it to the part
 // exactly as a click on its row would (the mapping editor's linkController: the same refusal, the
 // same marks, through the links' command form). The button (checked while waiting) or its
-// shortcut starts it; Escape or a second click cancels. While waiting, the status line says what
-// is awaited and keys reach no control of the window (the keyboard device reads the space bar
-// from the key table, so the space bar must not also press the button).
+// shortcut starts it; Escape, a second click or a click on a row of the list cancels. While
+// waiting, the status line says what is awaited and keys reach no control of the window (the
+// keyboard device reads the space bar from the key table, so the space bar must not also press the
+// button).
 //
 // Works with and without a running session: without one, the input manager polls the devices
 // only to listen, and stops again when learning ends. Window thread only.

@@ -158,6 +158,12 @@ TEST_F(LearnControllerTest, EscapeAndASecondClickCancel) {
     midi().push(midiControl(21, 40.0f));
     QTest::qWait(60);
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Nod")), 0) << "nothing learned after cancel";
+
+    startLearning();
+    clickRow(window, 9);  // chosen by hand: learning ends with the click's link
+    EXPECT_FALSE(window.learnController().waiting());
+    EXPECT_EQ(status(), "Nod - Joystick 0, X Axis");
+    EXPECT_FALSE(window.inputManager().isListening());
 }
 
 TEST_F(LearnControllerTest, ShapingBoxesEditTheSelectedLink) {
