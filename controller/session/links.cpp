@@ -171,8 +171,13 @@ LinkOutcome Links::shape(TreeItem item, const Shaping& shaping, LinkChange& chan
 
 Shaping Links::shapingOf(TreeItem item) const {
     const ControllablePart* part = parts_.find(item);
-    const ControllerEntry* entry = part ? controllers_.find(part->controller) : nullptr;
-    return entry == nullptr ? Shaping{} : table_.shaping(entry->inputKey());
+    return part == nullptr ? Shaping{} : shapingOfRow(part->controller);
+}
+
+Shaping Links::shapingOfRow(int row) const {
+    const ControllerEntry* entry = controllers_.find(row);
+    return entry == nullptr || entry->type == kNoController ? Shaping{}
+                                                            : table_.shaping(entry->inputKey());
 }
 
 void Links::clear() {

@@ -86,6 +86,9 @@ public:
     bool taken(int row) const;
     // The shaping of a part's link; the identity when it has none.
     Shaping shapingOf(TreeItem part) const;
+    // The shaping of a row's link; the identity when it has none. A live display shows a row's
+    // output as shapeValue(shapingOfRow(row), input).
+    Shaping shapingOfRow(int row) const;
     // A row's own text, without the "*" that marks it linked; empty for no row.
     std::string controllerText(int row) const;
     // A part's text in the tree and the status line: its label, then " - " and its row's text

@@ -203,6 +203,8 @@ TEST_F(LinksTest, ShapingBelongsToTheLinkOfThePart) {
     EXPECT_EQ(observer.changes[1].part, &nod);
     EXPECT_EQ(table.lookupLink(InputKey(kJoystickDevice, 0, 0))->shaping, shaping);
     EXPECT_EQ(links.shapingOf(&nod), shaping);
+    EXPECT_EQ(links.shapingOfRow(kJoystick0X), shaping);
+    EXPECT_TRUE(links.shapingOfRow(kJoystick0Y).isIdentity());
 
     // A setting saved now keeps the shaping; relinking starts the new controller unshaped.
     EXPECT_EQ(LinkCommand::restore(table).shapings.size(), 1u);
