@@ -1,4 +1,5 @@
 #include "controller/engine/input_manager.h"
+#include "controller/diag/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,7 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 std::string readFile(const fs::path& path) {
+    flushLogs();  // the log writer writes on its own thread
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
