@@ -296,9 +296,11 @@ void LogWriter::run() {
     std::unique_lock lock(guard_);
     for (;;) {
         writerWaiting_ = true;
-        wake_.wait_for(lock, kWriterNap, [&] { return stopping_ || (!held_ && !queue_.empty()); });
+        const auto draining = [&] { return !held_ || flushers_ > 0 || stopping_; };
+        wake_.wait_for(lock, kWriterNap,
+                       [&] { return stopping_ || (draining() && !queue_.empty()); });
         writerWaiting_ = false;
-        if (held_ && !stopping_)
+        if (!draining())
             continue;
         if (queue_.empty()) {
             if (stopping_)
@@ -324,8 +326,10 @@ void LogWriter::flush() {
         return;
     queueDropNotice();
     const std::uint64_t target = queuedTotal_;
+    ++flushers_;
     wake_.notify_one();
     written_.wait(lock, [&] { return writtenTotal_ >= target; });
+    --flushers_;
 }
 
 void LogWriter::shutdown() {

@@ -80,7 +80,8 @@ public:
     // Lines dropped since construction because the queue was full.
     std::uint64_t droppedLines() const;
 
-    // Test-only: while held, the writer thread takes nothing from the queue, so a test can fill it.
+    // Test-only: while held, the writer thread takes nothing from the queue (unless a flush or the
+    // shutdown waits for it), so a test can fill the queue or see what only a flush writes.
     void holdForTests(bool held);
 
 private:
@@ -116,6 +117,7 @@ private:
     std::uint64_t writtenTotal_ = 0;    // records ever written
     std::uint64_t droppedPending_ = 0;  // dropped since the last notice was queued
     std::uint64_t droppedTotal_ = 0;
+    int flushers_ = 0;  // flush calls waiting
     bool writerWaiting_ = false;
     bool held_ = false;
     bool stopping_ = false;
