@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+#include "controller/diag/inheriting_mutex.h"
 
 // The controller's log lines are written by one writer thread: the threads that produce them
 // (above all the polling thread, whose timing the renderer feels) only put records in a bounded
@@ -108,9 +110,9 @@ private:
     std::unique_ptr<Files> files_;  // writer thread only (the caller after shutdown)
 
     // Guards every member below; held only to move records in and out, never while writing.
-    mutable std::mutex guard_;
-    std::condition_variable wake_;     // the writer: records queued, a hold lifted, stopping
-    std::condition_variable written_;  // flush: more records written
+    mutable InheritingMutex guard_;
+    std::condition_variable_any wake_;     // the writer: records queued, a hold lifted, stopping
+    std::condition_variable_any written_;  // flush: more records written
     std::vector<Record> queue_;
     std::size_t queuedLines_ = 0;       // line records in queue_ (starts and closes not counted)
     std::uint64_t queuedTotal_ = 0;     // records ever queued
