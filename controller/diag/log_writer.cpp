@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -163,6 +164,7 @@ LogWriter::LogWriter(std::size_t capacity, std::function<std::string()> noticePa
       noticePath_(std::move(noticePath)),
       files_(std::make_unique<Files>(noticePath_)) {
     queue_.reserve(capacity_ + 16);
+    ownerProcess_ = ::getpid();
     // The writer takes no signal: a program that waits for SIGINT or SIGTERM on one thread must
     // get it there, to stop its session and have the logs written.
     sigset_t all;
@@ -333,6 +335,17 @@ void LogWriter::flush() {
 }
 
 void LogWriter::shutdown() {
+    if (::getpid() != ownerProcess_) {
+        // A forked child that exits normally: the writer thread stayed in the parent, so the
+        // child writes what it queued itself.
+        std::lock_guard lock(guard_);
+        stopping_ = true;
+        stopped_ = true;
+        for (const Record& record : queue_) files_->write(record);
+        files_->endBatch();
+        queue_.clear();
+        return;
+    }
     {
         std::lock_guard lock(guard_);
         if (stopping_)

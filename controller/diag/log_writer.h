@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
 #include "controller/diag/inheriting_mutex.h"
 
 // The controller's log lines are written by one writer thread: the threads that produce them
@@ -106,6 +106,7 @@ private:
     void run();
 
     const std::size_t capacity_;
+    int ownerProcess_ = 0;  // the process whose thread writes; set once by the constructor
     const std::function<std::string()> noticePath_;
     std::unique_ptr<Files> files_;  // writer thread only (the caller after shutdown)
 
