@@ -39,6 +39,7 @@
 #include "controller/engine/polling_cycle.h"
 #include "controller/engine/testing/udp_receiver.h"
 #include "controller/input/device_status.h"
+#include "controller/input/input_subsystem.h"
 #include "controller/input/keyboard_device.h"
 #include "tools/testing/xvfb_server.h"
 
@@ -373,6 +374,9 @@ int main(int argc, char** argv) {
     if (!xvfb.running())
         std::printf("Xvfb: %s\n", xvfb.error().c_str());
     setenv("DISPLAY", xvfb.display().c_str(), 1);
+    // SDL stays up for the whole run (the keyboard's start and stop would otherwise bring it up
+    // and down for every run of a benchmark), as in input_poll_bench.
+    InputSubsystem sdl;
 
     benchmark::Initialize(&benchmarkArgc, benchmarkArgs.data());
     benchmark::RunSpecifiedBenchmarks();
