@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,11 +130,19 @@ void BM_CycleWithTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_CycleWithTrace);
 
+// Made by the first run of BM_IdleCycleWithKeyboard, ended by main while the X server still runs.
+std::unique_ptr<KeyboardDevice> idleKeyboard;
+
 // The polling thread's cycle when nothing happens: the keyboard's poll (one X round trip and its
 // log line) and an empty trace and lookup.
 void BM_IdleCycleWithKeyboard(benchmark::State& state) {
-    KeyboardDevice keyboard(0);
-    if (keyboard.start() != kKeyboardReady) {
+    // One keyboard for every run: the repetitions must not each connect to the X server again
+    // (a connection refused on a loaded machine would give runs of different lengths).
+    static const bool started = [] {
+        idleKeyboard = std::make_unique<KeyboardDevice>(0);
+        return idleKeyboard->start() == kKeyboardReady;
+    }();
+    if (!started) {
         state.SkipWithError("the keyboard did not start (no X server?)");
         return;
     }
@@ -142,12 +151,11 @@ void BM_IdleCycleWithKeyboard(benchmark::State& state) {
     measureCycles(state, [&] {
         events.clear();
         Batch batch;
-        keyboard.poll(events);
+        idleKeyboard->poll(events);
         traceEvents(events);
         for (const InputEvent& event : events) translateEvent(event, table, batch);
         benchmark::DoNotOptimize(batch.data());
     });
-    keyboard.stop();
 }
 BENCHMARK(BM_IdleCycleWithKeyboard);
 
@@ -381,6 +389,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&benchmarkArgc, benchmarkArgs.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (idleKeyboard) {
+        idleKeyboard->stop();
+        idleKeyboard.reset();
+    }
     std::fflush(stdout);
     if (intervalSeconds > 0) {
         measureDatagramIntervals(intervalSeconds, folder);
