@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,17 +28,29 @@ constexpr int kParseOptions =
     XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // Marks the parser contexts that belong to the controller's files, so that the entity loader can
-// refuse everything for them while leaving any other libxml2 user in the process alone.
-char ourParserMark;
+// refuse everything for them while leaving any other libxml2 user in the process alone. The mark
+// is the context's flag "a document type declaration was refused".
+struct ParserMark {
+    bool refusedDocumentType = false;
+};
 
 std::mutex setupGuard;
 bool librarySetUp = false;                      // guarded by setupGuard
 xmlExternalEntityLoader otherLoader = nullptr;  // set once, guarded by setupGuard
 std::atomic<int> documentsHeld{0};
 
+// Stops the parse at a document type declaration, before any entity or default attribute in it
+// is read: an internal entity referenced thousands of times would otherwise grow without end.
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<ParserMark*>(parser->_private)->refusedDocumentType = true;
+    xmlStopParser(parser);
+}
+
 xmlParserInputPtr refuseExternalResources(const char* url, const char* id,
                                           xmlParserCtxtPtr context) {
-    if (context != nullptr && context->_private == &ourParserMark)
+    if (context != nullptr && context->sax != nullptr &&
+        context->sax->internalSubset == refuseDocumentType)
         return nullptr;
     return otherLoader != nullptr ? otherLoader(url, id, context) : nullptr;
 }
@@ -83,6 +96,19 @@ bool modeForTarget(const std::string& target, mode_t& mode) {
     return true;
 }
 
+bool readAll(int fd, std::string& bytes) {
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count > 0)
+            bytes.append(chunk, static_cast<size_t>(count));
+        else if (count == 0)
+            return true;
+        else if (errno != EINTR)
+            return false;
+    }
+}
+
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
@@ -117,23 +143,37 @@ void XmlFile::releaseDocument() {
 
 bool XmlFile::parse() {
     releaseDocument();
+    if (fromText_)
+        return parseBytes(text_.data(), text_.size());
     // O_NONBLOCK keeps the open from waiting on a pipe with no writer; only regular files are read.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    std::string bytes;
+    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && readAll(fd, bytes);
+    ::close(fd);
+    return read && parseBytes(bytes.data(), bytes.size());
+}
+
+bool XmlFile::parseBytes(const char* bytes, size_t size) {
+    if (size > static_cast<size_t>(INT_MAX))
         return false;
-    }
     xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr) {
-        ::close(fd);
+    if (context == nullptr)
         return false;
-    }
-    context->_private = &ourParserMark;
-    document_ = xmlCtxtReadFd(context, fd, path_.c_str(), nullptr, kParseOptions);
-    if (document_ == nullptr) {
+    ParserMark mark;
+    context->_private = &mark;
+    context->sax->internalSubset = refuseDocumentType;
+    document_ = xmlCtxtReadMemory(context, bytes, static_cast<int>(size), path_.c_str(), nullptr,
+                                  kParseOptions);
+    if (mark.refusedDocumentType) {
+        std::fprintf(stderr, "%s: a document type declaration is not allowed in this file\n",
+                     path_.c_str());
+        if (document_ != nullptr)
+            xmlFreeDoc(document_);
+        document_ = nullptr;
+    } else if (document_ == nullptr) {
         const xmlError* error = xmlCtxtGetLastError(context);
         if (error != nullptr && error->message != nullptr) {
             std::fprintf(stderr, "%s:%d: %s", path_.c_str(), error->line, error->message);
@@ -142,7 +182,6 @@ bool XmlFile::parse() {
         ++documentsHeld;
     }
     xmlFreeParserCtxt(context);
-    ::close(fd);
     return document_ != nullptr;
 }
 
@@ -170,24 +209,16 @@ bool XmlFile::save(const std::string& targetPath) const {
     if (!resolved || !modeForTarget(*resolved, mode))
         return false;
     const std::string& target = *resolved;
-    xmlChar* text = nullptr;
-    int size = 0;
-    // The library's plain writer: declaration, then the tree as it stands, no indentation added.
-    xmlDocDumpFormatMemory(document_, &text, &size, 0);
-    if (text == nullptr || size < 0) {
-        xmlFree(text);
+    const std::optional<std::string> text = documentText();
+    if (!text)
         return false;
-    }
 
     removeStaleSaveTemporaries(target);
     std::string temporary = saveTemporaryPattern(target);
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        xmlFree(text);
+    if (fd < 0)
         return false;
-    }
-    bool written = writeAll(fd, reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-    xmlFree(text);
+    bool written = writeAll(fd, text->data(), text->size());
     written = written && ::fchmod(fd, mode) == 0;
     written = written && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
@@ -202,6 +233,22 @@ bool XmlFile::save(const std::string& targetPath) const {
         ::close(folder);
     }
     return true;
+}
+
+std::optional<std::string> XmlFile::documentText() const {
+    if (document_ == nullptr)
+        return std::nullopt;
+    xmlChar* text = nullptr;
+    int size = 0;
+    // The library's plain writer: declaration, then the tree as it stands, no indentation added.
+    xmlDocDumpFormatMemory(document_, &text, &size, 0);
+    if (text == nullptr || size < 0) {
+        xmlFree(text);
+        return std::nullopt;
+    }
+    std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+    xmlFree(text);
+    return result;
 }
 
 bool XmlFile::cleanupLibrary() {

@@ -65,7 +65,8 @@ xmlDocPtr parse(const char* bytes, std::size_t size) {
 
 // The bytes of a regular file; false for anything that cannot be read as one.
 bool readWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps the open from waiting on a pipe with no writer; only regular files are read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
