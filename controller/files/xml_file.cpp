@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -294,6 +295,10 @@ bool XmlFile::isElement(const XmlNode* node, const char* name) {
 
 XmlNode* XmlFile::firstChild(const XmlNode* node) {
     return node != nullptr ? node->children : nullptr;
+}
+
+long XmlFile::lineOf(const XmlNode* node) {
+    return node != nullptr ? std::max(0L, xmlGetLineNo(node)) : 0;
 }
 
 XmlNode* XmlFile::nextSibling(const XmlNode* node) {

@@ -73,6 +73,8 @@ protected:
     // True when `node` is an element named exactly `name`.
     static bool isElement(const XmlNode* node, const char* name);
     static XmlNode* firstChild(const XmlNode* node);
+    // The line of the file the node starts on, for messages (0 when unknown).
+    static long lineOf(const XmlNode* node);
     static XmlNode* nextSibling(const XmlNode* node);
     // The attribute's text with character references decoded, or none when it is absent.
     static std::optional<std::string> attribute(const XmlNode* element, const char* name);
