@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -155,21 +156,26 @@ TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsC
     EXPECT_TRUE(receiver.drain(100ms).empty());
 }
 
-TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnSigint) {
+// SIGHUP (the show machine's terminal closing) ends the session as cleanly as SIGINT.
+TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnSigintOrSighup) {
     unsetenv("DISPLAY");
-    ChildProcess gantrix("gantrix");
-    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs")}))
-        << gantrix.error();
-    ASSERT_TRUE(waitForOutput(
-        gantrix, "Session started, sending to 127.0.0.1:" + std::to_string(receiver.port())))
-        << output(gantrix);
-    ::kill(gantrix.pid(), SIGINT);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (gantrix.alive() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
+    for (const int signal : {SIGINT, SIGHUP}) {
+        ChildProcess gantrix("gantrix");
+        ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs")}))
+            << gantrix.error();
+        ASSERT_TRUE(waitForOutput(
+            gantrix, "Session started, sending to 127.0.0.1:" + std::to_string(receiver.port())))
+            << output(gantrix);
+        ::kill(gantrix.pid(), signal);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (gantrix.alive() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(gantrix.exitDescription(), "exited with status 0") << strsignal(signal) << "\n"
+                                                                     << output(gantrix);
+        EXPECT_NE(output(gantrix).find("Session stopped."), std::string::npos) << strsignal(signal);
+        EXPECT_NE(readFile(file("state/gantrix/kblog.txt")).find("ERROR"), std::string::npos);
     }
-    EXPECT_EQ(gantrix.exitDescription(), "exited with status 0") << output(gantrix);
-    EXPECT_NE(readFile(file("state/gantrix/kblog.txt")).find("ERROR"), std::string::npos);
 }
 
 TEST_F(HeadlessTest, ASettingNamedWithoutItsFolderFindsItsSceneInTheCurrentDirectory) {
