@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -154,6 +155,28 @@ TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsC
     EXPECT_NE(readFile(file("state/gantrix/kblog.txt")).find("keyboard released!"),
               std::string::npos);
     EXPECT_TRUE(receiver.drain(100ms).empty());
+}
+
+// The X server ending used to end the whole program within seconds ("X connection to :N
+// broken"), MIDI and joysticks with it. Now the keyboard stops and says so once, and the session
+// runs on until it is stopped.
+TEST_F(HeadlessTest, XServerEndingStopsOnlyTheKeyboard) {
+    auto xvfb = std::make_unique<test_services::XvfbServer>();
+    ASSERT_TRUE(xvfb->running()) << "Xvfb is needed: " << xvfb->error();
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs")}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    xvfb.reset();
+    ASSERT_TRUE(waitForOutput(gantrix, "Keyboard: the X server has gone away")) << output(gantrix);
+    std::this_thread::sleep_for(3s);  // Xlib's default handler ended the program within 3 s
+    ASSERT_TRUE(gantrix.alive()) << output(gantrix);
+
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+    const std::string said = output(gantrix);
+    EXPECT_EQ(said.find("Keyboard:"), said.rfind("Keyboard:")) << said;
+    EXPECT_NE(said.find("Session stopped."), std::string::npos) << said;
 }
 
 // SIGHUP (the show machine's terminal closing) ends the session as cleanly as SIGINT.

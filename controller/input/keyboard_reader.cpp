@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <mutex>
+
 #include "controller/diag/log_folder.h"
 #include "controller/diag/log_rotation.h"
 #include "controller/input/device_status.h"
@@ -12,10 +14,30 @@ namespace gantrix {
 namespace {
 // X key codes start at 8; key code k of the table is X key code k + 8.
 constexpr int kXKeyCodeOffset = 8;
+
+// Xlib's default I/O error handler ends the program itself before any display's exit handler
+// runs. This one returns, so each display's exit handler decides: ours keeps the program, and a
+// display without one still ends it through Xlib's default exit handler, as before.
+int returnToExitHandler(Display*) {
+    return 0;
+}
+
+void installIoErrorHandler() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { XSetIOErrorHandler(returnToExitHandler); });
+}
 }  // namespace
 
+// The connection to the X server while started. When the server goes away, Xlib calls the
+// display's exit handler (by default it ends the whole program, joysticks and MIDI with it); ours
+// only marks the connection lost, Xlib's calls on it then return at once, and the next read ends
+// the keyboard. Only the polling thread touches it.
 struct KeyboardReader::Connection {
     Display* display = nullptr;
+    bool lost = false;
+    static void markLost(Display*, void* connection) {
+        static_cast<Connection*>(connection)->lost = true;
+    }
     ~Connection() {
         if (display != nullptr)
             XCloseDisplay(display);
@@ -46,6 +68,8 @@ int KeyboardReader::start() {
         log("ERROR: directinput device not initialized\n");
         return kDeviceFailure;
     }
+    installIoErrorHandler();
+    XSetIOErrorExitHandler(connection->display, &Connection::markLost, connection.get());
     // The key table needs no data format and no acquiring on X: the connection reads it as is.
     device = std::move(connection);
     log("keyboard initialized!\n");
@@ -64,6 +88,16 @@ bool KeyboardReader::read(KeyTable& table) {
         return false;
     char keys[32];
     XQueryKeymap(device->display, keys);
+    if (device->lost) {
+        // Said once: the keyboard stays off until the next session start.
+        device.reset();
+        log("ERROR: keyboard lost, the X server has gone away\n");
+        std::fputs(
+            "Keyboard: the X server has gone away; the keyboard is off for the rest of the "
+            "session, joysticks and MIDI go on\n",
+            stderr);
+        return false;
+    }
     table.fill(0);
     for (int code = 0; code < static_cast<int>(table.size()); ++code) {
         const int xCode = code + kXKeyCodeOffset;
