@@ -62,13 +62,13 @@ int KeyboardReader::start() {
         log("ERROR: directinput object not initialized\n");
         return kDeviceFailure;
     }
+    installIoErrorHandler();
     auto connection = std::make_unique<Connection>();
     connection->display = XOpenDisplay(nullptr);
     if (connection->display == nullptr) {
         log("ERROR: directinput device not initialized\n");
         return kDeviceFailure;
     }
-    installIoErrorHandler();
     XSetIOErrorExitHandler(connection->display, &Connection::markLost, connection.get());
     // The key table needs no data format and no acquiring on X: the connection reads it as is.
     device = std::move(connection);
