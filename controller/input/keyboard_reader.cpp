@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <mutex>
 
 #include "controller/diag/log_folder.h"
@@ -29,14 +31,14 @@ void installIoErrorHandler() {
 }  // namespace
 
 // The connection to the X server while started. When the server goes away, Xlib calls the
-// display's exit handler (by default it ends the whole program, joysticks and MIDI with it); ours
-// only marks the connection lost, Xlib's calls on it then return at once, and the next read ends
-// the keyboard. Only the polling thread touches it.
+// display's exit handler (by default it ends the whole program, joysticks and MIDI with it). Ours
+// jumps back to the read that was waiting on the server, as Xlib allows: returning from it would
+// make Xlib unlock the display a second time. Only the polling thread touches it.
 struct KeyboardReader::Connection {
     Display* display = nullptr;
-    bool lost = false;
-    static void markLost(Display*, void* connection) {
-        static_cast<Connection*>(connection)->lost = true;
+    std::jmp_buf lost;  // set by each read around its Xlib call
+    [[noreturn]] static void jumpBack(Display*, void* connection) {
+        std::longjmp(static_cast<Connection*>(connection)->lost, 1);
     }
     ~Connection() {
         if (display != nullptr)
@@ -69,7 +71,7 @@ int KeyboardReader::start() {
         log("ERROR: directinput device not initialized\n");
         return kDeviceFailure;
     }
-    XSetIOErrorExitHandler(connection->display, &Connection::markLost, connection.get());
+    XSetIOErrorExitHandler(connection->display, &Connection::jumpBack, connection.get());
     // The key table needs no data format and no acquiring on X: the connection reads it as is.
     device = std::move(connection);
     log("keyboard initialized!\n");
@@ -87,8 +89,8 @@ bool KeyboardReader::read(KeyTable& table) {
     if (!device)
         return false;
     char keys[32];
-    XQueryKeymap(device->display, keys);
-    if (device->lost) {
+    // Only the Xlib call lies between the jump's start and its end: no object to destroy.
+    if (setjmp(device->lost) != 0) {
         // Said once: the keyboard stays off until the next session start.
         device.reset();
         log("ERROR: keyboard lost, the X server has gone away\n");
@@ -98,6 +100,7 @@ bool KeyboardReader::read(KeyTable& table) {
             stderr);
         return false;
     }
+    XQueryKeymap(device->display, keys);
     table.fill(0);
     for (int code = 0; code < static_cast<int>(table.size()); ++code) {
         const int xCode = code + kXKeyCodeOffset;
