@@ -97,19 +97,6 @@ bool modeForTarget(const std::string& target, mode_t& mode) {
     return true;
 }
 
-bool readAll(int fd, std::string& bytes) {
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count > 0)
-            bytes.append(chunk, static_cast<size_t>(count));
-        else if (count == 0)
-            return true;
-        else if (errno != EINTR)
-            return false;
-    }
-}
-
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
@@ -144,30 +131,37 @@ void XmlFile::releaseDocument() {
 
 bool XmlFile::parse() {
     releaseDocument();
-    if (fromText_)
-        return parseBytes(text_.data(), text_.size());
+    if (fromText_) {
+        if (text_.size() > static_cast<size_t>(INT_MAX))
+            return false;
+        return parseWith([this](void* context) {
+            return xmlCtxtReadMemory(static_cast<xmlParserCtxtPtr>(context), text_.data(),
+                                     static_cast<int>(text_.size()), path_.c_str(), nullptr,
+                                     kParseOptions);
+        });
+    }
     // O_NONBLOCK keeps the open from waiting on a pipe with no writer; only regular files are read.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
-    std::string bytes;
-    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && readAll(fd, bytes);
+    const bool parsed =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && parseWith([this, fd](void* context) {
+            return xmlCtxtReadFd(static_cast<xmlParserCtxtPtr>(context), fd, path_.c_str(), nullptr,
+                                 kParseOptions);
+        });
     ::close(fd);
-    return read && parseBytes(bytes.data(), bytes.size());
+    return parsed;
 }
 
-bool XmlFile::parseBytes(const char* bytes, size_t size) {
-    if (size > static_cast<size_t>(INT_MAX))
-        return false;
+bool XmlFile::parseWith(const std::function<XmlDocument*(void* context)>& read) {
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr)
         return false;
     ParserMark mark;
     context->_private = &mark;
     context->sax->internalSubset = refuseDocumentType;
-    document_ = xmlCtxtReadMemory(context, bytes, static_cast<int>(size), path_.c_str(), nullptr,
-                                  kParseOptions);
+    document_ = read(context);
     if (mark.refusedDocumentType) {
         std::fprintf(stderr, "%s: a document type declaration is not allowed in this file\n",
                      path_.c_str());
@@ -308,6 +302,20 @@ XmlNode* XmlFile::nextSibling(const XmlNode* node) {
 std::optional<std::string> XmlFile::attribute(const XmlNode* element, const char* name) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE)
         return std::nullopt;
+    // The usual attribute, one plain text, is copied once from the tree; libxml2's own lookup
+    // below would copy it into a buffer of its own first. Anything else takes that lookup.
+    for (const xmlAttr* property = element->properties; property != nullptr;
+         property = property->next) {
+        if (property->ns != nullptr || property->name == nullptr ||
+            std::strcmp(reinterpret_cast<const char*>(property->name), name) != 0)
+            continue;
+        const xmlNode* text = property->children;
+        if (text == nullptr)
+            return std::string();
+        if (text->next == nullptr && text->type == XML_TEXT_NODE && text->content != nullptr)
+            return std::string(reinterpret_cast<const char*>(text->content));
+        break;
+    }
     xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
     if (value == nullptr)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,7 +87,8 @@ protected:
 
 private:
     void releaseDocument();
-    bool parseBytes(const char* bytes, size_t size);
+    // Parses with a fresh locked-down parser context; `read` runs libxml2's read on it.
+    bool parseWith(const std::function<XmlDocument*(void* context)>& read);
 
     std::string path_;
     std::string_view text_;  // read instead of the file when fromText_
