@@ -1,19 +1,20 @@
-// libFuzzer target: SettingsInfo::Read on arbitrary bytes, the links restored into a mapping
-// table (every shaping usable), and for a file that reads, the Save path: scene name set, links
-// added with a shaping read from the file, written and read back to the same shaping.
+// libFuzzer target: SettingsInfo::Read on arbitrary bytes in memory, the links restored into a
+// mapping table (every shaping usable), and for a file that reads, the Save path: scene name set,
+// links added with a shaping read from the file, the saved text read back to the same shaping.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "controller/engine/mapping_table.h"
-#include "controller/files/fuzz/fuzz_input_file.h"
+#include "controller/files/fuzz/fuzz_input.h"
 #include "controller/files/settings_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static gantrix::fuzzing::FuzzInputFile input(".gxs");
-    static gantrix::fuzzing::FuzzInputFile output(".gxs");
-    gantrix::SettingsInfo settings(input.hold(data, size));
+    gantrix::SettingsInfo settings("input.gxs");
+    settings.useText(gantrix::fuzzing::asText(data, size));
     if (!settings.Read()) {
         if (settings.NumPuppets() != 0 || !settings.GetSceneFile().empty())
             std::abort();
@@ -43,17 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     links.setShaping(gantrix::InputKey(1, 0, 0), carried);
     if (!settings.SetSceneFile("show.ssf") || !settings.AddLinks(links))
         std::abort();
-    if (!settings.save(output.path()))
+    const std::optional<std::string> saved = settings.documentText();
+    if (!saved)
         std::abort();
-    gantrix::SettingsInfo again(output.path());
+    gantrix::SettingsInfo again("again.gxs");
+    again.useText(*saved);
     if (!again.Read() || again.GetSceneFile() != "show.ssf")
         std::abort();
     // The file's own maps come first there and keep their controllers, so the shaping's round
     // trip is checked on a setting that holds only the new links.
-    gantrix::SettingsInfo fresh(output.path());
-    if (!fresh.StartEmpty() || !fresh.AddLinks(links) || !fresh.save(output.path()))
+    gantrix::SettingsInfo fresh("fresh.gxs");
+    if (!fresh.StartEmpty() || !fresh.AddLinks(links))
         std::abort();
-    gantrix::SettingsInfo reread(output.path());
+    const std::optional<std::string> freshText = fresh.documentText();
+    if (!freshText)
+        std::abort();
+    gantrix::SettingsInfo reread("reread.gxs");
+    reread.useText(*freshText);
     gantrix::MappingTable rereadLinks;
     if (!reread.Read() || reread.RestoreLinks(rereadLinks) != links.size() ||
         rereadLinks.shaping(gantrix::InputKey(1, 0, 0)) != carried)
