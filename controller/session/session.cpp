@@ -34,6 +34,7 @@ Session::~Session() {
 void Session::prepareSetting() {
     manager_.stop();
     links_.apply(LinkCommand::clear());
+    history_.markSaved();  // nothing linked yet: nothing to lose
     controllers_.reset();
     parts_.clear();
     controllers_.build(kinds_);

@@ -12,6 +12,7 @@
 #include "controller/input/controller_kind.h"
 #include "controller/mapping/part_table.h"
 #include "controller/session/controller_list.h"
+#include "controller/session/link_history.h"
 #include "controller/session/links.h"
 
 namespace gantrix {
@@ -34,8 +35,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Gets ready for a show setting (New, Open, a headless start): ends a running session, forgets
-    // every link and part, rebuilds the controller rows from the kinds and replaces the devices
-    // behind them, and opens a fresh packet log for the next sessions.
+    // every link and part (and their history), rebuilds the controller rows from the kinds and
+    // replaces the devices behind them, and opens a fresh packet log for the next sessions.
     void prepareSetting();
 
     // Adds a destination server unless one with the same host and port is there already: two would
@@ -59,6 +60,8 @@ public:
     std::vector<std::string> linkReport() const;
 
     Links& links() { return links_; }
+    // Undo and redo of link changes, and whether the links differ from the saved setting.
+    LinkHistory& linkHistory() { return history_; }
     const Links& links() const { return links_; }
     const MappingTable& mappingTable() const { return table_; }
     MappingTable& mappingTable() { return table_; }
@@ -86,6 +89,7 @@ private:
     ControllerList controllers_;
     PartTable parts_;
     Links links_{table_, controllers_, parts_};
+    LinkHistory history_{links_};
     // Declared after everything it reads, so it is destroyed (and its thread stopped) first.
     InputManager manager_{table_};
     std::vector<std::unique_ptr<InputDevice>> devices_;
