@@ -47,6 +47,28 @@ public:
         return script(dialog);
     }
 
+    UnsavedAnswer askSaveChanges(QWidget*, const QString& text) override {
+        questions.push_back(text);
+        if (saveAnswers.empty())
+            return UnsavedAnswer::discard;
+        const UnsavedAnswer answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    bool askYesNo(QWidget*, const QString& text) override {
+        questions.push_back(text);
+        if (yesNoAnswers.empty())
+            return true;
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
+
+    // Texts of every question asked (save changes, yes or no), in order; unscripted questions are
+    // answered "discard" and "yes".
+    std::vector<QString> questions;
+    std::deque<UnsavedAnswer> saveAnswers;
+    std::deque<bool> yesNoAnswers;
     // Texts of every box shown, in order.
     std::vector<QString> boxes;
     std::vector<QString> fileRequests;

@@ -23,6 +23,7 @@
 #include "controller/app/picture_control.h"
 #include "controller/app/program_resources.h"
 #include "controller/app/session_controls.h"
+#include "controller/app/setting_document.h"
 #include "controller/app/settings_commands.h"
 #include "controller/kinds/default_kinds.h"
 
@@ -94,6 +95,9 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     sessionState_->controllers().setView(listRows_.get());
     editor_ = new MappingEditor(*this);
     settings_ = std::make_unique<SettingsCommands>(*this);
+    document_ = std::make_unique<SettingDocument>(
+        *this, sessionState_->links(), sessionState_->linkHistory(), modals_, *undo_, *redo_,
+        [this] { return settings_->saveSetting(); });
     connectCommands();
     initMainWindow();
     keyGuard_ = new PerformerKeyGuard([this] { return sessionState_->isRunning(); }, this);
@@ -106,13 +110,26 @@ MainWindow::~MainWindow() {
     keyGuard_ = nullptr;
     // No polling thread may outlive the sinks and devices it uses.
     sessionState_->stop();
+    document_.reset();
     // The controls go after the members; their last signals must not reach the editor then.
     delete editor_;
     editor_ = nullptr;
     sessionState_->controllers().setView(nullptr);
 }
 
+bool MainWindow::mayClose() {
+    if (sessionState_->isRunning() &&
+        !modals_.askYesNo(this, QStringLiteral("A session is running.\nStop it and quit?")))
+        return false;
+    return document_->mayDropChanges(QStringLiteral("quitting"));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    session_->stopSession();
     sessionState_->stop();
     event->accept();
 }
@@ -189,11 +206,23 @@ void MainWindow::buildLayout() {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     newSetting_ = file->addAction(QStringLiteral("&New Gantrix Setting"));
+    newSetting_->setShortcut(QKeySequence::New);
     openSetting_ = file->addAction(QStringLiteral("&Open Gantrix Setting"));
+    openSetting_->setShortcut(QKeySequence::Open);
     saveSetting_ = file->addAction(QStringLiteral("&Save Gantrix Setting"));
+    saveSetting_->setShortcut(QKeySequence::Save);
+    saveSettingAs_ = file->addAction(QStringLiteral("Save &As..."));
+    saveSettingAs_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    exit_ = file->addAction(QStringLiteral("E&xit"));
+    exit_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(exit_, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    undo_ = edit->addAction(QStringLiteral("&Undo Link"));
+    undo_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    redo_ = edit->addAction(QStringLiteral("&Redo Link"));
+    redo_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));
@@ -204,6 +233,7 @@ void MainWindow::connectCommands() {
     connect(newSetting_, &QAction::triggered, this, [this] { settings_->newSetting(); });
     connect(openSetting_, &QAction::triggered, this, [this] { settings_->openSetting(); });
     connect(saveSetting_, &QAction::triggered, this, [this] { settings_->saveSetting(); });
+    connect(saveSettingAs_, &QAction::triggered, this, [this] { settings_->saveSettingAs(); });
     connect(extensiveHelp_, &QAction::triggered, this, &MainWindow::showExtensiveHelp);
     connect(about_, &QAction::triggered, this, &MainWindow::showAbout);
 }

@@ -26,6 +26,7 @@ class ModalInteraction;
 class PerformerKeyGuard;
 class PictureControl;
 class SessionControls;
+class SettingDocument;
 class SettingsCommands;
 
 // The controller's main window ("Gantrix"): a fixed-size window laid out in dialog units with the
@@ -46,6 +47,10 @@ public:
     // Ends any session before the sinks, devices and controls it uses go away.
     ~MainWindow() override;
 
+    // Whether the window may close: asks before stopping a running session and before dropping
+    // links that are not saved. False when the user chose to stay.
+    bool mayClose();
+
     Session& session() { return *sessionState_; }
     Links& links() { return sessionState_->links(); }
     const MappingTable& mappingTable() const { return sessionState_->mappingTable(); }
@@ -55,6 +60,7 @@ public:
     const ControllerList& controllers() { return sessionState_->controllers(); }
     MappingEditor& mappingEditor() { return *editor_; }
     SettingsCommands& settingsCommands() { return *settings_; }
+    SettingDocument& settingDocument() { return *document_; }
     ModalInteraction& modals() { return modals_; }
 
     // Controls by their role (their object names are given in the constructor).
@@ -67,11 +73,15 @@ public:
     PictureControl& midiPicture() { return *midiPicture_; }
     PictureControl& modelIconControl(int slot) { return *iconControls_.at(slot); }
 
-    // The File and Help menu commands, for the handlers that work with settings files and the
-    // two small dialogs.
+    // The File, Edit and Help menu commands, for the handlers that work with settings files and
+    // links, and the two small dialogs.
     QAction* newSettingAction() const { return newSetting_; }
     QAction* openSettingAction() const { return openSetting_; }
     QAction* saveSettingAction() const { return saveSetting_; }
+    QAction* saveSettingAsAction() const { return saveSettingAs_; }
+    QAction* exitAction() const { return exit_; }
+    QAction* undoAction() const { return undo_; }
+    QAction* redoAction() const { return redo_; }
     QAction* extensiveHelpAction() const { return extensiveHelp_; }
     QAction* aboutAction() const { return about_; }
 
@@ -104,6 +114,7 @@ private:
     std::unique_ptr<ListBoxRows> listRows_;
     MappingEditor* editor_ = nullptr;  // a child of the window
     std::unique_ptr<SettingsCommands> settings_;
+    std::unique_ptr<SettingDocument> document_;
     PerformerKeyGuard* keyGuard_ = nullptr;  // a child, filtering the application's keys
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011
@@ -118,6 +129,10 @@ private:
     QAction* newSetting_ = nullptr;
     QAction* openSetting_ = nullptr;
     QAction* saveSetting_ = nullptr;
+    QAction* saveSettingAs_ = nullptr;
+    QAction* exit_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     QAction* extensiveHelp_ = nullptr;
     QAction* about_ = nullptr;
 

@@ -74,7 +74,8 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
         }
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
-                                  "&Save Gantrix Setting", "-", "E&xit", "&Help", "&Extensive Help",
+                                  "&Save Gantrix Setting", "Save &As...", "-", "E&xit", "&Edit",
+                                  "&Undo Link", "&Redo Link", "&Help", "&Extensive Help",
                                   "&About"}));
 }
 
