@@ -91,6 +91,31 @@ private:
 // A folder of its own for one test, removed afterwards.
 using TempFolder = test_services::TempFolder;
 
+// A configuration folder of its own ($XDG_CONFIG_HOME) while it lives, so that what one test
+// remembers (servers) is not offered to the next; the folder before is restored afterwards.
+class PrivateConfig {
+public:
+    PrivateConfig() : folder("config") {
+        if (const char* before = getenv("XDG_CONFIG_HOME"))
+            previous = before;
+        setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    }
+    ~PrivateConfig() {
+        if (previous)
+            setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+    PrivateConfig(const PrivateConfig&) = delete;
+    PrivateConfig& operator=(const PrivateConfig&) = delete;
+
+    const std::string& path() const { return folder.path(); }
+
+private:
+    TempFolder folder;
+    std::optional<std::string> previous;
+};
+
 // The tree as text: "text{child,child}" for every entry, top-level entries joined by " | ".
 inline std::string itemText(const QTreeWidgetItem* item) {
     std::string text = item->text(0).toStdString();

@@ -13,8 +13,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTreeWidget>
 
+#include "controller/app/destinations_window.h"
 #include "controller/app/dialog_units.h"
 #include "controller/app/help_dialogs.h"
 #include "controller/app/mapping_editor.h"
@@ -23,6 +25,7 @@
 #include "controller/app/picture_control.h"
 #include "controller/app/program_resources.h"
 #include "controller/app/session_controls.h"
+#include "controller/app/session_status.h"
 #include "controller/app/setting_document.h"
 #include "controller/app/settings_commands.h"
 #include "controller/kinds/default_kinds.h"
@@ -98,6 +101,10 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     document_ = std::make_unique<SettingDocument>(
         *this, sessionState_->links(), sessionState_->linkHistory(), modals_, *undo_, *redo_,
         [this] { return settings_->saveSetting(); });
+    destinations_ = new DestinationsWindow(*sessionState_, *session_, this);
+    statusLabel_ = new QLabel(this);
+    statusBar()->addWidget(statusLabel_, 1);
+    status_ = std::make_unique<SessionStatus>(*statusLabel_, *sessionState_);
     connectCommands();
     initMainWindow();
     keyGuard_ = new PerformerKeyGuard([this] { return sessionState_->isRunning(); }, this);
@@ -110,6 +117,7 @@ MainWindow::~MainWindow() {
     keyGuard_ = nullptr;
     // No polling thread may outlive the sinks and devices it uses.
     sessionState_->stop();
+    status_.reset();
     document_.reset();
     // The controls go after the members; their last signals must not reach the editor then.
     delete editor_;
@@ -224,6 +232,9 @@ void MainWindow::buildMenus() {
     redo_ = edit->addAction(QStringLiteral("&Redo Link"));
     redo_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
 
+    QMenu* sessionMenu = menuBar()->addMenu(QStringLiteral("&Session"));
+    showDestinations_ = sessionMenu->addAction(QStringLiteral("&Destinations..."));
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));
     about_ = help->addAction(QStringLiteral("&About"));
@@ -234,6 +245,10 @@ void MainWindow::connectCommands() {
     connect(openSetting_, &QAction::triggered, this, [this] { settings_->openSetting(); });
     connect(saveSetting_, &QAction::triggered, this, [this] { settings_->saveSetting(); });
     connect(saveSettingAs_, &QAction::triggered, this, [this] { settings_->saveSettingAs(); });
+    connect(showDestinations_, &QAction::triggered, this, [this] {
+        destinations_->show();
+        destinations_->raise();
+    });
     connect(extensiveHelp_, &QAction::triggered, this, &MainWindow::showExtensiveHelp);
     connect(about_, &QAction::triggered, this, &MainWindow::showAbout);
 }

@@ -13,6 +13,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -20,12 +21,14 @@ class QTreeWidget;
 
 namespace gantrix {
 
+class DestinationsWindow;
 class ListBoxRows;
 class MappingEditor;
 class ModalInteraction;
 class PerformerKeyGuard;
 class PictureControl;
 class SessionControls;
+class SessionStatus;
 class SettingDocument;
 class SettingsCommands;
 
@@ -61,6 +64,10 @@ public:
     MappingEditor& mappingEditor() { return *editor_; }
     SettingsCommands& settingsCommands() { return *settings_; }
     SettingDocument& settingDocument() { return *document_; }
+    DestinationsWindow& destinationsWindow() { return *destinations_; }
+    SessionStatus& sessionStatus() { return *status_; }
+    // The status bar's text: the session's state, packets and last packet.
+    QLabel& sessionStatusLabel() { return *statusLabel_; }
     ModalInteraction& modals() { return modals_; }
 
     // Controls by their role (their object names are given in the constructor).
@@ -82,6 +89,7 @@ public:
     QAction* exitAction() const { return exit_; }
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
+    QAction* destinationsAction() const { return showDestinations_; }
     QAction* extensiveHelpAction() const { return extensiveHelp_; }
     QAction* aboutAction() const { return about_; }
 
@@ -115,6 +123,9 @@ private:
     MappingEditor* editor_ = nullptr;  // a child of the window
     std::unique_ptr<SettingsCommands> settings_;
     std::unique_ptr<SettingDocument> document_;
+    DestinationsWindow* destinations_ = nullptr;  // a child tool window
+    std::unique_ptr<SessionStatus> status_;
+    QLabel* statusLabel_ = nullptr;
     PerformerKeyGuard* keyGuard_ = nullptr;  // a child, filtering the application's keys
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011
@@ -133,6 +144,7 @@ private:
     QAction* exit_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* showDestinations_ = nullptr;
     QAction* extensiveHelp_ = nullptr;
     QAction* about_ = nullptr;
 

@@ -75,8 +75,8 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
                                   "&Save Gantrix Setting", "Save &As...", "-", "E&xit", "&Edit",
-                                  "&Undo Link", "&Redo Link", "&Help", "&Extensive Help",
-                                  "&About"}));
+                                  "&Undo Link", "&Redo Link", "&Session", "&Destinations...",
+                                  "&Help", "&Extensive Help", "&About"}));
 }
 
 TEST(MainWindow, StartPicturesComeFromTheProgramFolderAndSetTheBaseFolder) {

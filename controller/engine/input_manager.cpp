@@ -213,8 +213,10 @@ void InputManager::pollingThread() {
                 }
             }
         }
-        if (!batch.empty())
+        if (!batch.empty()) {
             BatchCounter::printAndAdvance();
+            activity_.published(batch);
+        }
         clock.waitForNextCycle();
     } while (running);
 

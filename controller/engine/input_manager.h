@@ -8,6 +8,7 @@
 
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
+#include "controller/engine/session_activity.h"
 #include "controller/input/input_device.h"
 
 namespace gantrix {
@@ -53,6 +54,9 @@ public:
 
     bool isRunning() const { return thread_.joinable(); }
 
+    // The batches the sessions sent, as the polling thread publishes them for the window.
+    const SessionActivity& activity() const { return activity_; }
+
 private:
     struct DeviceSlot {
         InputDevice* device = nullptr;
@@ -88,6 +92,7 @@ private:
 
     std::thread thread_;  // the polling thread while a session runs (window thread only)
     std::atomic<bool> running{false};  // written by the window thread, read by the polling thread
+    SessionActivity activity_;         // guards itself (see session_activity.h)
 };
 
 }  // namespace gantrix

@@ -48,10 +48,22 @@ public:
     bool removeServer(const std::string& host, uint16_t port);
     // The destination servers, as given, in the order they were added.
     std::vector<std::pair<std::string, uint16_t>> servers() const;
+    // The same with the kind of each destination ("udp", ...).
+    struct Destination {
+        std::string kind;
+        std::string host;
+        uint16_t port = 0;
+    };
+    std::vector<Destination> destinations() const;
     // The packet log of the current setting; null before the first prepareSetting().
     const PacketLogSink* packetLog() const { return packetLog_.get(); }
 
-    void start() { manager_.start(); }
+    void start() {
+        batchesAtStart_ = manager_.activity().batchesSent();
+        manager_.start();
+    }
+    // The batches sent by the current (or last) session.
+    uint64_t batchesSent() const { return manager_.activity().batchesSent() - batchesAtStart_; }
     void stop() { manager_.stop(); }
     bool isRunning() const { return manager_.isRunning(); }
 
@@ -95,6 +107,7 @@ private:
     std::vector<std::unique_ptr<InputDevice>> devices_;
     std::unique_ptr<PacketLogSink> packetLog_;
     std::vector<Server> servers_;
+    uint64_t batchesAtStart_ = 0;
 };
 
 }  // namespace gantrix
