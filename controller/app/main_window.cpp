@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include "controller/app/area_growth.h"
 #include "controller/app/destinations_window.h"
 #include "controller/app/dialog_units.h"
 #include "controller/app/help_dialogs.h"
@@ -148,7 +149,9 @@ void MainWindow::buildLayout() {
     area->setFont(dialogFont());
     applyDialogColours(*area);
     const DialogUnits units(area->font());
-    area->setFixedSize(units.size(375, 233));
+    // The first size is the smallest; the window may grow from it.
+    area->setMinimumSize(units.size(375, 233));
+    area->resize(units.size(375, 233));
     setCentralWidget(area);
 
     addGroup(area, "Models", units.rect(3, 0, 369, 40));
@@ -209,6 +212,39 @@ void MainWindow::buildLayout() {
     sessionButton_->setEnabled(false);
     // A click must not leave the focus on the button: the space bar is the show's key.
     sessionButton_->setFocusPolicy(Qt::NoFocus);
+
+    followAreaGrowth(*area, units);
+}
+
+// Extra width and height go to the part tree and the controller list (half the width each, all
+// the height); the devices column keeps to the right edge, the bottom row to the bottom edge.
+void MainWindow::followAreaGrowth(QWidget& area, const DialogUnits& units) {
+    auto* growth = new AreaGrowth(area);
+    const int devicesLeft = units.rect(300, 0, 0, 0).left();
+    const int bottomRowTop = units.rect(0, 197, 0, 0).top();
+    for (QWidget* control : area.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place = control->geometry();
+        AreaGrowth::Shares shares;
+        if (control == partTree_) {
+            shares = {0, 0, 0.5, 1};
+        } else if (control == controllerList_) {
+            shares = {0.5, 0, 0.5, 1};
+        } else if (control == statusLine_) {
+            shares = {0, 1, 1, 0};
+        } else if (auto* group = qobject_cast<QGroupBox*>(control);
+                   group != nullptr && group->title() == QStringLiteral("Model Mappings")) {
+            shares = {0, 0, 1, 1};
+        } else if (group != nullptr && group->title() == QStringLiteral("Models")) {
+            shares = {0, 0, 1, 0};
+        } else if (place.left() >= devicesLeft) {
+            shares = {1, 0, 0, 0};
+        } else if (place.top() >= bottomRowTop) {
+            shares = {0, 1, 0, 0};
+        } else {
+            continue;  // the model icons and their text stay where they are
+        }
+        growth->follow(control, shares);
+    }
 }
 
 void MainWindow::buildMenus() {
@@ -267,7 +303,6 @@ void MainWindow::initMainWindow() {
     setWindowIcon(QIcon(QStringLiteral(":/graphics/gantrix.png")));
     mappings_->setUpTreeImages();
     showStartPictures();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void MainWindow::showStartPictures() {

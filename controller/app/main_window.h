@@ -22,6 +22,7 @@ class QTreeWidget;
 namespace gantrix {
 
 class DestinationsWindow;
+class DialogUnits;
 class ListBoxRows;
 class MappingEditor;
 class ModalInteraction;
@@ -32,7 +33,8 @@ class SessionStatus;
 class SettingDocument;
 class SettingsCommands;
 
-// The controller's main window ("Gantrix"): a fixed-size window laid out in dialog units with the
+// The controller's main window ("Gantrix"): a window laid out in dialog units at its first (and
+// smallest) size, where the part tree and controller list take what it grows by, with the
 // "Models" icon strip, the "Model Mappings" tree, controller list and status line, the
 // "Control Devices" pictures and the "Session Controls". It owns the session (links, input
 // manager, devices, destinations), the session controls with the server list, and the tree of
@@ -111,6 +113,7 @@ protected:
 
 private:
     void buildLayout();
+    void followAreaGrowth(QWidget& area, const DialogUnits& units);
     void buildMenus();
     void initMainWindow();
     void connectCommands();
