@@ -219,6 +219,8 @@ void InputManager::pollingThread() {
         if (!batch.empty()) {
             BatchCounter::printAndAdvance();
             activity_.published(batch);
+        } else {
+            activity_.offer();
         }
         clock.waitForNextCycle();
     } while (running);

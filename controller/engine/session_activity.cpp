@@ -3,13 +3,22 @@
 namespace gantrix {
 
 void SessionActivity::published(const Batch& batch) {
-    {
-        std::unique_lock lock(lastGuard_, std::try_to_lock);
-        if (lock.owns_lock())
-            last_ = batch;  // capacity is kept, so a batch of the usual size allocates nothing
-    }
-    // Counted after it is stored: a reader that sees the count sees the batch (or a later one).
+    pending_ = batch;  // capacity is kept, so a batch of the usual size allocates nothing
+    hasPending_ = true;
+    offer();
+    // Counted after the offer: without a reader in the way, one that sees the count sees the
+    // batch (or a later one).
     sent_.fetch_add(1, std::memory_order_release);
+}
+
+void SessionActivity::offer() {
+    if (!hasPending_)
+        return;
+    std::unique_lock lock(lastGuard_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    last_ = pending_;
+    hasPending_ = false;
 }
 
 Batch SessionActivity::lastBatch() const {

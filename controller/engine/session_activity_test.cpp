@@ -27,20 +27,24 @@ TEST(SessionActivity, CountsEveryBatchAndKeepsTheLastWhileTheWindowReads) {
     });
     // Whatever the reader sees is a whole batch the publisher sent, never older than one it saw.
     double seen = 0;
-    while (!done) {
+    while (!done) {  // reads as fast as it can: the worst case for the publisher
         const Batch last = activity.lastBatch();
         if (last.empty())
             continue;
-        ASSERT_EQ(last.size(), 1u);
+        if (last.size() != 1u) {
+            ADD_FAILURE() << "a batch of " << last.size() << " records";
+            break;
+        }
         EXPECT_GE(last[0].value, seen);
         seen = last[0].value;
     }
     publisher.join();
     EXPECT_EQ(activity.batchesSent(), static_cast<uint64_t>(kBatches));
-    EXPECT_GE(activity.lastBatch()[0].value, seen);
-    // With no reader in the way, a publication is always kept.
-    activity.published(batchOf(kBatches + 1));
-    EXPECT_EQ(activity.lastBatch(), batchOf(kBatches + 1));
+    // A reader that held the guard at every try only delays the last batch to the next offer
+    // (the polling thread's next cycle): it is never lost. (This thread takes the polling
+    // thread's place once it has been joined.)
+    activity.offer();
+    EXPECT_EQ(activity.lastBatch(), batchOf(kBatches));
 }
 
 }  // namespace
