@@ -13,8 +13,8 @@ namespace gantrix {
 //   gantrix FILE.gxs                                the window, with that setting open
 //   gantrix --headless FILE.gxs [--server HOST:PORT]
 //                                                   no window: open the setting, send to the
-//                                                   server (default: the scene's) until SIGINT
-//                                                   or SIGTERM
+//                                                   server (default: the scene's) until SIGINT,
+//                                                   SIGTERM or SIGHUP
 struct CommandLine {
     enum class Mode { window, headless, help, invalid };
 
@@ -41,12 +41,13 @@ std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& t
 const char* usageText();
 
 // Runs a session without any window for the setting and server of `line` (mode headless) until
-// SIGINT or SIGTERM arrives, then stops it cleanly: sinks closed, devices stopped. Reports what
-// it does on `out` and failures on `err`. Returns 0 after a clean stop, 1 when the setting, its
-// scene or the server cannot be used.
+// SIGINT, SIGTERM or SIGHUP arrives, then stops it cleanly: sinks closed, devices stopped. Reports
+// what it does on `out` and failures on `err`. Returns 0 after a clean stop, 1 when the setting,
+// its scene or the server cannot be used.
 //
-// Call it before any other thread of the program exists: it blocks SIGINT and SIGTERM so that
-// only its own wait receives them.
+// Call it before any other thread of the program exists. While the files are read an end signal
+// ends the program at once; before the session starts the three signals are blocked so that only
+// its own wait receives them.
 int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace gantrix
