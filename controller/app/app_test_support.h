@@ -47,6 +47,28 @@ public:
         return script(dialog);
     }
 
+    UnsavedAnswer askSaveChanges(QWidget*, const QString& text) override {
+        questions.push_back(text);
+        if (saveAnswers.empty())
+            return UnsavedAnswer::discard;
+        const UnsavedAnswer answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    bool askYesNo(QWidget*, const QString& text) override {
+        questions.push_back(text);
+        if (yesNoAnswers.empty())
+            return true;
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
+
+    // Texts of every question asked (save changes, yes or no), in order; unscripted questions are
+    // answered "discard" and "yes".
+    std::vector<QString> questions;
+    std::deque<UnsavedAnswer> saveAnswers;
+    std::deque<bool> yesNoAnswers;
     // Texts of every box shown, in order.
     std::vector<QString> boxes;
     std::vector<QString> fileRequests;
@@ -68,6 +90,31 @@ private:
 
 // A folder of its own for one test, removed afterwards.
 using TempFolder = test_services::TempFolder;
+
+// A configuration folder of its own ($XDG_CONFIG_HOME) while it lives, so that what one test
+// remembers (servers) is not offered to the next; the folder before is restored afterwards.
+class PrivateConfig {
+public:
+    PrivateConfig() : folder("config") {
+        if (const char* before = getenv("XDG_CONFIG_HOME"))
+            previous = before;
+        setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    }
+    ~PrivateConfig() {
+        if (previous)
+            setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+    PrivateConfig(const PrivateConfig&) = delete;
+    PrivateConfig& operator=(const PrivateConfig&) = delete;
+
+    const std::string& path() const { return folder.path(); }
+
+private:
+    TempFolder folder;
+    std::optional<std::string> previous;
+};
 
 // The tree as text: "text{child,child}" for every entry, top-level entries joined by " | ".
 inline std::string itemText(const QTreeWidgetItem* item) {

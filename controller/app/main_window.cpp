@@ -13,8 +13,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTreeWidget>
 
+#include "controller/app/area_growth.h"
+#include "controller/app/destinations_window.h"
 #include "controller/app/dialog_units.h"
 #include "controller/app/help_dialogs.h"
 #include "controller/app/learn_controller.h"
@@ -24,6 +27,8 @@
 #include "controller/app/picture_control.h"
 #include "controller/app/program_resources.h"
 #include "controller/app/session_controls.h"
+#include "controller/app/session_status.h"
+#include "controller/app/setting_document.h"
 #include "controller/app/settings_commands.h"
 #include "controller/app/shaping_panel.h"
 #include "controller/kinds/default_kinds.h"
@@ -98,6 +103,13 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     learn_ = std::make_unique<LearnController>(*this, *learnButton_);
     shaping_ = new ShapingPanel(*this, *shapingArea_);
     settings_ = std::make_unique<SettingsCommands>(*this);
+    document_ = std::make_unique<SettingDocument>(
+        *this, sessionState_->links(), sessionState_->linkHistory(), modals_, *undo_, *redo_,
+        [this] { return settings_->saveSetting(); });
+    destinations_ = new DestinationsWindow(*sessionState_, *session_, this);
+    statusLabel_ = new QLabel(this);
+    statusBar()->addWidget(statusLabel_, 1);
+    status_ = std::make_unique<SessionStatus>(*statusLabel_, *sessionState_);
     connectCommands();
     initMainWindow();
     keyGuard_ = new PerformerKeyGuard([this] { return sessionState_->isRunning(); }, this);
@@ -110,6 +122,8 @@ MainWindow::~MainWindow() {
     keyGuard_ = nullptr;
     // No polling thread may outlive the sinks and devices it uses.
     sessionState_->stop();
+    status_.reset();
+    document_.reset();
     // The controls go after the members; their last signals must not reach the editor then.
     learn_.reset();
     delete shaping_;
@@ -119,7 +133,19 @@ MainWindow::~MainWindow() {
     sessionState_->controllers().setView(nullptr);
 }
 
+bool MainWindow::mayClose() {
+    if (sessionState_->isRunning() &&
+        !modals_.askYesNo(this, QStringLiteral("A session is running.\nStop it and quit?")))
+        return false;
+    return document_->mayDropChanges(QStringLiteral("quitting"));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    session_->stopSession();
     sessionState_->stop();
     event->accept();
 }
@@ -130,7 +156,9 @@ void MainWindow::buildLayout() {
     area->setFont(dialogFont());
     applyDialogColours(*area);
     const DialogUnits units(area->font());
-    area->setFixedSize(units.size(375, 262));
+    // The first size is the smallest; the window may grow from it.
+    area->setMinimumSize(units.size(375, 262));
+    area->resize(units.size(375, 262));
     setCentralWidget(area);
 
     addGroup(area, "Models", units.rect(3, 0, 369, 40));
@@ -198,16 +226,68 @@ void MainWindow::buildLayout() {
 
     shapingArea_ = addGroup(area, "Link Shaping", units.rect(3, 231, 369, 28));
     shapingArea_->setObjectName(QStringLiteral("shapingArea"));
+
+    followAreaGrowth(*area, units);
+}
+
+// Extra width and height go to the part tree and the controller list (half the width each, all
+// the height); the devices column keeps to the right edge, the bottom row to the bottom edge.
+void MainWindow::followAreaGrowth(QWidget& area, const DialogUnits& units) {
+    auto* growth = new AreaGrowth(area);
+    const int devicesLeft = units.rect(300, 0, 0, 0).left();
+    const int bottomRowTop = units.rect(0, 197, 0, 0).top();
+    for (QWidget* control : area.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place = control->geometry();
+        AreaGrowth::Shares shares;
+        if (control == partTree_) {
+            shares = {0, 0, 0.5, 1};
+        } else if (control == controllerList_) {
+            shares = {0.5, 0, 0.5, 1};
+        } else if (control == learnButton_) {
+            shares = {0.5, 1, 0.5, 0};
+        } else if (control == statusLine_) {
+            shares = {0, 1, 1, 0};
+        } else if (auto* group = qobject_cast<QGroupBox*>(control);
+                   group != nullptr && group->title() == QStringLiteral("Model Mappings")) {
+            shares = {0, 0, 1, 1};
+        } else if (control == shapingArea_) {
+            shares = {0, 1, 1, 0};
+        } else if (group != nullptr && group->title() == QStringLiteral("Models")) {
+            shares = {0, 0, 1, 0};
+        } else if (place.left() >= devicesLeft) {
+            shares = {1, 0, 0, 0};
+        } else if (place.top() >= bottomRowTop) {
+            shares = {0, 1, 0, 0};
+        } else {
+            continue;  // the model icons and their text stay where they are
+        }
+        growth->follow(control, shares);
+    }
 }
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     newSetting_ = file->addAction(QStringLiteral("&New Gantrix Setting"));
+    newSetting_->setShortcut(QKeySequence::New);
     openSetting_ = file->addAction(QStringLiteral("&Open Gantrix Setting"));
+    openSetting_->setShortcut(QKeySequence::Open);
     saveSetting_ = file->addAction(QStringLiteral("&Save Gantrix Setting"));
+    saveSetting_->setShortcut(QKeySequence::Save);
+    saveSettingAs_ = file->addAction(QStringLiteral("Save &As..."));
+    saveSettingAs_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    exit_ = file->addAction(QStringLiteral("E&xit"));
+    exit_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(exit_, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    undo_ = edit->addAction(QStringLiteral("&Undo Link"));
+    undo_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    redo_ = edit->addAction(QStringLiteral("&Redo Link"));
+    redo_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+
+    QMenu* sessionMenu = menuBar()->addMenu(QStringLiteral("&Session"));
+    showDestinations_ = sessionMenu->addAction(QStringLiteral("&Destinations..."));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));
@@ -218,6 +298,11 @@ void MainWindow::connectCommands() {
     connect(newSetting_, &QAction::triggered, this, [this] { settings_->newSetting(); });
     connect(openSetting_, &QAction::triggered, this, [this] { settings_->openSetting(); });
     connect(saveSetting_, &QAction::triggered, this, [this] { settings_->saveSetting(); });
+    connect(saveSettingAs_, &QAction::triggered, this, [this] { settings_->saveSettingAs(); });
+    connect(showDestinations_, &QAction::triggered, this, [this] {
+        destinations_->show();
+        destinations_->raise();
+    });
     connect(extensiveHelp_, &QAction::triggered, this, &MainWindow::showExtensiveHelp);
     connect(about_, &QAction::triggered, this, &MainWindow::showAbout);
 }
@@ -236,7 +321,6 @@ void MainWindow::initMainWindow() {
     setWindowIcon(QIcon(QStringLiteral(":/graphics/gantrix.png")));
     mappings_->setUpTreeImages();
     showStartPictures();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void MainWindow::showStartPictures() {

@@ -13,6 +13,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -20,6 +21,8 @@ class QTreeWidget;
 
 namespace gantrix {
 
+class DestinationsWindow;
+class DialogUnits;
 class ListBoxRows;
 class MappingEditor;
 class ModalInteraction;
@@ -28,9 +31,12 @@ class LearnController;
 class PictureControl;
 class ShapingPanel;
 class SessionControls;
+class SessionStatus;
+class SettingDocument;
 class SettingsCommands;
 
-// The controller's main window ("Gantrix"): a fixed-size window laid out in dialog units with the
+// The controller's main window ("Gantrix"): a window laid out in dialog units at its first (and
+// smallest) size, where the part tree and controller list take what it grows by, with the
 // "Models" icon strip, the "Model Mappings" tree, controller list and status line, the
 // "Control Devices" pictures and the "Session Controls". It owns the session (links, input
 // manager, devices, destinations), the session controls with the server list, and the tree of
@@ -48,6 +54,10 @@ public:
     // Ends any session before the sinks, devices and controls it uses go away.
     ~MainWindow() override;
 
+    // Whether the window may close: asks before stopping a running session and before dropping
+    // links that are not saved. False when the user chose to stay.
+    bool mayClose();
+
     Session& session() { return *sessionState_; }
     Links& links() { return sessionState_->links(); }
     const MappingTable& mappingTable() const { return sessionState_->mappingTable(); }
@@ -59,6 +69,11 @@ public:
     LearnController& learnController() { return *learn_; }
     ShapingPanel& shapingPanel() { return *shaping_; }
     SettingsCommands& settingsCommands() { return *settings_; }
+    SettingDocument& settingDocument() { return *document_; }
+    DestinationsWindow& destinationsWindow() { return *destinations_; }
+    SessionStatus& sessionStatus() { return *status_; }
+    // The status bar's text: the session's state, packets and last packet.
+    QLabel& sessionStatusLabel() { return *statusLabel_; }
     ModalInteraction& modals() { return modals_; }
 
     // Controls by their role (their object names are given in the constructor).
@@ -72,11 +87,16 @@ public:
     PictureControl& midiPicture() { return *midiPicture_; }
     PictureControl& modelIconControl(int slot) { return *iconControls_.at(slot); }
 
-    // The File and Help menu commands, for the handlers that work with settings files and the
-    // two small dialogs.
+    // The File, Edit and Help menu commands, for the handlers that work with settings files and
+    // links, and the two small dialogs.
     QAction* newSettingAction() const { return newSetting_; }
     QAction* openSettingAction() const { return openSetting_; }
     QAction* saveSettingAction() const { return saveSetting_; }
+    QAction* saveSettingAsAction() const { return saveSettingAs_; }
+    QAction* exitAction() const { return exit_; }
+    QAction* undoAction() const { return undo_; }
+    QAction* redoAction() const { return redo_; }
+    QAction* destinationsAction() const { return showDestinations_; }
     QAction* extensiveHelpAction() const { return extensiveHelp_; }
     QAction* aboutAction() const { return about_; }
 
@@ -98,6 +118,7 @@ protected:
 
 private:
     void buildLayout();
+    void followAreaGrowth(QWidget& area, const DialogUnits& units);
     void buildMenus();
     void initMainWindow();
     void connectCommands();
@@ -109,6 +130,10 @@ private:
     std::unique_ptr<ListBoxRows> listRows_;
     MappingEditor* editor_ = nullptr;  // a child of the window
     std::unique_ptr<SettingsCommands> settings_;
+    std::unique_ptr<SettingDocument> document_;
+    DestinationsWindow* destinations_ = nullptr;  // a child tool window
+    std::unique_ptr<SessionStatus> status_;
+    QLabel* statusLabel_ = nullptr;
     PerformerKeyGuard* keyGuard_ = nullptr;  // a child, filtering the application's keys
 
     QTreeWidget* partTree_ = nullptr;                                    // 1011
@@ -130,6 +155,11 @@ private:
     QAction* newSetting_ = nullptr;
     QAction* openSetting_ = nullptr;
     QAction* saveSetting_ = nullptr;
+    QAction* saveSettingAs_ = nullptr;
+    QAction* exit_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    QAction* showDestinations_ = nullptr;
     QAction* extensiveHelp_ = nullptr;
     QAction* about_ = nullptr;
 

@@ -75,8 +75,41 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
         }
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
-                                  "&Save Gantrix Setting", "-", "E&xit", "&Help", "&Extensive Help",
-                                  "&About"}));
+                                  "&Save Gantrix Setting", "Save &As...", "-", "E&xit", "&Edit",
+                                  "&Undo Link", "&Redo Link", "&Session", "&Destinations...",
+                                  "&Help", "&Extensive Help", "&About"}));
+}
+
+TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {
+    ScriptedInteraction modals;
+    MainWindow window(modals);
+    window.show();
+    QWidget* area = window.centralWidget();
+    const DialogUnits units(area->font());
+    EXPECT_EQ(area->size(), units.size(375, 233));  // the first size is the layout as placed
+    EXPECT_EQ(area->minimumSize(), units.size(375, 233));
+
+    const QRect tree = window.partTree().geometry();
+    const QRect list = window.controllerList().geometry();
+    const QRect status = window.statusLine().geometry();
+    const QRect button = window.sessionButton().geometry();
+    const QRect joystick = window.joystickPicture().geometry();
+    const QRect icon = window.modelIconControl(0).geometry();
+    window.resize(window.size() + QSize(200, 100));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(area->size(), units.size(375, 233) + QSize(200, 100));
+
+    EXPECT_EQ(window.partTree().geometry(), tree.adjusted(0, 0, 100, 100));
+    EXPECT_EQ(window.controllerList().geometry(), list.adjusted(100, 0, 200, 100));
+    EXPECT_EQ(window.statusLine().geometry(), status.adjusted(0, 100, 200, 100));
+    EXPECT_EQ(window.sessionButton().geometry(), button.translated(0, 100));
+    EXPECT_EQ(window.joystickPicture().geometry(), joystick.translated(200, 0));
+    EXPECT_EQ(window.modelIconControl(0).geometry(), icon);
+
+    window.resize(window.minimumSize());  // and back: everything where it was placed
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.partTree().geometry(), tree);
+    EXPECT_EQ(window.controllerList().geometry(), list);
 }
 
 TEST(MainWindow, StartPicturesComeFromTheProgramFolderAndSetTheBaseFolder) {

@@ -21,6 +21,9 @@ struct FileDialogRequest {
     QString defaultExtension;  // added when the name typed has none
 };
 
+// The answers to "the links have unsaved changes": save them first, go on without them, or stay.
+enum class UnsavedAnswer { save, discard, cancel };
+
 // Every modal interaction of the controller goes through this one interface: the boxes it shows,
 // the file dialogs and the dialogs of its own that it runs modally. The program uses the toolkit's
 // boxes; tests put a scripted stand-in in its place that answers and records what was shown.
@@ -40,6 +43,10 @@ public:
                                                 const FileDialogRequest& request) = 0;
     // Runs one of the controller's own dialogs modally and returns the code it ended with.
     virtual int runDialog(QDialog& dialog) = 0;
+    // A question with Save, Discard and Cancel buttons (Cancel when the box is closed).
+    virtual UnsavedAnswer askSaveChanges(QWidget* parent, const QString& text) = 0;
+    // A question with Yes and No buttons (No when the box is closed); true for Yes.
+    virtual bool askYesNo(QWidget* parent, const QString& text) = 0;
 };
 
 // The real boxes and dialogs of the window toolkit.
@@ -50,6 +57,8 @@ public:
     std::optional<QString> openFileName(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> saveFileName(QWidget* parent, const FileDialogRequest& request) override;
     int runDialog(QDialog& dialog) override;
+    UnsavedAnswer askSaveChanges(QWidget* parent, const QString& text) override;
+    bool askYesNo(QWidget* parent, const QString& text) override;
 };
 
 // The title of the controller's message boxes.

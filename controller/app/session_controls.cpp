@@ -42,7 +42,45 @@ void SessionControls::refillServers(const std::string& nickname, const std::stri
     serverBox.addItem(QString::fromLatin1(kThisComputerNickname));
     const int number = servers_.add(address, port, nickname);
     serverBox.addItem(QString::fromStdString(servers_.find(number)->nickname));
+    for (const ServerRecord& server : remembered_.added()) offer(server);
+    if (const std::optional<ServerRecord> last = remembered_.lastChosen())
+        offer(*last);
     serverBox.setCurrentIndex(-1);
+}
+
+void SessionControls::offer(const ServerRecord& server) {
+    for (int number = 1; number <= servers_.lastServer(); ++number) {
+        const ServerRecord* known = servers_.find(number);
+        if (known != nullptr && known->address == server.address && known->port == server.port)
+            return;
+    }
+    const int number = servers_.add(server.address, server.port, server.nickname);
+    serverBox.addItem(QString::fromStdString(servers_.find(number)->nickname));
+}
+
+std::string SessionControls::nameOf(const std::string& host, uint16_t port) const {
+    const auto same = [](std::string a, std::string b) {
+        for (std::string* text : {&a, &b}) {
+            for (char& c : *text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (*text == "localhost")
+                *text = "127.0.0.1";
+        }
+        return a == b;
+    };
+    for (int number = 1; number <= servers_.lastServer(); ++number) {
+        const ServerRecord* known = servers_.find(number);
+        if (known != nullptr && known->port == port && same(known->address, host))
+            return known->nickname;
+    }
+    return {};
+}
+
+bool SessionControls::removeDestination(const std::string& host, uint16_t port) {
+    const bool removed = session.removeServer(host, port);
+    if (removed)
+        emit destinationsChanged();
+    return removed;
 }
 
 void SessionControls::chooseServer(int row) {
@@ -55,6 +93,8 @@ void SessionControls::chooseServer(int row) {
         if (const ServerRecord* record = servers_.find(servers_.lastServer())) {
             const ServerRecord saved = *record;
             serverBox.addItem(QString::fromStdString(saved.nickname));
+            remembered_.add(saved);
+            remembered_.setLastChosen(saved);
             registerSink(saved.address, saved.port);
             registerSink(kDefaultServerHost, kDefaultServerPort);
             modals.informationBox(dialogParent, QString::fromStdString(saved.nickname) +
@@ -69,6 +109,7 @@ void SessionControls::chooseServer(int row) {
     }
     if (const ServerRecord* record = servers_.find(row)) {
         registerSink(record->address, record->port);
+        remembered_.setLastChosen(*record);
     } else {
         modals.informationBox(dialogParent, QStringLiteral("Somebody really set up us the bomb!"));
     }
@@ -115,7 +156,8 @@ std::vector<std::pair<std::string, uint16_t>> SessionControls::registeredSinks()
 }
 
 void SessionControls::registerSink(const std::string& host, uint16_t port) {
-    session.addServer(host, port);
+    if (session.addServer(host, port))
+        emit destinationsChanged();
 }
 
 }  // namespace gantrix

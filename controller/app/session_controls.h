@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "controller/app/remembered_servers.h"
 #include "controller/app/server_list.h"
 
 class QComboBox;
@@ -32,8 +33,9 @@ public:
                     Session& session, ModalInteraction& modals, QWidget* dialogParent);
     ~SessionControls() override;
 
-    // Fills the box anew for a scene: "Other...", "This Computer" and the scene's server, with no
-    // row selected. Servers chosen before stay destinations.
+    // Fills the box anew for a scene: "Other...", "This Computer", the scene's server, then the
+    // remembered servers (added with "Other..." in earlier runs, and the one chosen last) that
+    // are not there yet, with no row selected. Servers chosen before stay destinations.
     void refillServers(const std::string& nickname, const std::string& address, uint16_t port);
 
     // Ends a running session as the Stop button does; nothing when idle.
@@ -44,6 +46,17 @@ public:
     const ServerList& servers() const { return servers_; }
     // The destination servers chosen so far, as (host, port), in the order they were chosen.
     std::vector<std::pair<std::string, uint16_t>> registeredSinks() const;
+    // The name the box shows for a server ("This Computer", a scene's or the user's nickname);
+    // empty for one the box does not list.
+    std::string nameOf(const std::string& host, uint16_t port) const;
+    // Takes a destination out of the session (also while it runs): it gets no further packet.
+    bool removeDestination(const std::string& host, uint16_t port);
+
+    RememberedServers& remembered() { return remembered_; }
+
+signals:
+    // A destination was added or removed.
+    void destinationsChanged();
 
 public slots:
     // The box's selection changed to `row` (a choice of the user).
@@ -62,7 +75,11 @@ private:
     ModalInteraction& modals;
     QWidget* dialogParent;
 
+    // Adds a server to the box and the list unless one with its host and port is there.
+    void offer(const ServerRecord& server);
+
     ServerList servers_;
+    RememberedServers remembered_;
     bool serverChosen_ = false;  // a server was chosen at least once since start-up; never cleared
     bool sessionRunning_ = false;
 };

@@ -73,6 +73,7 @@ protected:
         emit box().activated(row);  // what the box reports when the user picks a row
     }
 
+    testing::PrivateConfig config;  // before the window: its controls read the folder
     ScriptedInteraction modals;
     MainWindow window{modals};
 };

@@ -9,6 +9,7 @@
 #include "controller/app/mapping_editor.h"
 #include "controller/app/modal_interaction.h"
 #include "controller/app/session_controls.h"
+#include "controller/app/setting_document.h"
 #include "controller/diag/log_folder.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/files/settings_info.h"
@@ -65,6 +66,8 @@ const PacketLogSink* SettingsCommands::packetLog() const {
 }
 
 void SettingsCommands::newSetting() {
+    if (!window.settingDocument().mayDropChanges(QStringLiteral("starting a new setting")))
+        return;
     const FileDialogRequest request{
         QStringLiteral("Open SSF File"),
         {{QStringLiteral("Stage Scene File files (*.ssf)"), QStringLiteral("*.ssf")},
@@ -91,12 +94,15 @@ void SettingsCommands::newSettingFromScene(const std::string& ssfPath) {
     prepareSetting();
     window.modelMappings().buildScene(ssfPath);
     window.sessionButton().setEnabled(true);
+    window.settingDocument().started(ssfPath);
     if (found == Template::absent)
         window.statusLine().setText(QStringLiteral(
             "No \"empty.gxs\" next to the scene: the setting starts from an empty one."));
 }
 
 void SettingsCommands::openSetting() {
+    if (!window.settingDocument().mayDropChanges(QStringLiteral("opening another setting")))
+        return;
     const std::optional<QString> chosen =
         window.modals().openFileName(&window, settingsRequest("Open GXS File"));
     if (!chosen)
@@ -108,7 +114,8 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
     prepareSetting();
 
     SettingsInfo settings(localPath(gxsPath));
-    if (!settings.Read())
+    const bool read = settings.Read();
+    if (!read)
         reportParseFailure(gxsPath);  // and go on with no scene and no links
 
     ModelMappings& mappings = window.modelMappings();
@@ -119,28 +126,47 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
     window.links().apply(LinkCommand::restore(stored));
 
     window.sessionButton().setEnabled(true);
+    // A file that could not be read is not the setting's file: Save must not write over it unasked.
+    if (read)
+        window.settingDocument().opened(gxsPath);
+    else
+        window.settingDocument().started({});
 }
 
-void SettingsCommands::saveSetting() {
+bool SettingsCommands::saveSetting() {
+    return saveSettingTo(window.settingDocument().path());
+}
+
+bool SettingsCommands::saveSettingAs() {
+    return saveSettingTo({});
+}
+
+bool SettingsCommands::saveSettingTo(const std::string& knownPath) {
     SettingsInfo settings(templatePath());
     if (loadTemplate(settings) == Template::unreadable) {
         reportParseFailure(settings.path());
-        return;
+        return false;
     }
     settings.SetSceneFile(window.modelMappings().sceneFileName());
     settings.AddLinks(window.mappingTable());
 
-    const std::optional<QString> chosen =
-        window.modals().saveFileName(&window, settingsRequest("Save GXS File"));
-    if (!chosen)
-        return;
+    std::string target = knownPath;
+    if (target.empty()) {
+        const std::optional<QString> chosen =
+            window.modals().saveFileName(&window, settingsRequest("Save GXS File"));
+        if (!chosen)
+            return false;
+        target = chosen->toStdString();
+    }
     // A setting that was not written must not look saved: the user would lose the links at exit.
-    const std::string target = chosen->toStdString();
     if (!settings.save(target)) {
         window.modals().informationBox(
             &window, QStringLiteral("The Gantrix setting could not be saved to\n%1")
                          .arg(QString::fromStdString(target)));
+        return false;
     }
+    window.settingDocument().saved(target);
+    return true;
 }
 
 }  // namespace gantrix

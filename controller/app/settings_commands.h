@@ -26,10 +26,13 @@ public:
     explicit SettingsCommands(MainWindow& window);
     ~SettingsCommands() override;
 
-    // The three File commands: each asks for its file first and does nothing when cancelled.
+    // The File commands. New and Open first ask to save links that would be lost (and do nothing
+    // when that is cancelled), then ask for their file. Save writes the setting's own file when it
+    // has one, else asks for one as Save As always does; both tell whether the setting was written.
     void newSetting();
     void openSetting();
-    void saveSetting();
+    bool saveSetting();
+    bool saveSettingAs();
 
     // New and Open once the file is known (the start-up options use them without a dialog).
     void newSettingFromScene(const std::string& ssfPath);
@@ -44,6 +47,8 @@ public:
 
 private:
     std::string templatePath() const;
+    // Saves to `path`, or to a file the user chooses when it is empty.
+    bool saveSettingTo(const std::string& path);
     // How the template beside the scene was found: read, absent (an empty "gxs" root took its
     // place) or present but unreadable.
     enum class Template { read, absent, unreadable };

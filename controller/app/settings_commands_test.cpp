@@ -355,7 +355,8 @@ TEST_F(SettingsCommandsTest, StoredLinksThatMatchNoRowOrNoLeafAreKeptAndSavedAga
     EXPECT_EQ(leafText("Turn"), "Turn");
     EXPECT_EQ(tableEntries(window),
               (std::vector<std::vector<int>>{{0x10014, 0, 0, 9}, {0x10500, 0, 0, 0}}));
-    saveSetting(show.file("again.gxs"));
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("again.gxs")));
+    window.saveSettingAsAction()->trigger();
     const std::string saved = readFile(show.file("again.gxs"));
     EXPECT_NE(saved.find("num=\"5\""), std::string::npos);
     EXPECT_EQ(saved.find("joint=\"1\""), std::string::npos);

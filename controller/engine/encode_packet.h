@@ -31,15 +31,16 @@ private:
 // none gives "{}") into `packet`; returns how many records it took. Records are never cut.
 size_t encodePacket(std::span<const CommandRecord> records, PacketText& packet);
 
-// Calls `emit(std::string_view)` once per packet of the batch: one packet for a batch that fits,
-// several split at record boundaries for one that does not, "{}" for an empty batch.
-template <typename Emit>
-void forEachPacket(const Batch& batch, Emit&& emit) {
+// Calls `onPacket(std::string_view)` once per packet of the batch: one packet for a batch that
+// fits, several split at record boundaries for one that does not, "{}" for an empty batch. (Not
+// named "emit": window code includes this, where the toolkit defines that word away.)
+template <typename OnPacket>
+void forEachPacket(const Batch& batch, OnPacket&& onPacket) {
     std::span<const CommandRecord> rest(batch);
     do {
         PacketText packet;
         rest = rest.subspan(encodePacket(rest, packet));
-        emit(packet.view());
+        onPacket(packet.view());
     } while (!rest.empty());
 }
 

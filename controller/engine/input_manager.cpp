@@ -256,8 +256,12 @@ void InputManager::pollingThread() {
                 }
             }
         }
-        if (!batch.empty())
+        if (!batch.empty()) {
             BatchCounter::printAndAdvance();
+            activity_.published(batch);
+        } else {
+            activity_.offer();
+        }
         clock.waitForNextCycle();
     } while (running);
 

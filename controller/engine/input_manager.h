@@ -9,6 +9,7 @@
 #include "controller/engine/event_watch.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
+#include "controller/engine/session_activity.h"
 #include "controller/input/input_device.h"
 
 namespace gantrix {
@@ -64,6 +65,9 @@ public:
     // polling thread never calls the former watch again.
     void setEventWatch(EventWatch* watch);
 
+    // The batches the sessions sent, as the polling thread publishes them for the window.
+    const SessionActivity& activity() const { return activity_; }
+
 private:
     struct DeviceSlot {
         InputDevice* device = nullptr;
@@ -105,6 +109,7 @@ private:
     // runs, so the thread's creation orders it before every read there.
     bool listenOnly_ = false;
     std::atomic<bool> running{false};  // written by the window thread, read by the polling thread
+    SessionActivity activity_;         // guards itself (see session_activity.h)
 };
 
 }  // namespace gantrix

@@ -34,6 +34,7 @@ Session::~Session() {
 void Session::prepareSetting() {
     manager_.stop();
     links_.apply(LinkCommand::clear());
+    history_.markSaved();  // nothing linked yet: nothing to lose
     controllers_.reset();
     parts_.clear();
     controllers_.build(kinds_);
@@ -91,6 +92,12 @@ bool Session::removeServer(const std::string& host, uint16_t port) {
 std::vector<std::pair<std::string, uint16_t>> Session::servers() const {
     std::vector<std::pair<std::string, uint16_t>> result;
     for (const Server& server : servers_) result.emplace_back(server.host, server.port);
+    return result;
+}
+
+std::vector<Session::Destination> Session::destinations() const {
+    std::vector<Destination> result;
+    for (const Server& server : servers_) result.push_back({server.kind, server.host, server.port});
     return result;
 }
 

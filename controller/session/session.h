@@ -12,6 +12,7 @@
 #include "controller/input/controller_kind.h"
 #include "controller/mapping/part_table.h"
 #include "controller/session/controller_list.h"
+#include "controller/session/link_history.h"
 #include "controller/session/links.h"
 
 namespace gantrix {
@@ -34,8 +35,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Gets ready for a show setting (New, Open, a headless start): ends a running session, forgets
-    // every link and part, rebuilds the controller rows from the kinds and replaces the devices
-    // behind them, and opens a fresh packet log for the next sessions.
+    // every link and part (and their history), rebuilds the controller rows from the kinds and
+    // replaces the devices behind them, and opens a fresh packet log for the next sessions.
     void prepareSetting();
 
     // Adds a destination server unless one with the same host and port is there already: two would
@@ -47,10 +48,22 @@ public:
     bool removeServer(const std::string& host, uint16_t port);
     // The destination servers, as given, in the order they were added.
     std::vector<std::pair<std::string, uint16_t>> servers() const;
+    // The same with the kind of each destination ("udp", ...).
+    struct Destination {
+        std::string kind;
+        std::string host;
+        uint16_t port = 0;
+    };
+    std::vector<Destination> destinations() const;
     // The packet log of the current setting; null before the first prepareSetting().
     const PacketLogSink* packetLog() const { return packetLog_.get(); }
 
-    void start() { manager_.start(); }
+    void start() {
+        batchesAtStart_ = manager_.activity().batchesSent();
+        manager_.start();
+    }
+    // The batches sent by the current (or last) session.
+    uint64_t batchesSent() const { return manager_.activity().batchesSent() - batchesAtStart_; }
     void stop() { manager_.stop(); }
     bool isRunning() const { return manager_.isRunning(); }
 
@@ -59,6 +72,8 @@ public:
     std::vector<std::string> linkReport() const;
 
     Links& links() { return links_; }
+    // Undo and redo of link changes, and whether the links differ from the saved setting.
+    LinkHistory& linkHistory() { return history_; }
     const Links& links() const { return links_; }
     const MappingTable& mappingTable() const { return table_; }
     MappingTable& mappingTable() { return table_; }
@@ -86,11 +101,13 @@ private:
     ControllerList controllers_;
     PartTable parts_;
     Links links_{table_, controllers_, parts_};
+    LinkHistory history_{links_};
     // Declared after everything it reads, so it is destroyed (and its thread stopped) first.
     InputManager manager_{table_};
     std::vector<std::unique_ptr<InputDevice>> devices_;
     std::unique_ptr<PacketLogSink> packetLog_;
     std::vector<Server> servers_;
+    uint64_t batchesAtStart_ = 0;
 };
 
 }  // namespace gantrix

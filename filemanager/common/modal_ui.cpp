@@ -8,6 +8,22 @@
 
 namespace toblins {
 
+eUnsavedAnswer clsQtModalUi::AskSaveChanges(QWidget* parent, const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kFileManagerTitle),
+                    QString::fromStdString(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return eUnsavedAnswer::Save;
+        case QMessageBox::Discard:
+            return eUnsavedAnswer::Discard;
+        default:
+            return eUnsavedAnswer::Cancel;
+    }
+}
+
 void clsQtModalUi::ShowMessage(QWidget* parent, const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kFileManagerTitle),
                     QString::fromStdString(text), QMessageBox::Ok, parent);

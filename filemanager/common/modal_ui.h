@@ -7,6 +7,9 @@ class QWidget;
 
 namespace toblins {
 
+// The answers to "the document has unsaved changes".
+enum class eUnsavedAnswer { Save, Discard, Cancel };
+
 // Every modal interaction of the file manager's windows goes through this one interface: message
 // boxes, open and save file dialogs, name prompts and the window's own modal dialogs (the New
 // dialog of the RGM editor). The program uses clsQtModalUi; tests hand the windows a scripted
@@ -35,6 +38,9 @@ public:
 
     // Runs one of the windows' own dialogs modally until it is hidden or closed.
     virtual void RunDialog(QDialog& dialog) = 0;
+
+    // A question with Save, Discard and Cancel (Cancel when the box is closed).
+    virtual eUnsavedAnswer AskSaveChanges(QWidget* parent, const std::string& text) = 0;
 };
 
 // The title of every message box and prompt of the file manager.
@@ -52,6 +58,7 @@ public:
     std::string AskText(QWidget* parent, const std::string& prompt,
                         const std::string& preset) override;
     void RunDialog(QDialog& dialog) override;
+    eUnsavedAnswer AskSaveChanges(QWidget* parent, const std::string& text) override;
 };
 
 // The filter of a toolkit file dialog made from the "description|pattern[|description|pattern]"

@@ -21,6 +21,7 @@ endfunction()
 
 gantrix_library(filemanager_common_ui
   SOURCES modal_ui.cpp pixel_layout.cpp window_helpers.cpp document_commands.cpp number_box.cpp
+    unsaved_work.cpp
   LIBS filemanager_common Qt6::Widgets)
 
 gantrix_library(filemanager_ui_testing

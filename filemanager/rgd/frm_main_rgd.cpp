@@ -1,5 +1,9 @@
 #include "filemanager/rgd/frm_main_rgd.h"
 
+#include "filemanager/common/unsaved_work.h"
+
+#include <QCloseEvent>
+
 #include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
@@ -37,6 +41,13 @@ frmMainRGD::frmMainRGD(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
     BuildControls();
     BuildMenus();
     ConnectEdits();
+    unsaved_ = new clsUnsavedWork(
+        *this, ui_,
+        [this] {
+            return doc_ ? SavedTextOf([this](const std::string& path) { return doc_->Save(path); })
+                        : std::string();
+        },
+        [this] { SaveCommand(); }, [this] { UpdateCaption(); });
     SetDocumentControlsEnabled(false);
     sceneGroup_->setEnabled(false);
 }
@@ -165,18 +176,26 @@ void frmMainRGD::SetDocumentControlsEnabled(bool enabled) {
 }
 
 void frmMainRGD::UpdateCaption() {
-    setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
+    QString caption = CaptionWithFileName(baseCaption_, fileName_);
+    if (unsaved_ != nullptr && unsaved_->IsModified())
+        caption += QString::fromLatin1(kUnsavedMark);
+    setWindowTitle(caption);
 }
 
 void frmMainRGD::NewRGD() {
+    if (!unsaved_->MayDropChanges("starting a new document"))
+        return;
     doc_ = std::make_unique<clsRGD>();
     ShowDocument();
     fileName_.clear();
+    unsaved_->MarkSaved();
     UpdateCaption();
     SetDocumentControlsEnabled(true);
 }
 
 bool frmMainRGD::OpenRGD(const std::string& strFileName) {
+    if (!unsaved_->MayDropChanges("opening another document"))
+        return false;
     auto doc = LoadDocumentOrTell<clsRGD>(ui_, this, kRgdFile, BaseFolder() + strFileName);
     if (!doc) {
         return false;
@@ -185,6 +204,7 @@ bool frmMainRGD::OpenRGD(const std::string& strFileName) {
     fileName_ = strFileName;
     ShowDocument();
     SetDocumentControlsEnabled(true);
+    unsaved_->MarkSaved();
     UpdateCaption();
     return true;
 }
@@ -196,6 +216,7 @@ void frmMainRGD::OpenCommand() {
 void frmMainRGD::SaveCommand() {
     if (doc_ && SaveUnderChosenName(ui_, this, kRgdFile, fileName_,
                                     [this](const std::string& path) { return doc_->Save(path); })) {
+        unsaved_->MarkSaved();
         UpdateCaption();
     }
 }
@@ -261,6 +282,18 @@ bool frmMainRGD::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMainRGD::IsModified() const {
+    return unsaved_->IsModified();
+}
+
+void frmMainRGD::closeEvent(QCloseEvent* event) {
+    if (!unsaved_->MayDropChanges("closing")) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace toblins

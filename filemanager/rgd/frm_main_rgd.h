@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+class QCloseEvent;
+
 #include <memory>
 #include <string>
 
@@ -13,6 +15,8 @@ class QLineEdit;
 class QListWidget;
 
 namespace toblins {
+
+class clsUnsavedWork;
 
 class clsEditorSwitch;
 class clsModalUi;
@@ -39,8 +43,13 @@ public:
     // The list line of the scene at an index.
     QString SceneLine(int index) const;
 
+    // Whether the document differs from its file (the caption then ends with "*").
+    bool IsModified() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks before a document with unsaved changes goes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
@@ -63,6 +72,7 @@ private:
     clsEditorSwitch& editors_;
     QString baseCaption_;
     std::unique_ptr<clsRGD> doc_;
+    clsUnsavedWork* unsaved_ = nullptr;  // a child: the document against its file
     std::string fileName_;
 
     QGroupBox* generalGroup_ = nullptr;

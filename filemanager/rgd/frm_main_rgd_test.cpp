@@ -6,11 +6,13 @@
 #include "filemanager/common/testing/editor_window_test.h"
 #include "filemanager/common/testing/scripted_modal_ui.h"
 #include "filemanager/common/testing/window_test_support.h"
+#include "filemanager/common/unsaved_work.h"
 #include "filemanager/common/window_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace toblins {
@@ -149,6 +152,72 @@ TEST_F(RgdEditorTest, EditSsfOpensTheSelectedScenesFileByNameAndToolsSwitch) {
               std::vector<std::string>({"ShowSSFEditor", "OpenSSF act2.ssf", "ShowSSFEditor",
                                         "ShowSSFEditor", "ShowRGMEditor", "ExitAll"}));
     EXPECT_EQ(Find<QAction>("menSFFEditor")->text(), "SSF Manager");
+}
+
+// The caption's unsaved mark follows the document against its file, and New, Open and closing
+// ask before unsaved changes go, with each answer.
+TEST_F(RgdEditorTest, UnsavedChangesAreMarkedAndAskedAboutBeforeNewOpenOrClosing) {
+    const QString caption = "Toblin Performance Descriptor Manager - ";
+    Trigger("menNewRGD");
+    EXPECT_EQ(window->windowTitle(), caption + "<no name>");
+    Type("txtTitle", "Gala");
+    QCoreApplication::processEvents();  // the caption is shown again after the key
+    EXPECT_EQ(window->windowTitle(), caption + "<no name>*");
+    SaveAs(folder.file("show/gala.rgd"));
+    EXPECT_EQ(window->windowTitle(), caption + "gala.rgd");
+    Type("txtTitle", "Gal");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->IsModified());
+    Type("txtTitle", "Gala");  // typed back as saved: no change
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->windowTitle(), caption + "gala.rgd");
+    EXPECT_FALSE(window->IsModified());
+
+    struct Case {
+        const char* what;
+        testing::ModalRequest::Kind kind = testing::ModalRequest::Kind::Question;
+        eUnsavedAnswer answer;
+        std::string saveTo;  // the save dialog's answer, for Save
+        bool goesOn;
+    };
+    const std::vector<Case> cases = {
+        {"cancel", {}, eUnsavedAnswer::Cancel, "", false},
+        {"discard", {}, eUnsavedAnswer::Discard, "", true},
+        {"save", {}, eUnsavedAnswer::Save, folder.file("show/kept.rgd"), true},
+        {"save, dialog cancelled", {}, eUnsavedAnswer::Save, "", false},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"New", [&] { Trigger("menNewRGD"); }},
+        {"Open", [&] { Trigger("menOpenRGD"); }},
+        {"Close", [&] { window->close(); }},
+    };
+    for (const auto& [command, run] : commands) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(command) + ", " + c.what);
+            window->show();
+            Trigger("menNewRGD");
+            Type("txtTitle", "Changed");
+            std::filesystem::remove(folder.file("show/kept.rgd"));
+            ui.ClearRequests();
+            if (std::string(command) == "Open")
+                ui.AnswerFile(folder.file("show/gala.rgd"));  // the Open dialog comes first
+            ui.AnswerQuestion(c.answer);
+            if (c.answer == eUnsavedAnswer::Save)
+                ui.AnswerFile(c.saveTo);
+            run();
+            ASSERT_FALSE(ui.Requests().empty());
+            int questions = 0;
+            for (const auto& request : ui.Requests())
+                questions += request.kind == testing::ModalRequest::Kind::Question;
+            EXPECT_EQ(questions, 1);
+            const bool changedDocumentStays = window->Document()->Title() == "Changed";
+            if (std::string(command) == "Close")
+                EXPECT_EQ(window->isVisible(), !c.goesOn);
+            else
+                EXPECT_EQ(changedDocumentStays, !c.goesOn);
+            EXPECT_EQ(std::filesystem::exists(folder.file("show/kept.rgd")), !c.saveTo.empty());
+        }
+    }
 }
 
 }  // namespace

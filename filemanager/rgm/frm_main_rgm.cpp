@@ -1,5 +1,9 @@
 #include "filemanager/rgm/frm_main_rgm.h"
 
+#include "filemanager/common/unsaved_work.h"
+
+#include <QCloseEvent>
+
 #include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
@@ -102,6 +106,13 @@ frmMainRGM::frmMainRGM(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
     BuildControls();
     BuildMenus();
     ConnectEdits();
+    unsaved_ = new clsUnsavedWork(
+        *this, ui_,
+        [this] {
+            return doc_ ? SavedTextOf([this](const std::string& path) { return doc_->Save(path); })
+                        : std::string();
+        },
+        [this] { SaveCommand(); }, [this] { UpdateCaption(); });
     SetDocumentControlsEnabled(false);
 }
 
@@ -341,10 +352,15 @@ void frmMainRGM::UpdateCaption() {
         setWindowTitle(baseCaption_);
         return;
     }
-    setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
+    QString caption = CaptionWithFileName(baseCaption_, fileName_);
+    if (unsaved_ != nullptr && unsaved_->IsModified())
+        caption += QString::fromLatin1(kUnsavedMark);
+    setWindowTitle(caption);
 }
 
 void frmMainRGM::NewRGM() {
+    if (!unsaved_->MayDropChanges("starting a new document"))
+        return;
     if (!newDialog_) {
         newDialog_ = std::make_unique<frmNewRGM>(ui_, this);
     }
@@ -370,10 +386,13 @@ void frmMainRGM::NewRGM() {
     fileName_.clear();
     FillModelLists();
     ShowDocument();
+    unsaved_->MarkSaved();
     UpdateCaption();
 }
 
 bool frmMainRGM::OpenRGM(const std::string& name) {
+    if (!unsaved_->MayDropChanges("opening another document"))
+        return false;
     const std::string path = BaseFolder() + name;
     auto doc = LoadDocumentOrTell<clsRGM>(ui_, this, kRgmFile, path);
     if (!doc) {
@@ -412,6 +431,7 @@ bool frmMainRGM::OpenRGM(const std::string& name) {
         ShowDocument();
         ui_.ShowMessage(this, "Cannot open the model " + ShownPath(lta));
     }
+    unsaved_->MarkSaved();
     UpdateCaption();
     return true;
 }
@@ -428,6 +448,7 @@ void frmMainRGM::SaveCommand() {
             SetBaseFolderFrom(path);
             return doc_->Save(path);
         })) {
+        unsaved_->MarkSaved();
         UpdateCaption();
     }
 }
@@ -587,6 +608,18 @@ bool frmMainRGM::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMainRGM::IsModified() const {
+    return unsaved_->IsModified();
+}
+
+void frmMainRGM::closeEvent(QCloseEvent* event) {
+    if (!unsaved_->MayDropChanges("closing")) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace toblins

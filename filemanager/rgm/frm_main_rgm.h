@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+class QCloseEvent;
+
 #include <memory>
 #include <string>
 
@@ -18,6 +20,8 @@ class QRadioButton;
 class QWidget;
 
 namespace toblins {
+
+class clsUnsavedWork;
 
 class clsEditorSwitch;
 class clsModalUi;
@@ -48,8 +52,13 @@ public:
     // The model text file scanned last.
     const std::string& LtaFile() const { return ltaFile_; }
 
+    // Whether the document differs from its file (the caption then ends with "*").
+    bool IsModified() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks before a document with unsaved changes goes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
@@ -79,6 +88,7 @@ private:
     clsEditorSwitch& editors_;
     QString baseCaption_;
     std::unique_ptr<clsRGM> doc_;
+    clsUnsavedWork* unsaved_ = nullptr;  // a child: the document against its file
     std::string fileName_;
     std::string ltaFile_;
     clsModelScan scan_;

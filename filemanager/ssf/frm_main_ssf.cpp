@@ -1,5 +1,9 @@
 #include "filemanager/ssf/frm_main_ssf.h"
 
+#include "filemanager/common/unsaved_work.h"
+
+#include <QCloseEvent>
+
 #include "filemanager/common/document_commands.h"
 #include "filemanager/common/editor_switch.h"
 #include "filemanager/common/modal_ui.h"
@@ -84,6 +88,13 @@ frmMainSSF::frmMainSSF(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
     BuildControls();
     BuildMenus();
     ConnectEdits();
+    unsaved_ = new clsUnsavedWork(
+        *this, ui_,
+        [this] {
+            return doc_ ? SavedTextOf([this](const std::string& path) { return doc_->Save(path); })
+                        : std::string();
+        },
+        [this] { SaveCommand(); }, [this] { UpdateCaption(); });
     SetDocumentControlsEnabled(false);
     puppetGroup_->setEnabled(false);
     soundGroup_->setEnabled(false);
@@ -389,19 +400,27 @@ void frmMainSSF::SetDocumentControlsEnabled(bool enabled) {
 }
 
 void frmMainSSF::UpdateCaption() {
-    setWindowTitle(CaptionWithFileName(baseCaption_, fileName_));
+    QString caption = CaptionWithFileName(baseCaption_, fileName_);
+    if (unsaved_ != nullptr && unsaved_->IsModified())
+        caption += QString::fromLatin1(kUnsavedMark);
+    setWindowTitle(caption);
 }
 
 void frmMainSSF::NewSSF() {
+    if (!unsaved_->MayDropChanges("starting a new document"))
+        return;
     doc_ = std::make_unique<clsSSF>();
     ShowDocument();
     fileName_.clear();
+    unsaved_->MarkSaved();
     UpdateCaption();
     SetDocumentControlsEnabled(true);
     txtWorld_->setFocus();
 }
 
 bool frmMainSSF::OpenSSF(const std::string& strFileName) {
+    if (!unsaved_->MayDropChanges("opening another document"))
+        return false;
     auto doc = LoadDocumentOrTell<clsSSF>(ui_, this, kSsfFile, BaseFolder() + strFileName);
     if (!doc) {
         return false;
@@ -410,6 +429,7 @@ bool frmMainSSF::OpenSSF(const std::string& strFileName) {
     fileName_ = strFileName;
     ShowDocument();
     SetDocumentControlsEnabled(true);
+    unsaved_->MarkSaved();
     UpdateCaption();
     return true;
 }
@@ -421,6 +441,7 @@ void frmMainSSF::OpenCommand() {
 void frmMainSSF::SaveCommand() {
     if (doc_ && SaveUnderChosenName(ui_, this, kSsfFile, fileName_,
                                     [this](const std::string& path) { return doc_->Save(path); })) {
+        unsaved_->MarkSaved();
         UpdateCaption();
     }
 }
@@ -630,6 +651,18 @@ bool frmMainSSF::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMainSSF::IsModified() const {
+    return unsaved_->IsModified();
+}
+
+void frmMainSSF::closeEvent(QCloseEvent* event) {
+    if (!unsaved_->MayDropChanges("closing")) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace toblins

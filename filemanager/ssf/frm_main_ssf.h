@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QMainWindow>
 
+class QCloseEvent;
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@ class QRadioButton;
 class QTabWidget;
 
 namespace toblins {
+
+class clsUnsavedWork;
 
 class clsEditorSwitch;
 class clsModalUi;
@@ -57,8 +61,13 @@ public:
     QString SoundLine(int index) const;
     QString CameraLine(int index) const;
 
+    // Whether the document differs from its file (the caption then ends with "*").
+    bool IsModified() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks before a document with unsaved changes goes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
@@ -99,6 +108,7 @@ private:
     clsEditorSwitch& editors_;
     QString baseCaption_;
     std::unique_ptr<clsSSF> doc_;
+    clsUnsavedWork* unsaved_ = nullptr;  // a child: the document against its file
     std::string fileName_;
 
     QGroupBox* generalGroup_ = nullptr;

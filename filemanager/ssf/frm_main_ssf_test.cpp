@@ -434,5 +434,19 @@ TEST(SsfListLines, AFieldThatExactlyFillsItsColumnIsFollowedDirectlyByTheNext) {
     }
 }
 
+TEST_F(SsfEditorTest, AChangedSceneIsMarkedAndClosingAsksFirst) {
+    New();
+    EXPECT_FALSE(window->windowTitle().endsWith("*"));
+    Type("txtNickname", "Stage left");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->windowTitle().endsWith("*"));
+    ui.AnswerQuestion(eUnsavedAnswer::Cancel);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    ui.AnswerQuestion(eUnsavedAnswer::Discard);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+}
+
 }  // namespace
 }  // namespace toblins

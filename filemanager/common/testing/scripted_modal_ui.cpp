@@ -8,6 +8,18 @@ namespace toblins::testing {
 
 clsScriptedModalUi::~clsScriptedModalUi() = default;
 
+eUnsavedAnswer clsScriptedModalUi::AskSaveChanges(QWidget*, const std::string& text) {
+    ModalRequest request;
+    request.kind = ModalRequest::Kind::Question;
+    request.text = text;
+    requests_.push_back(request);
+    if (answers_.empty())
+        return eUnsavedAnswer::Discard;
+    const eUnsavedAnswer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
 void clsScriptedModalUi::ShowMessage(QWidget*, const std::string& text) {
     ModalRequest request;
     request.kind = ModalRequest::Kind::Message;

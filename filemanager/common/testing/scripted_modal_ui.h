@@ -13,7 +13,7 @@ namespace toblins::testing {
 
 // One modal interaction a window asked for, with the texts it showed.
 struct ModalRequest {
-    enum class Kind { Message, OpenFile, SaveFile, AskText, Dialog };
+    enum class Kind { Message, OpenFile, SaveFile, AskText, Dialog, Question };
     Kind kind = Kind::Message;
     std::string text;              // message text, or prompt text
     std::string filter;            // file dialogs
@@ -39,7 +39,12 @@ public:
         dialogs_.push_back(std::move(script));
     }
 
+    // The next save-changes question gets this answer; unscripted questions are answered Discard
+    // (and recorded, so a test can see that one was asked).
+    void AnswerQuestion(eUnsavedAnswer answer) { answers_.push_back(answer); }
+
     void ShowMessage(QWidget* parent, const std::string& text) override;
+    eUnsavedAnswer AskSaveChanges(QWidget* parent, const std::string& text) override;
     std::string OpenFileName(QWidget* parent, const std::string& filter,
                              const std::string& initialName) override;
     std::string SaveFileName(QWidget* parent, const std::string& filter,
@@ -56,13 +61,16 @@ public:
     // Forgets the recorded requests (queued answers stay).
     void ClearRequests() { requests_.clear(); }
     // True when every queued answer has been used.
-    bool AllAnswersUsed() const { return files_.empty() && texts_.empty() && dialogs_.empty(); }
+    bool AllAnswersUsed() const {
+        return files_.empty() && texts_.empty() && dialogs_.empty() && answers_.empty();
+    }
 
 private:
     std::vector<ModalRequest> requests_;
     std::deque<std::string> files_;
     std::deque<std::string> texts_;
     std::deque<std::function<void(QDialog&)>> dialogs_;
+    std::deque<eUnsavedAnswer> answers_;
 };
 
 }  // namespace toblins::testing

@@ -1,0 +1,163 @@
+// Destinations in the real window, offscreen: the list of servers with their names, a server
+// chosen twice listed once, removal (the server gets no further packet), the servers remembered
+// across two window lifetimes in a private configuration folder, and the session status line.
+#include "controller/app/destinations_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "controller/app/new_server_dialog.h"
+#include "controller/app/session_controls.h"
+#include "controller/app/session_status.h"
+#include "controller/app/show_test_support.h"
+#include "controller/engine/testing/udp_receiver.h"
+
+namespace gantrix {
+namespace {
+
+using namespace testing;
+
+constexpr int kSpace = 59;
+
+// The destination list as "name host port kind" lines.
+std::vector<std::string> listed(MainWindow& window) {
+    std::vector<std::string> lines;
+    QTreeWidget& list = window.destinationsWindow().list();
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = list.topLevelItem(row);
+        lines.push_back(QStringList{item->text(0), item->text(1), item->text(2), item->text(3)}
+                            .join(' ')
+                            .toStdString());
+    }
+    return lines;
+}
+
+void choose(MainWindow& window, int row) {
+    window.serverBox().setCurrentIndex(row);
+    emit window.serverBox().activated(row);
+}
+
+// Enters a server in the "Other..." dialog.
+ScriptedInteraction::DialogScript enterServer(QString nickname, QString address, QString port) {
+    return [=](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("nicknameEdit")->setText(nickname);
+        dialog.findChild<QLineEdit*>("addressEdit")->setText(address);
+        dialog.findChild<QLineEdit*>("portEdit")->setText(port);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("saveServerButton"), Qt::LeftButton);
+        return dialog.result();
+    };
+}
+
+class DestinationsTest : public ::testing::Test {
+protected:
+    void SetUp() override { writeShow(show); }
+    void newSetting(MainWindow& window) {
+        modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
+        window.newSettingAction()->trigger();
+    }
+
+    PrivateConfig config;
+    TempFolder show;
+    ScriptedInteraction modals;
+};
+
+TEST_F(DestinationsTest, ListedOnceWithTheirNamesAndRemovedOnesGetNoFurtherPacket) {
+    UdpReceiver kept, removed;
+    std::vector<ScriptedDevice*> devices;
+    MainWindow window(modals, idleDevices(&devices));
+    window.show();
+    newSetting(window);
+    window.destinationsAction()->trigger();
+    EXPECT_TRUE(window.destinationsWindow().isVisible());
+    EXPECT_TRUE(listed(window).empty());
+
+    modals.dialogScripts.push_back(enterServer("Kept", "127.0.0.1", QString::number(kept.port())));
+    choose(window, 0);
+    modals.dialogScripts.push_back(
+        enterServer("Gone", "localhost", QString::number(removed.port())));
+    choose(window, 0);
+    choose(window, 3);  // "Kept" again: still one destination
+    const std::string keptPort = std::to_string(kept.port());
+    const std::string removedPort = std::to_string(removed.port());
+    EXPECT_EQ(listed(window), (std::vector<std::string>{"Kept 127.0.0.1 " + keptPort + " udp",
+                                                        "This Computer localhost 6000 udp",
+                                                        "Gone localhost " + removedPort + " udp"}));
+
+    window.partTree().setCurrentItem(leafOf(window, "Nod"));
+    clickRow(window, kSpace);
+    window.sessionButton().click();
+    ASSERT_TRUE(window.session().isRunning());
+    devices.at(4)->push({kKeyboardDevice, 0, 57, 1.0f});
+    ASSERT_TRUE(kept.receive());
+    ASSERT_TRUE(removed.receive());
+
+    QTreeWidget& list = window.destinationsWindow().list();
+    list.setCurrentItem(list.topLevelItem(2));
+    QTest::mouseClick(&window.destinationsWindow().removeButton(), Qt::LeftButton);
+    EXPECT_EQ(listed(window).size(), 2u);
+    EXPECT_EQ(window.session().servers().size(), 2u);
+
+    devices.at(4)->push({kKeyboardDevice, 0, 57, 0.0f});
+    EXPECT_TRUE(kept.receive());
+    EXPECT_FALSE(removed.receive(std::chrono::milliseconds(300)));
+    window.sessionButton().click();
+}
+
+TEST_F(DestinationsTest, AddedServersAndTheLastChosenAreOfferedInTheNextRun) {
+    {
+        MainWindow first(modals, idleDevices());
+        first.show();
+        newSetting(first);
+        modals.dialogScripts.push_back(enterServer("Rig", "10.0.0.9", "7001"));
+        choose(first, 0);
+        modals.dialogScripts.push_back(enterServer("Backup", "10.0.0.10", "7002"));
+        choose(first, 0);
+        choose(first, 3);  // "Rig", chosen last
+    }
+    EXPECT_TRUE(std::filesystem::exists(config.path() + "/gantrix/servers.conf"));
+    MainWindow second(modals, idleDevices());
+    second.show();
+    newSetting(second);
+    QStringList rows;
+    for (int row = 0; row < second.serverBox().count(); ++row)
+        rows << second.serverBox().itemText(row);
+    EXPECT_EQ(rows, (QStringList{"Other...", "This Computer", "Stage", "Rig", "Backup"}));
+    EXPECT_EQ(second.serverBox().currentIndex(), -1);
+    EXPECT_TRUE(second.session().servers().empty());  // offered, not yet chosen
+    choose(second, 4);
+    EXPECT_EQ(second.session().servers(),
+              (std::vector<std::pair<std::string, uint16_t>>{{"10.0.0.10", 7002}}));
+}
+
+TEST_F(DestinationsTest, StatusShowsStoppedOrRunningWithPacketsAndTheLastOne) {
+    std::vector<ScriptedDevice*> devices;
+    MainWindow window(modals, idleDevices(&devices));
+    window.show();
+    newSetting(window);
+    EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Stopped | 0 packets sent"));
+    window.partTree().setCurrentItem(leafOf(window, "Nod"));
+    clickRow(window, kSpace);
+    choose(window, 1);
+    window.sessionButton().click();
+    window.sessionStatus().refresh();
+    EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Running | 0 packets sent"));
+    devices.at(4)->push({kKeyboardDevice, 0, 57, 1.0f});
+    for (int wait = 0; wait < 200 && window.session().batchesSent() < 1; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    window.sessionStatus().refresh();
+    EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Running | 1 packets sent"))
+        << window.sessionStatusLabel().text().toStdString();
+    EXPECT_TRUE(window.sessionStatusLabel().text().endsWith("last: {00:00:00:1.0;}"))
+        << window.sessionStatusLabel().text().toStdString();
+    window.sessionButton().click();
+    window.sessionStatus().refresh();
+    EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Stopped | 1 packets sent"));
+}
+
+}  // namespace
+}  // namespace gantrix

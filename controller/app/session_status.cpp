@@ -1,0 +1,47 @@
+#include "controller/app/session_status.h"
+
+#include <QLabel>
+#include <string>
+
+#include "controller/engine/encode_packet.h"
+#include "controller/session/session.h"
+
+namespace gantrix {
+
+SessionStatus::SessionStatus(QLabel& statusLabel, Session& sessionState)
+    : label(statusLabel), session(sessionState) {
+    label.setObjectName(QStringLiteral("sessionStatus"));
+    connect(&timer, &QTimer::timeout, this, &SessionStatus::refresh);
+    timer.start(kRefreshMs);
+    rateClock.start();
+    refresh();
+}
+
+void SessionStatus::refresh() {
+    const bool running = session.isRunning();
+    const uint64_t sent = session.batchesSent();
+    if (sent < countAtRateStart || !running) {
+        countAtRateStart = sent;
+        rate = 0;
+        rateClock.restart();
+    } else if (rateClock.elapsed() >= 1000) {
+        rate = double(sent - countAtRateStart) * 1000.0 / double(rateClock.restart());
+        countAtRateStart = sent;
+    }
+    QString text = running ? QStringLiteral("Running") : QStringLiteral("Stopped");
+    text += QStringLiteral(" | %1 packets sent").arg(sent);
+    if (running)
+        text += QStringLiteral(", %1/s").arg(rate, 0, 'f', 0);
+    const Batch last = session.inputManager().activity().lastBatch();
+    if (!last.empty() && sent > 0) {
+        std::string packet;
+        forEachPacket(last, [&packet](std::string_view part) {
+            if (packet.empty())
+                packet = part;
+        });
+        text += QStringLiteral(" | last: ") + QString::fromStdString(packet);
+    }
+    label.setText(text);
+}
+
+}  // namespace gantrix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+class QLabel;
+
+namespace gantrix {
+
+class Session;
+
+// The session's state in the window's status bar, always visible: running or stopped, the
+// packets (batches) the session sent and their rate over the last second, and the last packet's
+// text. Refreshed at the display's pace from what the polling thread publishes, which it never
+// waits for. Window thread only.
+class SessionStatus : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 200;
+
+    SessionStatus(QLabel& label, Session& session);
+
+    // Reads the published activity and shows it.
+    void refresh();
+
+private:
+    QLabel& label;
+    Session& session;
+    QTimer timer;
+    QElapsedTimer rateClock;
+    uint64_t countAtRateStart = 0;
+    double rate = 0;
+};
+
+}  // namespace gantrix
