@@ -9,6 +9,7 @@
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
+#include "controller/engine/target_names.h"
 #include "controller/input/controller_kind.h"
 #include "controller/mapping/part_table.h"
 #include "controller/session/controller_list.h"
@@ -38,11 +39,15 @@ public:
     // behind them, and opens a fresh packet log for the next sessions.
     void prepareSetting();
 
-    // Adds a destination server unless one with the same host and port is there already: two would
-    // make the renderer carry out every command twice. Host names compare without case, and
-    // "localhost" counts as 127.0.0.1. Returns whether a destination was added.
+    // Adds a destination server unless one with the same host and port is there already, of any
+    // kind: two would make the renderer carry out every command twice, and a second protocol on
+    // one port would send its receiver datagrams it cannot read. Host names compare without case,
+    // and "localhost" counts as 127.0.0.1. Returns whether a destination was added.
     // `kind` names the destination kind (destination_kinds.h); "udp" is the renderer's own.
     bool addServer(const std::string& host, uint16_t port, const std::string& kind = "udp");
+    // The named addresses of the current scene's targets, for the destinations that send by name
+    // (given to those there and to those added later; each takes them at its next session start).
+    void setTargetNames(std::shared_ptr<const TargetNames> names);
     // Takes a destination server out (also during a session). Returns whether there was one.
     bool removeServer(const std::string& host, uint16_t port);
     // The destination servers, as given, in the order they were added.
@@ -91,6 +96,7 @@ private:
     std::vector<std::unique_ptr<InputDevice>> devices_;
     std::unique_ptr<PacketLogSink> packetLog_;
     std::vector<Server> servers_;
+    std::shared_ptr<const TargetNames> targetNames_;
 };
 
 }  // namespace gantrix
