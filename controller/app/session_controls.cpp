@@ -54,9 +54,9 @@ void SessionControls::chooseServer(int row) {
             return;
         if (const ServerRecord* record = servers_.find(servers_.lastServer())) {
             const ServerRecord saved = *record;
-            serverBox.addItem(QString::fromStdString(saved.nickname));
-            registerSink(saved.address, saved.port);
-            registerSink(kDefaultServerHost, kDefaultServerPort);
+            serverBox.addItem(serverRowText(saved));
+            registerSink(saved.address, saved.port, saved.kind);
+            registerSink(kDefaultServerHost, kDefaultServerPort, "udp");
             modals.informationBox(dialogParent, QString::fromStdString(saved.nickname) +
                                                     QStringLiteral(" added successfully."));
         } else {
@@ -68,7 +68,7 @@ void SessionControls::chooseServer(int row) {
         return;
     }
     if (const ServerRecord* record = servers_.find(row)) {
-        registerSink(record->address, record->port);
+        registerSink(record->address, record->port, record->kind);
     } else {
         modals.informationBox(dialogParent, QStringLiteral("Somebody really set up us the bomb!"));
     }
@@ -114,8 +114,9 @@ std::vector<std::pair<std::string, uint16_t>> SessionControls::registeredSinks()
     return session.servers();
 }
 
-void SessionControls::registerSink(const std::string& host, uint16_t port) {
-    session.addServer(host, port);
+void SessionControls::registerSink(const std::string& host, uint16_t port,
+                                   const std::string& kind) {
+    session.addServer(host, port, kind);
 }
 
 }  // namespace gantrix

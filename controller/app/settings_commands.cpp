@@ -13,6 +13,7 @@
 #include "controller/engine/packet_log_sink.h"
 #include "controller/files/settings_info.h"
 #include "controller/mapping/paths.h"
+#include "controller/session/scene_target_names.h"
 
 namespace gantrix {
 
@@ -90,6 +91,7 @@ void SettingsCommands::newSettingFromScene(const std::string& ssfPath) {
 
     prepareSetting();
     window.modelMappings().buildScene(ssfPath);
+    window.session().setTargetNames(sceneTargetNames(ssfPath, folderOf(ssfPath)));
     window.sessionButton().setEnabled(true);
     if (found == Template::absent)
         window.statusLine().setText(QStringLiteral(
@@ -113,7 +115,9 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
 
     ModelMappings& mappings = window.modelMappings();
     mappings.setWorkFolder(folderOf(gxsPath));
-    mappings.buildScene(mappings.workFolder() + "\\" + settings.GetSceneFile());
+    const std::string ssfPath = mappings.workFolder() + "\\" + settings.GetSceneFile();
+    mappings.buildScene(ssfPath);
+    window.session().setTargetNames(sceneTargetNames(ssfPath, mappings.workFolder()));
     MappingTable stored;
     settings.RestoreLinks(stored);
     window.links().apply(LinkCommand::restore(stored));

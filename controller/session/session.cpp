@@ -100,6 +100,12 @@ std::vector<std::pair<std::string, uint16_t>> Session::servers() const {
     return result;
 }
 
+std::vector<Session::Destination> Session::destinations() const {
+    std::vector<Destination> result;
+    for (const Server& server : servers_) result.push_back({server.kind, server.host, server.port});
+    return result;
+}
+
 std::vector<std::string> Session::linkReport() const {
     std::vector<std::string> lines;
     for (const auto& [key, target] : table_) {

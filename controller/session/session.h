@@ -52,6 +52,14 @@ public:
     bool removeServer(const std::string& host, uint16_t port);
     // The destination servers, as given, in the order they were added.
     std::vector<std::pair<std::string, uint16_t>> servers() const;
+    // The same servers with the kind each is sent to in.
+    struct Destination {
+        std::string kind;
+        std::string host;
+        uint16_t port = 0;
+        friend bool operator==(const Destination&, const Destination&) = default;
+    };
+    std::vector<Destination> destinations() const;
     // The packet log of the current setting; null before the first prepareSetting().
     const PacketLogSink* packetLog() const { return packetLog_.get(); }
 
