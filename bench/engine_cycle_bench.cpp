@@ -1,6 +1,7 @@
 // The polling thread's work per cycle, as a share of its 10 ms period (goal: below 1%), for a cycle
 // of 60 linked events sent to two sinks (loopback UDP and the packet log), with and without the
-// per-event trace; and the cost of MappingTable lookups and of packet encoding.
+// per-event trace, and to a packet destination and an OSC destination together (numbered and
+// named addresses); and the cost of MappingTable lookups and of packet encoding.
 //
 // "period_share_pct" is the cycle's work as a percentage of 10 ms.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 
 #include "controller/engine/encode_packet.h"
 #include "controller/engine/network_sink.h"
+#include "controller/engine/osc_sink.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/polling_cycle.h"
 #include "controller/engine/testing/udp_receiver.h"
@@ -54,6 +56,12 @@ struct Rig {
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         network.open();
+        auto names = std::make_shared<TargetNames>();
+        for (int i = 0; i < kEvents; ++i)
+            names->add(1, int16_t(i), 2, "Puppet", "Joint " + std::to_string(i));
+        oscNamed.useTargetNames(names);
+        osc.open();
+        oscNamed.open();
         std::fflush(stdout);
         ::dup2(savedStdout, 1);
         ::close(devNull);
@@ -62,6 +70,8 @@ struct Rig {
     ~Rig() {
         log.close();
         network.close();
+        osc.close();
+        oscNamed.close();
     }
     static std::string tempLogPath() {
         return (std::filesystem::temp_directory_path() / "gantrix-bench-packetlog.txt").string();
@@ -72,6 +82,9 @@ struct Rig {
     EventList events;
     PacketLogSink log;
     NetworkSink network;
+    testing::UdpReceiver oscReceiver;  // never read either
+    OscSink osc{"127.0.0.1", oscReceiver.port(), OscSink::Addresses::numbered};
+    OscSink oscNamed{"127.0.0.1", oscReceiver.port(), OscSink::Addresses::named};
 };
 
 void runCycle(Rig& rig, bool trace) {
@@ -90,6 +103,32 @@ void BM_CycleWithoutTrace(benchmark::State& state) {
     measureCycles(state, [&] { runCycle(rig, false); });
 }
 BENCHMARK(BM_CycleWithoutTrace);
+
+// A session's cycle with the renderer's packets and OSC side by side: the packet log, the packet
+// destination and one OSC destination (argument 0: numbered addresses, 1: named ones).
+void BM_CycleToPacketsAndOsc(benchmark::State& state) {
+    Rig rig;
+    OscSink& osc = state.range(0) == 0 ? rig.osc : rig.oscNamed;
+    measureCycles(state, [&] {
+        Batch batch;
+        for (const InputEvent& event : rig.events) translateEvent(event, rig.table, batch);
+        rig.log.send(batch);
+        rig.network.send(batch);
+        osc.send(batch);
+        BatchCounter::printAndAdvance();
+        benchmark::DoNotOptimize(batch.data());
+    });
+}
+BENCHMARK(BM_CycleToPacketsAndOsc)->Arg(0)->Arg(1);
+
+// The OSC destination alone: one bundle of 60 messages built and sent.
+void BM_OscSend(benchmark::State& state) {
+    Rig rig;
+    Batch batch;
+    for (const InputEvent& event : rig.events) translateEvent(event, rig.table, batch);
+    measureCycles(state, [&] { benchmark::DoNotOptimize(rig.osc.send(batch)); });
+}
+BENCHMARK(BM_OscSend);
 
 void BM_CycleWithTrace(benchmark::State& state) {
     Rig rig;
