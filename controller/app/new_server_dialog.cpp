@@ -25,9 +25,9 @@ std::optional<uint16_t> portFromText(const QString& text) {
 
 std::span<const ServerProtocol> serverProtocols() {
     static constexpr ServerProtocol kProtocols[] = {
-        {"udp", "Renderer packets"},
-        {"osc", "OSC"},
-        {"osc_named", "OSC, named addresses"},
+        {"udp", "Renderer packets", nullptr},
+        {"osc", "OSC", "OSC"},
+        {"osc_named", "OSC, named addresses", "OSC names"},
     };
     return kProtocols;
 }
@@ -35,8 +35,8 @@ std::span<const ServerProtocol> serverProtocols() {
 QString serverRowText(const ServerRecord& server) {
     const QString nickname = QString::fromStdString(server.nickname);
     for (const ServerProtocol& protocol : serverProtocols()) {
-        if (server.kind == protocol.kind && server.kind != "udp")
-            return nickname + QStringLiteral(" (") + QString::fromLatin1(protocol.text) +
+        if (server.kind == protocol.kind && protocol.tag != nullptr)
+            return nickname + QStringLiteral(" (") + QString::fromLatin1(protocol.tag) +
                    QStringLiteral(")");
     }
     return nickname;

@@ -25,13 +25,14 @@ std::optional<uint16_t> portFromText(const QString& text);
 // The protocols a new server can speak: the destination kind and the text the dialog offers.
 struct ServerProtocol {
     const char* kind;
-    const char* text;
+    const char* text;  // in the dialog
+    const char* tag;   // after the nickname in the narrow server box; none for the renderer's
 };
 // "Renderer packets" (the default), "OSC" and "OSC, named addresses", in the dialog's order.
 std::span<const ServerProtocol> serverProtocols();
 
 // A server's row in the server box: its nickname, with the protocol after it when the server does
-// not take the renderer's packets ("Desk (OSC)").
+// not take the renderer's packets ("Desk (OSC)", "Desk (OSC names)").
 QString serverRowText(const ServerRecord& server);
 
 // "Puppeteering Session...": asks for a new server's nickname, address, port and protocol. "Save

@@ -140,7 +140,7 @@ TEST_F(SessionControlsTest, ANewServerSpeaksTheProtocolChosenInTheDialog) {
         const char* kind;
     } cases[] = {
         {1, "Desk (OSC)", "osc"},
-        {2, "Desk (OSC, named addresses)", "osc_named"},
+        {2, "Desk (OSC names)", "osc_named"},
         {0, "Desk", "udp"},
     };
     uint16_t port = 9000;
