@@ -161,5 +161,24 @@ TEST_F(OscSinkTest, AHostThatDoesNotResolveFailsToOpenAndSendsNothing) {
     EXPECT_TRUE(receiver.waitFor(1, std::chrono::milliseconds(200)).empty());
 }
 
+// A destination whose sends fail says so once, not a hundred times a second, and the sink stays
+// usable: the next session opens it afresh.
+TEST(OscSinkFailureTest, AFailingSendIsReportedOnce) {
+    OscSink sink("127.0.0.1", 0, OscSink::Addresses::numbered);  // port 0 takes no datagram
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(sink.open());
+    EXPECT_FALSE(sink.send({{0, 0, 1, 1.0}}));
+    EXPECT_FALSE(sink.send({{0, 0, 1, 2.0}}));
+    EXPECT_FALSE(sink.send({{0, 0, 1, 3.0}}));
+    sink.close();
+    ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string said = "OSC send to 127.0.0.1:0 failed";
+    const size_t first = errors.find(said);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << errors;
+}
+
 }  // namespace
 }  // namespace gantrix

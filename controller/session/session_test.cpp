@@ -153,11 +153,12 @@ TEST_F(SessionTest, PacketAndOscDestinationsTogetherAndOneUnreachable) {
     session.setTargetNames(names);
     EXPECT_TRUE(session.addServer("127.0.0.1", renderer.port(), "udp"));
     EXPECT_TRUE(session.addServer("no-such-host.invalid", 9000, "osc"));
+    EXPECT_TRUE(session.addServer("127.0.0.1", 0, "osc"));  // resolves, but every send fails
     EXPECT_TRUE(session.addServer("127.0.0.1", numbered.port(), "osc"));
     EXPECT_TRUE(session.addServer("localhost", named.port(), "osc_named"));
     // One protocol per host and port: the renderer's port gets no OSC on top of its packets.
     EXPECT_FALSE(session.addServer("localhost", renderer.port(), "osc"));
-    EXPECT_EQ(session.servers().size(), 4u);
+    EXPECT_EQ(session.servers().size(), 5u);
 
     MappingTable stored;
     stored.insert(InputKey(kKeyboardDevice, 0, 57), TargetKey(1, 2, 3));
@@ -178,6 +179,7 @@ TEST_F(SessionTest, PacketAndOscDestinationsTogetherAndOneUnreachable) {
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("Cannot resolve OSC address [no-such-host.invalid]"), std::string::npos)
         << errors;
+    EXPECT_NE(errors.find("OSC send to 127.0.0.1:0 failed"), std::string::npos) << errors;
 
     ASSERT_EQ(numberedBundles.size(), 2u);
     ASSERT_EQ(namedBundles.size(), 2u);
