@@ -39,6 +39,7 @@ void Session::prepareSetting() {
     controllers_.build(kinds_);
     replaceDevices();
     replacePacketLog();
+    setTargetNames(nullptr);
 }
 
 void Session::replaceDevices() {

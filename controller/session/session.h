@@ -36,7 +36,8 @@ public:
 
     // Gets ready for a show setting (New, Open, a headless start): ends a running session, forgets
     // every link and part, rebuilds the controller rows from the kinds and replaces the devices
-    // behind them, and opens a fresh packet log for the next sessions.
+    // behind them, opens a fresh packet log for the next sessions and forgets the former scene's
+    // named addresses.
     void prepareSetting();
 
     // Adds a destination server unless one with the same host and port is there already, of any
@@ -48,6 +49,8 @@ public:
     // The named addresses of the current scene's targets, for the destinations that send by name
     // (given to those there and to those added later; each takes them at its next session start).
     void setTargetNames(std::shared_ptr<const TargetNames> names);
+    // The names given last since the last prepareSetting(); null when none.
+    const TargetNames* targetNames() const { return targetNames_.get(); }
     // Takes a destination server out (also during a session). Returns whether there was one.
     bool removeServer(const std::string& host, uint16_t port);
     // The destination servers, as given, in the order they were added.
