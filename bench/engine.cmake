@@ -1,6 +1,9 @@
 # Costs of one polling cycle and of its parts, against the 10 ms period.
+# With the keyboard device on a private X server, and a session's datagram intervals while another
+# process writes to the disk.
 add_executable(engine_cycle_bench ${CMAKE_CURRENT_SOURCE_DIR}/engine_cycle_bench.cpp)
-target_link_libraries(engine_cycle_bench PRIVATE controller_engine benchmark::benchmark)
+target_link_libraries(engine_cycle_bench PRIVATE controller_engine controller_input test_services
+                                                 benchmark::benchmark)
 
 # The polling cycle's period over a whole session (mean, p50, p99, max), idle or with CPU hogs.
 add_executable(engine_period_bench ${CMAKE_CURRENT_SOURCE_DIR}/engine_period_bench.cpp)

@@ -1,25 +1,50 @@
-// The polling thread's work per cycle, as a share of its 10 ms period (goal: below 1%), for a cycle
-// of 60 linked events sent to two sinks (loopback UDP and the packet log), with and without the
-// per-event trace, and to a packet destination and an OSC destination together (numbered and
-// named addresses); and the cost of MappingTable lookups and of packet encoding.
+// The polling thread's work per cycle, as a share of its 10 ms period, for a cycle of 60 linked
+// events sent to two sinks (loopback UDP and the packet log), with (goal: at most 0.1%) and without
+// the per-event trace; the same cycle to a packet destination and an OSC destination together
+// (numbered and named addresses; goal: below 1%); an idle cycle with the keyboard device on a
+// private X server (goal: at most 0.2%); the cost of MappingTable lookups and of packet encoding.
+// Then a whole session of 60 s (--interval-seconds N to change) with the keyboard and a linked
+// event every cycle, while another process writes to the disk that holds the logs: the intervals
+// between the datagrams the receiver gets (goal: p99.9 at most 11 ms), and as a baseline the poll
+// intervals of a session that writes nothing, under the same load (what the machine alone costs).
 //
-// "period_share_pct" is the cycle's work as a percentage of 10 ms.
+// "period_share_pct" is the cycle's work as a percentage of 10 ms. The log writer is flushed
+// outside the timed part every few hundred cycles, as at most a cycle's lines come per 10 ms in a
+// show ("dropped_lines" must stay 0).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "controller/diag/log_writer.h"
+#include "controller/diag/trace.h"
 #include "controller/engine/encode_packet.h"
+#include "controller/engine/input_manager.h"
 #include "controller/engine/network_sink.h"
 #include "controller/engine/osc_sink.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/polling_cycle.h"
 #include "controller/engine/testing/udp_receiver.h"
+#include "controller/input/device_status.h"
+#include "controller/input/input_subsystem.h"
+#include "controller/input/keyboard_device.h"
+#include "tools/testing/xvfb_server.h"
 
 namespace {
 
@@ -31,14 +56,22 @@ const double kPeriodSeconds = 0.010;
 // Runs `cycle` once per iteration and reports its mean wall time as a share of the period.
 template <typename Cycle>
 void measureCycles(benchmark::State& state, Cycle&& cycle) {
+    flushLogs();
+    const std::uint64_t droppedBefore = LogWriter::shared().droppedLines();
     double seconds = 0.0;
+    std::int64_t cycles = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         cycle();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        if (++cycles % 256 == 0)
+            flushLogs();  // not timed: the writer keeps up with a real 10 ms cycle
     }
+    flushLogs();
     state.counters["period_share_pct"] =
         100.0 * seconds / static_cast<double>(state.iterations()) / kPeriodSeconds;
+    state.counters["dropped_lines"] =
+        static_cast<double>(LogWriter::shared().droppedLines() - droppedBefore);
 }
 
 struct Rig {
@@ -136,6 +169,35 @@ void BM_CycleWithTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_CycleWithTrace);
 
+// Made by the first run of BM_IdleCycleWithKeyboard, ended by main while the X server still runs.
+std::unique_ptr<KeyboardDevice> idleKeyboard;
+
+// The polling thread's cycle when nothing happens: the keyboard's poll (one X round trip and its
+// log line) and an empty trace and lookup.
+void BM_IdleCycleWithKeyboard(benchmark::State& state) {
+    // One keyboard for every run: the repetitions must not each connect to the X server again
+    // (a connection refused on a loaded machine would give runs of different lengths).
+    static const bool started = [] {
+        idleKeyboard = std::make_unique<KeyboardDevice>(0);
+        return idleKeyboard->start() == kKeyboardReady;
+    }();
+    if (!started) {
+        state.SkipWithError("the keyboard did not start (no X server?)");
+        return;
+    }
+    MappingTable table;
+    EventList events;
+    measureCycles(state, [&] {
+        events.clear();
+        Batch batch;
+        idleKeyboard->poll(events);
+        traceEvents(events);
+        for (const InputEvent& event : events) translateEvent(event, table, batch);
+        benchmark::DoNotOptimize(batch.data());
+    });
+}
+BENCHMARK(BM_IdleCycleWithKeyboard);
+
 void BM_MappingTableFind(benchmark::State& state) {
     MappingTable table;
     for (int i = 0; i < state.range(0); ++i) table.insert(InputKey(uint32_t(i * 3)), TargetKey());
@@ -158,16 +220,223 @@ void BM_EncodePacket(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePacket)->Arg(1)->Arg(50);
 
+// A device that reports one linked event every cycle, so every cycle sends a datagram.
+class TickingDevice : public InputDevice {
+public:
+    int start() override { return 0; }
+    int stop() override { return 0; }
+    int poll(EventList& events) override {
+        events.push_back({1, 0, 0, static_cast<float>(ticks++ % 200) - 100.0f});
+        return 1;
+    }
+
+private:
+    int ticks = 0;  // polling thread only
+};
+
+// Notes when each batch was handed to the sinks (after the network sink's send).
+class StampingSink : public OutputSink {
+public:
+    explicit StampingSink(std::vector<std::chrono::steady_clock::time_point>& stamps)
+        : stamps_(stamps) {}
+    bool open() override { return true; }
+    bool close() override { return true; }
+    bool send(const Batch&) override {
+        stamps_.push_back(std::chrono::steady_clock::now());
+        return true;
+    }
+
+private:
+    std::vector<std::chrono::steady_clock::time_point>& stamps_;  // read after the session
+};
+
+// Notes when it is polled and reports nothing, so the session writes no log line.
+class StampingDevice : public InputDevice {
+public:
+    explicit StampingDevice(std::vector<std::chrono::steady_clock::time_point>& stamps)
+        : stamps_(stamps) {}
+    int start() override { return 0; }
+    int stop() override { return 0; }
+    int poll(EventList&) override {
+        stamps_.push_back(std::chrono::steady_clock::now());
+        return 0;
+    }
+
+private:
+    std::vector<std::chrono::steady_clock::time_point>& stamps_;  // read after the session
+};
+
+// Another process that keeps the disk busy: 1 MiB writes made durable one by one into a file in
+// `folder`, started again every 256 MiB.
+pid_t startDiskWriter(const std::filesystem::path& folder) {
+    // Made before the fork: the child of a threaded process only makes system calls.
+    const std::string path = (folder / "disk-writer.bin").string();
+    std::vector<char> block(1 << 20, 'x');
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            ::_exit(1);
+        for (int i = 0; i < 256; ++i) {
+            if (::write(fd, block.data(), block.size()) < 0)
+                ::_exit(1);
+            ::fdatasync(fd);
+        }
+        ::close(fd);
+    }
+}
+
+double percentile(const std::vector<double>& sorted, double share) {
+    const size_t at = static_cast<size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(at, sorted.size() - 1)];
+}
+
+void printIntervals(const char* what,
+                    const std::vector<std::chrono::steady_clock::time_point>& at) {
+    if (at.size() < 3) {
+        std::printf("  %s: too few (%zu)\n", what, at.size());
+        return;
+    }
+    std::vector<double> intervals;
+    for (size_t i = 1; i < at.size(); ++i)
+        intervals.push_back(std::chrono::duration<double, std::milli>(at[i] - at[i - 1]).count());
+    std::sort(intervals.begin(), intervals.end());
+    std::printf("  %s: %zu intervals, p50 %.3f ms  p99 %.3f ms  p99.9 %.3f ms  max %.3f ms\n", what,
+                intervals.size(), percentile(intervals, 0.50), percentile(intervals, 0.99),
+                percentile(intervals, 0.999), intervals.back());
+}
+
+// The machine's own share of the figure: a session that polls a silent device and writes nothing,
+// under the same disk load.
+void measureSilentPolls(double seconds, const std::filesystem::path& folder) {
+    std::vector<std::chrono::steady_clock::time_point> polls;
+    polls.reserve(static_cast<size_t>(seconds * 120) + 16);
+    MappingTable table;
+    InputManager manager(table);
+    StampingDevice silent(polls);
+    manager.addDevice(silent);
+    const pid_t diskWriter = startDiskWriter(folder);
+    manager.start();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    manager.stop();
+    ::kill(diskWriter, SIGKILL);
+    ::waitpid(diskWriter, nullptr, 0);
+    std::printf("baseline over %.0f s under the same disk load, no event and no log line\n",
+                seconds);
+    printIntervals("polls      ", polls);
+}
+
+// A session as a show runs it (keyboard, trace, packet log, UDP) while the disk is busy; prints
+// the intervals between the datagrams as the receiver got them.
+void measureDatagramIntervals(double seconds, const std::filesystem::path& folder) {
+    testing::UdpReceiver receiver;
+    MappingTable table;
+    table.insert(InputKey(1, 0, 0), TargetKey(1, 2, 3));
+    InputManager manager(table);
+    TickingDevice ticking;
+    KeyboardDevice keyboard(1);
+    PacketLogSink packetLog((folder / "gantrix" / "packetlog.txt").string());
+    NetworkSink network("127.0.0.1", receiver.port());
+    manager.addDevice(ticking);
+    manager.addDevice(keyboard);
+    manager.addSink(packetLog);
+    manager.addSink(network);
+
+    std::vector<std::chrono::steady_clock::time_point> sent;
+    sent.reserve(static_cast<size_t>(seconds * 120) + 16);
+    StampingSink stamping(sent);
+    manager.addSink(stamping);
+
+    std::atomic<bool> receiving{true};
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    arrivals.reserve(static_cast<size_t>(seconds * 120) + 16);
+    std::thread reception([&] {
+        // The renderer's side runs at the polling thread's priority when allowed, so the figure is
+        // the controller's and not this thread's wait for a CPU on a loaded machine.
+        sched_param param{};
+        param.sched_priority = 10;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        while (receiving.load()) {
+            if (receiver.receive(std::chrono::milliseconds(100)))
+                arrivals.push_back(std::chrono::steady_clock::now());
+        }
+    });
+    const pid_t diskWriter = startDiskWriter(folder);
+    // The "UDPClient connecting to" line would clutter the report: send it to /dev/null.
+    std::fflush(stdout);
+    const int savedStdout = ::dup(1);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, 1);
+    manager.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::fflush(stdout);
+    ::dup2(savedStdout, 1);
+    ::close(devNull);
+    ::close(savedStdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    manager.stop();
+    ::kill(diskWriter, SIGKILL);
+    ::waitpid(diskWriter, nullptr, 0);
+    receiving = false;
+    reception.join();
+
+    std::string scheduling = "scheduling not reported";
+    std::ifstream debug(folder / "gantrix" / "debug.txt");
+    for (std::string line; std::getline(debug, line);) {
+        if (line.rfind("Polling thread: ", 0) == 0)
+            scheduling = line;
+    }
+    std::printf(
+        "datagram intervals over %.0f s while another process writes to the log disk "
+        "(goal: p99.9 <= 11 ms as received)\n",
+        seconds);
+    std::printf("  %s; dropped log lines %llu\n", scheduling.c_str(),
+                static_cast<unsigned long long>(LogWriter::shared().droppedLines()));
+    printIntervals("as received", arrivals);
+    printIntervals("as sent    ", sent);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Trace lines go to a temporary log folder; the batch counter's lines are not shown.
+    double intervalSeconds = 60.0;
+    std::vector<char*> benchmarkArgs;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--interval-seconds") == 0 && i + 1 < argc) {
+            intervalSeconds = std::atof(argv[++i]);
+        } else {
+            benchmarkArgs.push_back(argv[i]);
+        }
+    }
+    int benchmarkArgc = static_cast<int>(benchmarkArgs.size());
+
+    // Logs go to a temporary log folder; the batch counter's lines are not shown.
     const auto folder = std::filesystem::temp_directory_path() / "gantrix-bench-state";
     setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    std::filesystem::create_directories(folder / "gantrix");
     std::freopen("/dev/null", "w", stderr);
-    benchmark::Initialize(&argc, argv);
+    test_services::XvfbServer xvfb;
+    if (!xvfb.running())
+        std::printf("Xvfb: %s\n", xvfb.error().c_str());
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    // SDL stays up for the whole run (the keyboard's start and stop would otherwise bring it up
+    // and down for every run of a benchmark), as in input_poll_bench.
+    InputSubsystem sdl;
+
+    benchmark::Initialize(&benchmarkArgc, benchmarkArgs.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (idleKeyboard) {
+        idleKeyboard->stop();
+        idleKeyboard.reset();
+    }
+    std::fflush(stdout);
+    if (intervalSeconds > 0) {
+        measureDatagramIntervals(intervalSeconds, folder);
+        measureSilentPolls(intervalSeconds, folder);
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -2,8 +2,8 @@
 // in one run so that the ratio holds on a busy machine:
 //   1. ScanModel on a generated 50 MB model text, against a plain read of the same bytes
 //      (goal: at most 3x);
-//   2. clsRGM::Load of a file with 32767 joints, against libxml2 parsing the same file alone
-//      (goal: at most 2x).
+//   2. clsRGM::Load, clsSSF::Load and clsRGD::Load of files of about 4 MB (32767 joints, puppets
+//      and scenes), each against libxml2 parsing the same file alone (goal: at most 1.5x).
 // Each figure is the best of several rounds (the least disturbed one). Nothing is asserted.
 #include <fcntl.h>
 #include <libxml/parser.h>
@@ -19,7 +19,9 @@
 
 #include "filemanager/common/model_scan.h"
 #include "filemanager/common/paths.h"
+#include "filemanager/rgd/rgd_document.h"
 #include "filemanager/rgm/rgm_document.h"
+#include "filemanager/ssf/ssf_document.h"
 
 namespace {
 
@@ -106,9 +108,25 @@ void benchScan(const std::filesystem::path& folder) {
                 scanTime * 1e3, readTime * 1e3, read, scanTime / readTime);
 }
 
+// Times `load` (the document's Load, which returns its item count) against libxml2's own parse of
+// the same file.
+int loadRounds = 9;
+
+void compareLoad(const char* what, const std::string& path, const std::function<int()>& load) {
+    const auto bytes = std::filesystem::file_size(path);
+    int items = 0;
+    const auto [loadTime, parseTime] = bestSeconds(
+        loadRounds, [&] { items = load(); },
+        [&] {
+            xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+            xmlFreeDoc(doc);
+        });
+    std::printf("%s, %d items (%.1f MB):\n", what, items, bytes / 1e6);
+    std::printf("  load %.1f ms, libxml2 parse alone %.1f ms: ratio %.2fx (goal: at most 1.5x)\n",
+                loadTime * 1e3, parseTime * 1e3, loadTime / parseTime);
+}
+
 void benchRgmLoad(const std::filesystem::path& folder) {
-    ClearBaseFolder();
-    SetBaseFolderFrom((folder / "puppet.rgm").string());
     clsRGM rgm;
     rgm.SetName("Centipede");
     rgm.SetModel((folder / "models" / "Centipede.ltb").string());
@@ -129,37 +147,87 @@ void benchRgmLoad(const std::filesystem::path& folder) {
         std::printf("RGM load: cannot write %s\n", path.c_str());
         return;
     }
-    const auto bytes = std::filesystem::file_size(path);
+    compareLoad("clsRGM::Load", path, [&] {
+        clsRGM loaded;
+        loaded.Load(path);
+        return loaded.NumJoints();
+    });
+}
 
-    int joints = 0;
-    const auto [loadTime, parseTime] = bestSeconds(
-        9,
-        [&] {
-            clsRGM loaded;
-            loaded.Load(path);
-            joints = loaded.NumJoints();
-        },
-        [&] {
-            xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
-            xmlFreeDoc(doc);
-        });
-    std::printf("clsRGM::Load, %d joints (%.1f MB):\n", joints, bytes / 1e6);
-    std::printf("  load %.1f ms, libxml2 parse alone %.1f ms: ratio %.2fx (goal: at most 2x)\n",
-                loadTime * 1e3, parseTime * 1e3, loadTime / parseTime);
-    ClearBaseFolder();
+void benchSsfLoad(const std::filesystem::path& folder) {
+    clsSSF ssf;
+    ssf.SetWorld("worlds\\stage.dat");
+    ssf.SetMainCamera("front");
+    for (int i = 0; i < 32767; ++i) {
+        clsPuppet puppet;
+        puppet.RGM = "puppets\\centipede" + std::to_string(i) + ".rgm";
+        puppet.PositionX = std::to_string(i % 100) + ".5";
+        puppet.PositionY = "-12.25";
+        puppet.ScaleZ = "1.5";
+        puppet.OrientationY = std::to_string(i % 360) + ".0";
+        ssf.AddPuppet(puppet);
+    }
+    const std::string path = (folder / "scene.ssf").string();
+    if (!ssf.Save(path)) {
+        std::printf("SSF load: cannot write %s\n", path.c_str());
+        return;
+    }
+    compareLoad("clsSSF::Load", path, [&] {
+        clsSSF loaded;
+        loaded.Load(path);
+        return loaded.NumPuppets();
+    });
+}
+
+void benchRgdLoad(const std::filesystem::path& folder) {
+    clsRGD rgd;
+    rgd.SetTitle("The long play");
+    for (int i = 0; i < 32767; ++i) {
+        clsScene scene;
+        scene.Name = "Act " + std::to_string(i / 100) + ", scene " + std::to_string(i % 100) +
+                     ": the centipede crosses the stage";
+        scene.SSF =
+            "scenes\\act" + std::to_string(i / 100) + "\\scene" + std::to_string(i % 100) + ".ssf";
+        rgd.AddScene(scene);
+    }
+    const std::string path = (folder / "play.rgd").string();
+    if (!rgd.Save(path)) {
+        std::printf("RGD load: cannot write %s\n", path.c_str());
+        return;
+    }
+    compareLoad("clsRGD::Load", path, [&] {
+        clsRGD loaded;
+        loaded.Load(path);
+        return loaded.NumScenes();
+    });
 }
 
 }  // namespace
 
-int main() {
+// --loads [ROUNDS [rgm|ssf|rgd]]: only the document loads (all three or the one named), ROUNDS
+// times each (for a profiler).
+int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "fm-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
     const std::filesystem::path folder = pattern;
-    benchScan(folder);
-    benchRgmLoad(folder);
+    const bool loadsOnly = argc > 1 && std::string(argv[1]) == "--loads";
+    if (loadsOnly && argc > 2)
+        loadRounds = std::max(1, std::atoi(argv[2]));
+    if (!loadsOnly)
+        benchScan(folder);
+    ClearBaseFolder();
+    SetBaseFolderFrom((folder / "puppet.rgm").string());
+    const std::string only = loadsOnly && argc > 3 ? argv[3] : "";
+    if (only.empty() || only == "rgm")
+        benchRgmLoad(folder);
+    if (only.empty() || only == "ssf")
+        benchSsfLoad(folder);
+    if (only.empty() || only == "rgd")
+        benchRgdLoad(folder);
+    ClearBaseFolder();
     std::filesystem::remove_all(folder);
     xmlCleanupParser();
     return 0;

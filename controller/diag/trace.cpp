@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "controller/diag/c_format.h"
 #include "controller/diag/log_folder.h"
-#include "controller/diag/log_rotation.h"
+#include "controller/diag/log_writer.h"
 
 namespace gantrix {
 namespace {
@@ -20,31 +19,9 @@ namespace {
 constexpr size_t kWindowTraceLimit =
     1024;  // the window formatter's buffer, terminating zero included
 
-// Guards the append and rotation of debug.txt: both the window and the polling thread trace, and
-// one must not rotate the file while the other writes to it, nor rotate the fresh file again.
-std::mutex debugFileGuard;
-
-std::FILE* openDebugFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "a+");
-    if (file == nullptr && ensureLogFolder()) {
-        file = std::fopen(path.c_str(), "a+");
-    }
-    return file;
-}
-
-// One write per call, so every line lands whole in one file; a file that has passed the limit is
-// kept as "debug.txt.1" and the next trace starts a new one.
-void appendToDebugFile(std::string_view text) {
-    const std::string path = logFolder() + "debug.txt";
-    std::lock_guard lock(debugFileGuard);
-    std::FILE* file = openDebugFile(path);
-    if (file == nullptr)
-        return;
-    std::fwrite(text.data(), 1, text.size(), file);
-    const long size = std::ftell(file);
-    std::fclose(file);
-    if (size > 0 && static_cast<std::uintmax_t>(size) > logRotationLimit())
-        keepAsPrevious(path);
+// The debug log's path, read anew for every trace (a test may move the log folder).
+LogPath debugFilePath() {
+    return makeLogPath(logFolder() + "debug.txt");
 }
 
 }  // namespace
@@ -55,13 +32,23 @@ void traceToFile(const char* format, ...) {
     std::string line = formatC(format, args);
     va_end(args);
     line += '\n';
-    appendToDebugFile(line);
+    LogWriter::shared().appendReopening(debugFilePath(), std::move(line));
 }
 
 void appendTraceLines(std::string_view lines) {
     if (lines.empty())
         return;
-    appendToDebugFile(lines);
+    LogWriter::shared().appendReopening(debugFilePath(), std::string(lines));
+}
+
+void appendTraceLines(std::unique_ptr<LogLines> lines) {
+    if (lines == nullptr)
+        return;
+    LogWriter::shared().appendReopening(debugFilePath(), std::move(lines));
+}
+
+void flushLogs() {
+    LogWriter::shared().flush();
 }
 
 std::string debugOutputSocketPath() {

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string readFile(const fs::path& path) {
+    flushLogs();  // the log writer writes on its own thread
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -36,7 +37,10 @@ protected:
         setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
         fs::create_directories(folder / "run");
     }
-    void TearDown() override { setLogRotationLimitForTests(0); }
+    void TearDown() override {
+        flushLogs();
+        setLogRotationLimitForTests(0);
+    }
     fs::path debugFile() const { return folder / "state" / "gantrix" / "debug.txt"; }
 
     test_services::TempFolder temp{"trace"};
@@ -58,6 +62,7 @@ TEST_F(TraceTest, EachCallAddsExactlyOneLineEndToItsText) {
 
 TEST_F(TraceTest, DeletingTheLogFileOrFolderIsHarmless) {
     traceToFile("first");
+    flushLogs();
     fs::remove(debugFile());
     traceToFile("second");
     EXPECT_EQ(readFile(debugFile()), "second\n");
@@ -105,6 +110,7 @@ TEST_F(TraceTest, TwoThreadsTracingAcrossARotationLoseNoLine) {
     std::thread a(writer, 'a'), b(writer, 'b');
     a.join();
     b.join();
+    flushLogs();
     ASSERT_TRUE(fs::exists(debugFile().string() + ".1"));
     std::istringstream lines(readFile(debugFile().string() + ".1") + readFile(debugFile()));
     int count = 0;

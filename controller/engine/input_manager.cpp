@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "controller/diag/trace.h"
 #include "controller/engine/cycle_clock.h"
 #include "controller/engine/polling_cycle.h"
 
@@ -100,6 +101,8 @@ void InputManager::stop() {
         return;
     running = false;
     thread_.join();
+    // A stopped session's log lines are all in their files when stop returns.
+    flushLogs();
 }
 
 // The devices and sinks registered now take part in this whole session: devices are started

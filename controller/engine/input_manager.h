@@ -47,8 +47,8 @@ public:
     // Starts a session (ending a running one first). When the thread cannot be created the manager
     // stays idle.
     void start();
-    // Ends the session after the cycle in progress and waits until every sink is closed and every
-    // device stopped. Does nothing when idle.
+    // Ends the session after the cycle in progress and waits until every sink is closed, every
+    // device stopped and every log line queued so far written. Does nothing when idle.
     void stop();
 
     bool isRunning() const { return thread_.joinable(); }

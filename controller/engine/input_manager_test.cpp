@@ -1,4 +1,5 @@
 #include "controller/engine/input_manager.h"
+#include "controller/diag/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,7 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 std::string readFile(const fs::path& path) {
+    flushLogs();  // the log writer writes on its own thread
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -275,6 +277,54 @@ TEST_F(InputManagerTest, StartWhileRunningRestartsEverythingAndTheLogStartsAfres
     // The first session's press may or may not have been polled before the restart; the second
     // session's log holds only its own packets either way.
     EXPECT_EQ(packets, "logfile started!\n\n{03:01:07:0.0;}\n");
+}
+
+// A scripted session of many busy cycles: when stop returns, debug.txt and packetlog.txt hold every
+// line, in the cycles' order, with the texts the controller has always written.
+TEST_F(InputManagerTest, EveryLogLineOfASessionIsInItsFileWhenStopReturns) {
+    constexpr int kCycles = 300;
+    constexpr int kEventsPerCycle = 5;
+    ScriptedDevice joystick("joystick", journal);
+    PacketLogSink log((folder / "packetlog.txt").string());
+    manager.addDevice(joystick);
+    manager.addSink(log);
+    for (int channel = 0; channel < kEventsPerCycle; ++channel)
+        table.insert(InputKey(1, 0, int16_t(channel)), TargetKey(channel, 1, 2));
+
+    std::string expectedTrace;
+    std::string expectedPackets = "logfile started!\n\n";
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        std::vector<InputEvent> events;
+        expectedPackets += '{';
+        for (int channel = 0; channel < kEventsPerCycle; ++channel) {
+            events.push_back({1, 0, int16_t(channel), float(cycle)});
+            expectedTrace += "- Input:  Type: 1  ID: 0  Channel: " + std::to_string(channel) +
+                             "  Value: " + std::to_string(cycle) + ".0\n\n";
+            expectedPackets +=
+                "0" + std::to_string(channel) + ":01:02:" + std::to_string(cycle) + ".0;";
+        }
+        expectedPackets += "}\n";
+        joystick.script(std::move(events));
+    }
+    // The writer writes nothing by itself meanwhile: what is in the files is what stop wrote.
+    LogWriter::shared().holdForTests(true);
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return joystick.scriptDone(); }));
+    manager.stop();
+    LogWriter::shared().holdForTests(false);
+
+    // Read as they are, without asking the writer for anything.
+    auto asWritten = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::string trace = asWritten(folder / "gantrix" / "debug.txt");
+    if (trace.rfind("Polling thread: ", 0) == 0)
+        trace.erase(0, trace.find('\n') + 1);
+    EXPECT_EQ(trace, expectedTrace);
+    EXPECT_EQ(asWritten(folder / "packetlog.txt"), expectedPackets);
 }
 
 TEST_F(InputManagerTest, LinkMadeDuringASessionTakesEffectAtTheNextLookup) {

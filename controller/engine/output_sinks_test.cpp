@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controller/diag/log_rotation.h"
+#include "controller/diag/trace.h"
 #include "controller/engine/network_sink.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/testing/udp_receiver.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using testing::UdpReceiver;
 
 std::string readFile(const fs::path& path) {
+    flushLogs();  // the log writer writes on its own thread
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -47,12 +49,20 @@ TEST_F(PacketLogSinkTest, EachSessionStartsAFreshLogWithOnePacketPerLine) {
     EXPECT_TRUE(sink.close());  // closing a closed sink does nothing
 }
 
-TEST_F(PacketLogSinkTest, UnopenableFileWritesNothingAndReportsIt) {
-    PacketLogSink sink((folder / "no-such-folder" / "packetlog.txt").string());
-    EXPECT_FALSE(sink.open());
-    EXPECT_FALSE(sink.send({{1, 2, 3, 1.0}}));
+// The polling thread never waits on the disk, so the failure is told in the debug log.
+TEST_F(PacketLogSinkTest, UnopenableFileWritesNothingAndIsReportedInTheDebugLog) {
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    const fs::path path = folder / "no-such-folder" / "packetlog.txt";
+    PacketLogSink sink(path.string());
+    sink.open();
+    sink.send({{1, 2, 3, 1.0}});
     EXPECT_TRUE(sink.close());
+    const std::string debug = readFile(folder / "gantrix" / "debug.txt");
+    EXPECT_NE(debug.find("- Log: cannot write " + path.string() + ": No such file or directory\n"),
+              std::string::npos)
+        << debug;
     EXPECT_FALSE(fs::exists(folder / "no-such-folder"));
+    unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(PacketLogSinkTest, OversizedBatchBecomesSeveralLines) {
@@ -91,6 +101,7 @@ TEST_F(PacketLogSinkTest, ALogThatPassesTheLimitGoesToDotOneAndANewOneStarts) {
     EXPECT_TRUE(sink.send({{1, 2, 4, 100.0}}));  // 54 bytes: kept as ".1"
     EXPECT_TRUE(sink.send({{1, 2, 5, 100.0}}));
     sink.close();
+    flushLogs();  // the writer checks the limit as it writes
     setLogRotationLimitForTests(0);
     EXPECT_EQ(readFile(folder / "packetlog.txt.1"),
               "logfile started!\n\n{01:02:03:100.0;}\n{01:02:04:100.0;}\n");

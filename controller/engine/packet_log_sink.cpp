@@ -1,50 +1,65 @@
 #include "controller/engine/packet_log_sink.h"
 
-#include "controller/diag/log_rotation.h"
 #include "controller/engine/encode_packet.h"
 
 namespace gantrix {
+namespace {
 
-PacketLogSink::PacketLogSink(std::string path) : path_(std::move(path)) {
-    if (path_.size() > kMaxPath)
-        path_.resize(kMaxPath);
+// One batch as packet-log lines, encoded on the writer thread.
+class PacketLines : public LogLines {
+public:
+    explicit PacketLines(const Batch& batch) : batch_(batch) {}
+    std::size_t count() const override {
+        std::size_t packets = 0;
+        forEachPacket(batch_, [&](std::string_view) { ++packets; });
+        return packets;
+    }
+    void appendTo(std::string& text) const override {
+        forEachPacket(batch_, [&](std::string_view packet) {
+            text += packet;
+            text += '\n';
+        });
+    }
+
+private:
+    Batch batch_;
+};
+
+std::string cutPath(std::string path) {
+    if (path.size() > PacketLogSink::kMaxPath)
+        path.resize(PacketLogSink::kMaxPath);
+    return path;
 }
+
+}  // namespace
+
+PacketLogSink::PacketLogSink(std::string path, LogWriter& writer)
+    : writer_(writer), path_(makeLogPath(cutPath(std::move(path)))) {}
 
 PacketLogSink::~PacketLogSink() {
     close();
 }
 
 bool PacketLogSink::open() {
-    close();  // a sink opened twice without a close must not leak its first file
-    // The previous session's packets are what a crash needs: they stay as the ".1" file.
-    keepAsPrevious(path_);
-    file_ = std::fopen(path_.c_str(), "w");
-    if (file_ == nullptr)
-        return false;
-    std::fputs("logfile started!\n\n", file_);
-    std::fflush(file_);
+    // The previous session's packets are what a crash needs: they stay as the ".1" file. A
+    // second open without a close starts the file again, as the writer closes the first.
+    writer_.start(path_, LogStart::KeepPrevious, "logfile started!\n\n");
+    open_ = true;
     return true;
 }
 
 bool PacketLogSink::close() {
-    if (file_ == nullptr)
+    if (!open_)
         return true;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return closed;
+    writer_.close(path_);
+    open_ = false;
+    return true;
 }
 
 bool PacketLogSink::send(const Batch& batch) {
-    if (file_ == nullptr)
+    if (!open_)
         return false;
-    bool written = true;
-    forEachPacket(batch, [&](std::string_view packet) {
-        written &= std::fwrite(packet.data(), 1, packet.size(), file_) == packet.size();
-        written &= std::fputc('\n', file_) != EOF;
-    });
-    written &= std::fflush(file_) == 0;
-    rotateIfFull(file_, path_);
-    return written;
+    return writer_.append(path_, std::make_unique<PacketLines>(batch));
 }
 
 }  // namespace gantrix

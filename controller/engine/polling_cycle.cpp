@@ -20,13 +20,25 @@ void appendEventTrace(const InputEvent& event, std::string& lines) {
     lines += '\n';
 }
 
+namespace {
+// A cycle's events as trace lines, formatted on the log writer's thread.
+class EventTraceLines : public LogLines {
+public:
+    explicit EventTraceLines(const EventList& events) : events_(events) {}
+    std::size_t count() const override { return events_.size(); }
+    void appendTo(std::string& text) const override {
+        for (const InputEvent& event : events_) appendEventTrace(event, text);
+    }
+
+private:
+    EventList events_;
+};
+}  // namespace
+
 void traceEvents(const EventList& events) {
     if (events.empty())
         return;
-    std::string lines;
-    lines.reserve(events.size() * 64);
-    for (const InputEvent& event : events) appendEventTrace(event, lines);
-    appendTraceLines(lines);
+    appendTraceLines(std::make_unique<EventTraceLines>(events));
 }
 
 void translateEvent(const InputEvent& event, const MappingTable& table, Batch& batch) {

@@ -16,7 +16,8 @@ inline constexpr const char* kInputTraceFormat =
 // Adds the trace line of one event (with the line end that traceToFile adds) to `lines`.
 void appendEventTrace(const InputEvent& event, std::string& lines);
 
-// Writes the trace lines of a cycle's events to the debug file in one append.
+// Queues the trace lines of a cycle's events for the debug file as one record; the log writer
+// formats them.
 void traceEvents(const EventList& events);
 
 // Looks one event up and, on a hit, appends its command record to the batch.

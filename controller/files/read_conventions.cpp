@@ -1,6 +1,7 @@
 #include "controller/files/read_conventions.h"
 
 #include <locale.h>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +58,54 @@ int32_t decimalValue(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-// Both scans are the C library's own, so that every text reads as the format defines: its scan
-// also takes an exponent without digits as part of the number ("1e,2,3" reads as 1, 2, 3), where
-// strtof stops before the "e".
+// A plain decimal number at `at` (after blanks): an optional sign, digits with at most one point,
+// and at least one digit, followed by neither an exponent nor a hexadecimal "x". For such a number
+// the C library's "%f" scan takes exactly these characters and converts them with strtof, rounding
+// to nearest; from_chars does the same without the scan's set-up. False for anything else,
+// which the scan itself then reads. `at` moves past the number.
+bool plainDecimal(std::string_view text, size_t& at, float& value) {
+    size_t i = at;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    const size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            ++digits;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'x' || text[i] == 'X'))
+        return false;
+    // from_chars rounds to nearest as strtof does, needs no locale, and takes no '+'.
+    const char* first = text.data() + start + (text[start] == '+' ? 1 : 0);
+    const char* last = text.data() + i;
+    float converted = 0;
+    const auto [end, error] = std::from_chars(first, last, converted, std::chars_format::fixed);
+    if (error != std::errc() || end != last)
+        return false;
+    value = converted;
+    at = i;
+    return true;
+}
+
+// The C library's own scans, so that every text reads as the format defines: its scan also takes
+// an exponent without digits as part of the number ("1e,2,3" reads as 1, 2, 3), where strtof stops
+// before the "e". Plain decimal numbers, nearly every one in a file, take the short way above.
 bool scanFloat(std::string_view text, float& value) {
+    size_t at = 0;
+    float plain = 0;
+    if (plainDecimal(text, at, plain)) {
+        value = plain;
+        return true;
+    }
     const std::string terminated(text);
     const CLocaleScope c;
     float scanned = 0;
@@ -71,6 +116,14 @@ bool scanFloat(std::string_view text, float& value) {
 }
 
 bool scanVector(std::string_view text, Vector3f& vector) {
+    size_t at = 0;
+    Vector3f plain;
+    if (plainDecimal(text, at, plain.x) && at < text.size() && text[at++] == ',' &&
+        plainDecimal(text, at, plain.y) && at < text.size() && text[at++] == ',' &&
+        plainDecimal(text, at, plain.z)) {
+        vector = plain;
+        return true;
+    }
     const std::string terminated(text);
     const CLocaleScope c;
     Vector3f scanned;

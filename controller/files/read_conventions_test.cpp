@@ -1,6 +1,9 @@
 #include "controller/files/read_conventions.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <cstdio>
+#include <cstring>
 
 #include <clocale>
 #include <cstdlib>
@@ -109,6 +112,51 @@ TEST(ScanVector, NeedsThreeNumbersWithACommaDirectlyAfterTheFirstTwo) {
 
 // The window toolkit switches the process to the user's locale; a German one writes 1,5. The
 // files always hold 1.5, and reading them must not change with the locale.
+// Plain decimal numbers take a short way past the C library's scan: every text, plain or not, must
+// still read exactly as the scan reads it.
+TEST(ScanVector, ReadsEveryTextExactlyAsTheCLibrarysScan) {
+    const char* texts[] = {"1.0,2.0,3.0",
+                           " 1.5, -2.25,\t3",
+                           "+.5,-.5,.5",
+                           "1e,2,3",
+                           "1E+2,3e-1,0x1p3",
+                           "0x10,1,2",
+                           "1.2.3,4,5",
+                           "1 ,2,3",
+                           "1,,3",
+                           "1,2",
+                           "inf,nan,-INF",
+                           "007,08.50,9.",
+                           "3.4028236e38,1,1",
+                           "0.1,0.2,0.30000001",
+                           "1,2,3,4",
+                           "-,1,2",
+                           "123456789012345678901234567890.5,1,2",
+                           "-0.0,0.0,-0",
+                           "9999999999999999999999999999999999999999,1,2"};
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const locale_t previous = uselocale(c);
+    for (const char* text : texts) {
+        Vector3f expected{-7, -7, -7};
+        const bool expectedRead =
+            std::sscanf(text, "%f,%f,%f", &expected.x, &expected.y, &expected.z) == 3;
+        Vector3f vector{-7, -7, -7};
+        EXPECT_EQ(scanVector(text, vector), expectedRead) << text;
+        if (expectedRead) {
+            EXPECT_EQ(std::memcmp(&vector, &expected, sizeof vector), 0) << text;
+        }
+        float first = -7;
+        float expectedFirst = -7;
+        const bool firstRead = std::sscanf(text, "%f", &expectedFirst) == 1;
+        EXPECT_EQ(scanFloat(text, first), firstRead) << text;
+        if (firstRead) {
+            EXPECT_EQ(std::memcmp(&first, &expectedFirst, sizeof first), 0) << text;
+        }
+    }
+    uselocale(previous);
+    freelocale(c);
+}
+
 TEST(ScanFloat, DoesNotDependOnTheProcessLocale) {
     testing::TempFolder locales;
     const std::string command =

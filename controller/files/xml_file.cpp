@@ -256,6 +256,20 @@ XmlNode* XmlFile::nextSibling(const XmlNode* node) {
 std::optional<std::string> XmlFile::attribute(const XmlNode* element, const char* name) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE)
         return std::nullopt;
+    // The usual attribute, one plain text, is copied once from the tree; libxml2's own lookup
+    // below would copy it into a buffer of its own first. Anything else takes that lookup.
+    for (const xmlAttr* property = element->properties; property != nullptr;
+         property = property->next) {
+        if (property->ns != nullptr || property->name == nullptr ||
+            std::strcmp(reinterpret_cast<const char*>(property->name), name) != 0)
+            continue;
+        const xmlNode* text = property->children;
+        if (text == nullptr)
+            return std::string();
+        if (text->next == nullptr && text->type == XML_TEXT_NODE && text->content != nullptr)
+            return std::string(reinterpret_cast<const char*>(text->content));
+        break;
+    }
     xmlChar* value = xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(name));
     if (value == nullptr)
         return std::nullopt;

@@ -87,6 +87,28 @@ TEST(XmlFile, CharacterReferencesInAttributesAreDecoded) {
     EXPECT_STREQ(header.maincamera, "1");
 }
 
+// Only an attribute without a namespace is the one asked for, wherever it stands.
+TEST(XmlFile, AttributesInANamespaceAreNotTheOnesAskedFor) {
+    TempFolder folder;
+    const struct {
+        const char* text;
+        const char* world;
+        const char* camera;
+    } cases[] = {
+        {"<scene xmlns:x='urn:x' x:world='ns' world='plain' maincamera=''/>", "plain", ""},
+        {"<scene world='plain' xmlns:x='urn:x' x:world='ns' maincamera='c'/>", "plain", "c"},
+        {"<scene xmlns:x='urn:x' x:world='ns' maincamera='c'/>", "", ""},
+    };
+    for (const auto& c : cases) {
+        SceneInfo scene(folder.write("ns.ssf", c.text));
+        ASSERT_TRUE(scene.Read()) << c.text;
+        SceneHeader header;
+        scene.GetHeader(header);
+        EXPECT_STREQ(header.world, c.world) << c.text;
+        EXPECT_STREQ(header.maincamera, c.camera) << c.text;
+    }
+}
+
 TEST(XmlFile, FileInAnotherEncodingIsReadAsUtf8) {
     TempFolder folder;
     SceneInfo scene(folder.write(

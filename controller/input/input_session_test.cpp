@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "controller/diag/log_folder.h"
+#include "controller/diag/trace.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/packet_log_sink.h"
@@ -34,6 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string readFile(const std::string& path) {
+    flushLogs();  // the log writer writes on its own thread
     std::ifstream file(path);
     std::ostringstream text;
     text << file.rdbuf();

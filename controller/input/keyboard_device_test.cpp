@@ -1,4 +1,5 @@
 #include "controller/input/keyboard_device.h"
+#include "controller/diag/trace.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -60,6 +61,7 @@ protected:
     }
 
     static std::string keyboardLog() {
+        flushLogs();  // the log writer writes on its own thread
         std::ifstream file(logFolder() + "kblog.txt");
         std::ostringstream text;
         text << file.rdbuf();
@@ -97,8 +99,10 @@ TEST_F(KeyboardDeviceTest, ALogThatPassesTheLimitGoesToDotOneAndANewOneStarts) {
     EXPECT_EQ(keyboard.start(), kKeyboardReady);
     poll(keyboard);  // 74 bytes: kept as ".1"
     EXPECT_EQ(keyboard.stop(), kDeviceOk);
+    flushLogs();  // the writer checks the limit as it writes
     setLogRotationLimitForTests(0);
 
+    flushLogs();
     std::ifstream file(logFolder() + "kblog.txt.1");
     std::ostringstream previous;
     previous << file.rdbuf();

@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 
 #include "controller/diag/log_folder.h"
-#include "controller/diag/log_rotation.h"
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 
@@ -22,15 +21,14 @@ struct KeyboardReader::Connection {
     }
 };
 
-KeyboardReader::KeyboardReader(int deviceId) : id(deviceId), logPath(logFilePath("kblog.txt")) {
-    logFile = std::fopen(logPath.c_str(), "w");
-    log("keyboard log started\n\n");
+KeyboardReader::KeyboardReader(int deviceId, LogWriter& logWriter)
+    : id(deviceId), writer(logWriter), logPath(makeLogPath(logFilePath("kblog.txt"))) {
+    writer.start(logPath, LogStart::Truncate, "keyboard log started\n\n");
 }
 
 KeyboardReader::~KeyboardReader() {
     device.reset();
-    if (logFile != nullptr)
-        std::fclose(logFile);
+    writer.close(logPath);
 }
 
 int KeyboardReader::start() {
@@ -76,11 +74,7 @@ bool KeyboardReader::read(KeyTable& table) {
 }
 
 void KeyboardReader::log(const char* line) {
-    if (logFile == nullptr)
-        return;
-    std::fputs(line, logFile);
-    std::fflush(logFile);
-    rotateIfFull(logFile, logPath);
+    writer.appendFixed(logPath, line);
 }
 
 }  // namespace gantrix

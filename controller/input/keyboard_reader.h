@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
+
+#include "controller/diag/log_writer.h"
 
 namespace gantrix {
 
@@ -23,9 +24,9 @@ constexpr uint8_t kKeyDownBit = 0x80;
 // start, stop and read are called on the polling thread only.
 class KeyboardReader {
 public:
-    // Opens the keyboard log for writing (truncating it) and writes its first line. When the log
-    // cannot be opened the reader works without it.
-    explicit KeyboardReader(int id);
+    // Starts the keyboard log afresh (truncating it) with its first line. Log lines go through
+    // `writer`, which writes them on its own thread; a log that cannot be opened is skipped.
+    explicit KeyboardReader(int id, LogWriter& writer = LogWriter::shared());
     ~KeyboardReader();
     KeyboardReader(const KeyboardReader&) = delete;
     KeyboardReader& operator=(const KeyboardReader&) = delete;
@@ -38,7 +39,7 @@ public:
     // Fills the table with the current key states. False (table unspecified) when not started.
     bool read(KeyTable& table);
 
-    // Writes one line to the keyboard log and flushes it; nothing when the log is not open. A log
+    // Queues one line for the keyboard log (`line` must be a literal: it is written later). A log
     // that has passed the rotation limit is kept as "kblog.txt.1" and a new one started.
     void log(const char* line);
 
@@ -47,8 +48,8 @@ private:
 
     [[maybe_unused]] int id;  // the device index, kept with the reader as the device keeps it
     std::unique_ptr<Connection> device;  // the X connection while started
-    std::string logPath;                 // the keyboard log's path, fixed at construction
-    std::FILE* logFile = nullptr;        // the keyboard log, open for the reader's life
+    LogWriter& writer;                   // writes the keyboard log
+    LogPath logPath;                     // the keyboard log's path, fixed at construction
 };
 
 }  // namespace gantrix

@@ -1,6 +1,7 @@
 // The controller list: the rows the default kinds offer (today's 60, in order, with their texts,
 // keys and pictures), the view that shows them, and the reset that New and Open run first.
 #include "controller/session/controller_list.h"
+#include "controller/diag/trace.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -209,6 +210,7 @@ TEST_F(ControllerListTest, EveryBuildTracesAddingTheKeyboard) {
         list.reset();
         list.build(kinds);
     }
+    flushLogs();  // the log writer writes on its own thread
     std::ifstream trace(logs.path() + "/gantrix/debug.txt");
     std::ostringstream text;
     text << trace.rdbuf();

@@ -251,14 +251,16 @@ std::string DoubleBackslashes(std::string_view text) {
 }
 
 std::string SingleBackslashes(std::string_view text) {
+    // Whole runs between doubled backslashes are copied at once: most stored paths have few.
     std::string result;
     result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        result += text[i];
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-            ++i;
-        }
+    std::size_t start = 0;
+    for (auto pair = text.find("\\\\"); pair != std::string_view::npos;
+         pair = text.find("\\\\", start)) {
+        result.append(text.substr(start, pair + 1 - start));  // up to and with the first one
+        start = pair + 2;
     }
+    result.append(text.substr(start));
     return result;
 }
 

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 
 #include "filemanager/common/atomic_file.h"
@@ -29,8 +28,11 @@ void initLibrary() {
 }
 
 // Parse options: no network, no DTD loading, no entity substitution, libxml2's default limits on
-// depth and sizes (XML_PARSE_HUGE stays off), and no error printing.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// depth and sizes (XML_PARSE_HUGE stays off), and no error printing. Blank text between elements
+// is not kept (ChildNodes would skip it anyway) and short texts are stored inside their nodes:
+// both spare allocations on large documents.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                              XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
 
 // Stops the parse at a document type declaration: none of the formats has one, and without it no
 // entity can be declared, expanded or fetched from outside the file.
@@ -40,10 +42,10 @@ void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
     xmlStopParser(ctxt);
 }
 
-xmlDocPtr parse(const char* bytes, std::size_t size) {
-    if (size > static_cast<std::size_t>(INT_MAX)) {
-        return nullptr;
-    }
+// Runs `read` (one of libxml2's xmlCtxtRead functions) on a parser context that refuses a
+// document type; the document only when it is well-formed and has a root.
+template <typename Read>
+xmlDocPtr parseWith(Read&& read) {
     initLibrary();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (ctxt == nullptr) {
@@ -52,8 +54,7 @@ xmlDocPtr parse(const char* bytes, std::size_t size) {
     bool refused = false;
     ctxt->_private = &refused;
     ctxt->sax->internalSubset = refuseDocumentType;
-    xmlDocPtr doc =
-        xmlCtxtReadMemory(ctxt, bytes, static_cast<int>(size), nullptr, nullptr, kParseOptions);
+    xmlDocPtr doc = read(ctxt);
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
     if (doc != nullptr && (refused || !wellFormed || xmlDocGetRootElement(doc) == nullptr)) {
@@ -63,27 +64,33 @@ xmlDocPtr parse(const char* bytes, std::size_t size) {
     return doc;
 }
 
-// The bytes of a regular file; false for anything that cannot be read as one.
-bool readWholeFile(const std::string& path, std::string& bytes) {
+xmlDocPtr parse(const char* bytes, std::size_t size) {
+    if (size > static_cast<std::size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    return parseWith([&](xmlParserCtxtPtr ctxt) {
+        return xmlCtxtReadMemory(ctxt, bytes, static_cast<int>(size), nullptr, nullptr,
+                                 kParseOptions);
+    });
+}
+
+// Parses a regular file straight from its descriptor: libxml2 reads it in pieces, so the file is
+// neither held whole in memory nor copied again into the parser's own buffer.
+xmlDocPtr parseFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return nullptr;
     }
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    char chunk[1 << 16];
-    while (ok) {
-        const ssize_t count = read(fd, chunk, sizeof chunk);
-        if (count > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(count));
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-        }
+    xmlDocPtr doc = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size <= static_cast<off_t>(INT_MAX)) {
+        doc = parseWith([&](xmlParserCtxtPtr ctxt) {
+            return xmlCtxtReadFd(ctxt, fd, nullptr, nullptr, kParseOptions);
+        });
     }
     close(fd);
-    return ok;
+    return doc;
 }
 
 bool isBlank(const xmlChar* text) {
@@ -177,9 +184,14 @@ std::optional<std::string> clsXmlElement::GetAttribute(std::string_view name) co
     if (node_ == nullptr) {
         return std::nullopt;
     }
-    const std::string key(name);
-    // Only attributes of the element itself count (no DTD defaults exist, see the parse options).
-    xmlAttrPtr attribute = xmlHasProp(node_, asXml(key));
+    // Only attributes of the element itself count (no DTD defaults exist, see the parse options):
+    // compared in place, without making a C string of the name for each lookup.
+    xmlAttrPtr attribute = node_->properties;
+    while (attribute != nullptr &&
+           (attribute->name == nullptr ||
+            name != std::string_view(reinterpret_cast<const char*>(attribute->name)))) {
+        attribute = attribute->next;
+    }
     if (attribute == nullptr || attribute->type != XML_ATTRIBUTE_NODE) {
         return std::nullopt;
     }
@@ -256,11 +268,7 @@ bool clsXmlDocument::LoadXml(std::string_view text) {
 
 bool clsXmlDocument::Load(const std::string& path) {
     Clear();
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) {
-        return false;
-    }
-    doc_ = parse(bytes.data(), bytes.size());
+    doc_ = parseFile(path);
     return doc_ != nullptr;
 }
 

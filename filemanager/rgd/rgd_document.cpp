@@ -34,7 +34,15 @@ bool clsRGD::Load(const std::string& strFile) {
     mainWorld_ = NullToEmpty(root.GetAttribute(kMainWorld));
 
     scenes_.clear();
-    for (const clsXmlNode& child : root.ChildNodes()) {
+    const std::vector<clsXmlNode> children = root.ChildNodes();
+    // Room for every scene at once: a long play would otherwise move its scenes many times.
+    std::size_t sceneCount = 0;
+    for (const clsXmlNode& child : children) {
+        const auto element = child.AsElement();
+        sceneCount += element && element->TagName() == kScene ? 1 : 0;
+    }
+    scenes_.reserve(sceneCount);
+    for (const clsXmlNode& child : children) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root

@@ -48,6 +48,15 @@ bool readJoint(const clsXmlElement& element, clsJoint& joint) {
     return true;
 }
 
+std::size_t countElements(const std::vector<clsXmlNode>& nodes, std::string_view tag) {
+    std::size_t count = 0;
+    for (const clsXmlNode& node : nodes) {
+        const auto element = node.AsElement();
+        count += element && element->TagName() == tag ? 1 : 0;
+    }
+    return count;
+}
+
 void checkPosition(int i, std::size_t size) {
     if (i < 0 || static_cast<std::size_t>(i) >= size) {
         throw std::out_of_range("list position out of range");
@@ -82,7 +91,11 @@ bool clsRGM::Load(const std::string& strFile) {
 
     joints_.clear();
     animations_.clear();
-    for (const clsXmlNode& child : root.ChildNodes()) {
+    const std::vector<clsXmlNode> children = root.ChildNodes();
+    // Room for every item at once: a large puppet would otherwise move its joints many times.
+    joints_.reserve(countElements(children, kJoint));
+    animations_.reserve(countElements(children, kAnimation));
+    for (const clsXmlNode& child : children) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root

@@ -48,6 +48,15 @@ bool readCamera(const clsXmlElement& element, clsCamera& camera) {
            SplitVector(*orientation, camera.OrientationX, camera.OrientationY, camera.OrientationZ);
 }
 
+std::size_t countElements(const std::vector<clsXmlNode>& nodes, std::string_view tag) {
+    std::size_t count = 0;
+    for (const clsXmlNode& node : nodes) {
+        const auto element = node.AsElement();
+        count += element && element->TagName() == tag ? 1 : 0;
+    }
+    return count;
+}
+
 void checkPosition(int i, std::size_t size) {
     if (i < 0 || static_cast<std::size_t>(i) >= size) {
         throw std::out_of_range("list position out of range");
@@ -117,7 +126,12 @@ bool clsSSF::Load(const std::string& strFile) {
     puppets_.clear();
     sounds_.clear();
     cameras_.clear();
-    for (const clsXmlNode& child : root.ChildNodes()) {
+    const std::vector<clsXmlNode> children = root.ChildNodes();
+    // Room for every item at once: a large scene would otherwise move its items many times.
+    puppets_.reserve(countElements(children, kPuppet));
+    sounds_.reserve(countElements(children, kSound));
+    cameras_.reserve(countElements(children, kCamera));
+    for (const clsXmlNode& child : children) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root
