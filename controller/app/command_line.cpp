@@ -86,7 +86,7 @@ const char* usageText() {
            "\n"
            "  FILE.gxs            open this Gantrix setting at start\n"
            "  --headless          run without a window: open the setting, start the session and\n"
-           "                      send until SIGINT or SIGTERM\n"
+           "                      send until SIGINT, SIGTERM or SIGHUP\n"
            "  --server SERVER     a server to send to (default: the scene's server); may be\n"
            "                      given several times. SERVER is HOST:PORT (or gxp://HOST:PORT)\n"
            "                      for the renderer's packets, osc://HOST:PORT for Open Sound\n"
@@ -142,13 +142,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    // Only the wait below takes the two signals; every thread made from here on inherits the mask.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-
     const std::string givenPath = absoluteSettingPath(line.settingPath);
     const std::string settingPath = localPath(givenPath);
     SettingsInfo settings(settingPath);
@@ -187,6 +180,16 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     out << "Setting " << settingPath << "\n"
         << "Scene " << scenePath << "\n";
 
+    // Until here an end signal ends the program at once, however long the files take to read.
+    // From here only the wait below takes the end signals (SIGHUP too: a show machine's terminal
+    // closing); the session's threads, all made after this, inherit the mask.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
     // The same session the window runs, without the tree of parts.
     Session session(defaultControllerKinds());
     session.prepareSetting();
@@ -206,7 +209,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
 
     session.start();
-    out << "Session started, sending to " << sendingTo << " (SIGINT or SIGTERM stops it)"
+    out << "Session started, sending to " << sendingTo << " (SIGINT, SIGTERM or SIGHUP stops it)"
         << std::endl;
 
     int received = 0;

@@ -13,8 +13,8 @@ namespace gantrix {
 //   gantrix FILE.gxs                                the window, with that setting open
 //   gantrix --headless FILE.gxs [--server SERVER]...
 //                                                   no window: open the setting, send to the
-//                                                   servers (default: the scene's) until SIGINT
-//                                                   or SIGTERM
+//                                                   servers (default: the scene's) until SIGINT,
+//                                                   SIGTERM or SIGHUP
 // A SERVER is HOST:PORT or gxp://HOST:PORT for the renderer's packets, osc://HOST:PORT for Open
 // Sound Control with numbered addresses and osc://HOST:PORT?names for OSC with the scene's named
 // addresses.
@@ -55,12 +55,13 @@ std::string serverEntryText(const ServerEntry& entry);
 const char* usageText();
 
 // Runs a session without any window for the setting and server of `line` (mode headless) until
-// SIGINT or SIGTERM arrives, then stops it cleanly: sinks closed, devices stopped. Reports what
-// it does on `out` and failures on `err`. Returns 0 after a clean stop, 1 when the setting, its
-// scene or the server cannot be used.
+// SIGINT, SIGTERM or SIGHUP arrives, then stops it cleanly: sinks closed, devices stopped. Reports
+// what it does on `out` and failures on `err`. Returns 0 after a clean stop, 1 when the setting,
+// its scene or the server cannot be used.
 //
-// Call it before any other thread of the program exists: it blocks SIGINT and SIGTERM so that
-// only its own wait receives them.
+// Call it before any other thread of the program exists. While the files are read an end signal
+// ends the program at once; before the session starts the three signals are blocked so that only
+// its own wait receives them.
 int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace gantrix

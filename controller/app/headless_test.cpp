@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +21,8 @@
 #include "tools/testing/jack_server.h"
 #include "tools/testing/temp_folder.h"
 #include "tools/testing/xvfb_server.h"
+
+#include <rtmidi/RtMidi.h>
 
 // Xlib's macros clash with GoogleTest's names, so it comes after it.
 #include <X11/Xlib.h>
@@ -168,21 +172,102 @@ TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsC
     EXPECT_TRUE(receiver.drain(100ms).empty());
 }
 
-TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnSigint) {
-    unsetenv("DISPLAY");
+// The X server ending used to end the whole program within seconds ("X connection to :N
+// broken"), MIDI and joysticks with it. Now the keyboard stops and says so once, and the session
+// runs on until it is stopped.
+TEST_F(HeadlessTest, XServerEndingStopsOnlyTheKeyboard) {
+    auto xvfb = std::make_unique<test_services::XvfbServer>();
+    ASSERT_TRUE(xvfb->running()) << "Xvfb is needed: " << xvfb->error();
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
     ChildProcess gantrix("gantrix");
     ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs")}))
         << gantrix.error();
-    ASSERT_TRUE(waitForOutput(
-        gantrix, "Session started, sending to 127.0.0.1:" + std::to_string(receiver.port())))
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    // The keyboard connects on the polling thread; the server goes away once it reads keys.
+    const auto polling = std::chrono::steady_clock::now() + 20s;
+    while (readFile(file("state/gantrix/kblog.txt")).find("polling in action") ==
+               std::string::npos &&
+           std::chrono::steady_clock::now() < polling) {
+        std::this_thread::sleep_for(10ms);
+    }
+    xvfb.reset();
+    ASSERT_TRUE(waitForOutput(gantrix, "Keyboard: the X server has gone away"))
+        << gantrix.exitDescription() << "\n"
         << output(gantrix);
-    ::kill(gantrix.pid(), SIGINT);
+    std::this_thread::sleep_for(3s);  // Xlib's default handler ended the program within 3 s
+    ASSERT_TRUE(gantrix.alive()) << output(gantrix);
+
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+    const std::string said = output(gantrix);
+    EXPECT_EQ(said.find("Keyboard:"), said.rfind("Keyboard:")) << said;
+    EXPECT_NE(said.find("Session stopped."), std::string::npos) << said;
+}
+
+// SIGTERM while MIDI pours in: every batch sent to the server is in the packet log, each on a
+// whole line, up to the last one.
+TEST_F(HeadlessTest, SigtermDuringHeavyInputLeavesThePacketLogCompleteToTheLastBatchSent) {
+    unsetenv("DISPLAY");
+    test_services::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.error();
+    jack.makeDefault();
+    writeFile(file("midi.gxs"),
+              "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" "
+              "joint=\"1\"/></puppet></gxs>\n");
+    RtMidiOut instrument(RtMidi::UNIX_JACK, "instrument");
+    instrument.openVirtualPort("out");
+
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("midi.gxs")}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    std::this_thread::sleep_for(300ms);  // the MIDI port is connected as the session starts
+
+    // Control changes as fast as they go, with SIGTERM in the middle of them.
+    for (int i = 0; i < 4000; ++i) {
+        std::vector<unsigned char> message{0xB0, 7, static_cast<unsigned char>(i % 128)};
+        instrument.sendMessage(&message);
+        if (i % 40 == 0)
+            std::this_thread::sleep_for(1ms);
+        if (i == 2000)
+            ::kill(gantrix.pid(), SIGTERM);
+    }
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (gantrix.alive() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(gantrix.exitDescription(), "exited with status 0") << output(gantrix);
-    EXPECT_NE(readFile(file("state/gantrix/kblog.txt")).find("ERROR"), std::string::npos);
+    ASSERT_EQ(gantrix.exitDescription(), "exited with status 0") << output(gantrix);
+
+    const std::vector<std::string> sent = receiver.drain(300ms);
+    ASSERT_GT(sent.size(), 10u) << "too few batches to tell: " << output(gantrix);
+    const std::string log = readFile(file("state/gantrix/packetlog.txt"));
+    const std::string head = "logfile started!\n\n";
+    ASSERT_EQ(log.rfind(head, 0), 0u) << log.substr(0, 200);
+    std::string expected = head;
+    for (const std::string& packet : sent) expected += packet + "\n";
+    EXPECT_EQ(log, expected) << sent.size() << " batches sent";
+}
+
+// SIGHUP (the show machine's terminal closing) ends the session as cleanly as SIGINT.
+TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnSigintOrSighup) {
+    unsetenv("DISPLAY");
+    for (const int signal : {SIGINT, SIGHUP}) {
+        ChildProcess gantrix("gantrix");
+        ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs")}))
+            << gantrix.error();
+        ASSERT_TRUE(waitForOutput(
+            gantrix, "Session started, sending to 127.0.0.1:" + std::to_string(receiver.port())))
+            << output(gantrix);
+        ::kill(gantrix.pid(), signal);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (gantrix.alive() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(gantrix.exitDescription(), "exited with status 0") << strsignal(signal) << "\n"
+                                                                     << output(gantrix);
+        EXPECT_NE(output(gantrix).find("Session stopped."), std::string::npos) << strsignal(signal);
+        EXPECT_NE(readFile(file("state/gantrix/kblog.txt")).find("ERROR"), std::string::npos);
+    }
 }
 
 TEST_F(HeadlessTest, ASettingNamedWithoutItsFolderFindsItsSceneInTheCurrentDirectory) {

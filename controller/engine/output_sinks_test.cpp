@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "controller/diag/log_rotation.h"
 #include "controller/diag/trace.h"
@@ -202,6 +204,60 @@ TEST(UDPClient, FailuresPrintTheirMessagesAndLeaveTheClientUsable) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Cannot resolve address [" + host + "]: Error "), std::string::npos) << err;
     EXPECT_NE(err.find("send() failed: error "), std::string::npos) << err;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A server that refuses (ICMP port unreachable) fails every other send. The failure is said once
+// and its end once, and a second server keeps receiving every packet meanwhile.
+TEST(UDPClient, ARefusingServerIsReportedOnceAndItsReturnOnce) {
+    uint16_t port = 0;
+    {
+        testing::UdpReceiver gone;  // a port that was just free and is closed again
+        port = gone.port();
+    }
+    testing::UdpReceiver other;
+    UDPClient refusing("127.0.0.1", port);
+    UDPClient working("127.0.0.1", other.port());
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(refusing.connect());
+    ASSERT_TRUE(working.connect());
+    ::testing::internal::GetCapturedStdout();
+
+    ::testing::internal::CaptureStderr();
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        refused += refusing.send("{}") ? 0 : 1;
+        EXPECT_TRUE(working.send("{01:02:03:4.0;}"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string whileRefused = ::testing::internal::GetCapturedStderr();
+    EXPECT_GT(refused, 10) << "the server did not refuse";
+    EXPECT_EQ(occurrences(whileRefused, "send() failed"), 1u) << whileRefused;
+    EXPECT_EQ(occurrences(whileRefused, "send() works again"), 0u) << whileRefused;
+    EXPECT_EQ(other.drain(std::chrono::milliseconds(200)).size(), 200u);
+
+    // Something listens there again (a receiver bound to the same port).
+    const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 2 * UDPClient::kSendsToRecover; ++i) refusing.send("{}");
+    const std::string afterReturn = ::testing::internal::GetCapturedStderr();
+    ::close(listener);
+    EXPECT_EQ(
+        occurrences(afterReturn, "send() works again (server 127.0.0.1:" + std::to_string(port)),
+        1u)
+        << afterReturn;
+    EXPECT_EQ(occurrences(afterReturn, "send() failed"), 0u) << afterReturn;
 }
 
 TEST(UDPClient, HostThatIsNeitherAddressNorNameFailsToResolve) {

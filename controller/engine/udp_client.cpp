@@ -81,13 +81,24 @@ bool UDPClient::connect() {
 }
 
 bool UDPClient::send(std::string_view text) {
-    if (socket_ < 0) {
-        std::fprintf(stderr, "send() failed: error %d\n", EBADF);
+    const int error = socket_ < 0                                                   ? EBADF
+                      : ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL) < 0 ? errno
+                                                                                    : 0;
+    if (error != 0) {
+        // A refusing server (ICMP port unreachable) fails every other send: one line for the
+        // whole stretch instead of one every cycle.
+        if (!failing_)
+            std::fprintf(
+                stderr,
+                "send() failed: error %d (server %s:%u; said once until sending works again)\n",
+                error, host_.c_str(), port_);
+        failing_ = true;
+        sentSinceFailure_ = 0;
         return false;
     }
-    if (::send(socket_, text.data(), text.size(), MSG_NOSIGNAL) < 0) {
-        std::fprintf(stderr, "send() failed: error %d\n", errno);
-        return false;
+    if (failing_ && ++sentSinceFailure_ >= kSendsToRecover) {
+        failing_ = false;
+        std::fprintf(stderr, "send() works again (server %s:%u)\n", host_.c_str(), port_);
     }
     return true;
 }

@@ -7,8 +7,9 @@
 namespace gantrix {
 
 // Sends texts as UDP datagrams to one server. It only sends: nothing is read, answered or resent.
-// Every failure prints its message to standard error and leaves the client usable for the next
-// call.
+// Failures print their message to standard error and leave the client usable for the next call.
+// A stretch of failed sends is said once, and its end once: after kSendsToRecover sends in a row
+// have gone out (a refusing server makes every other send fail, so it never seems to recover).
 class UDPClient {
 public:
     // Copies the host text (kept whole) and the port; opens nothing.
@@ -23,6 +24,9 @@ public:
     // used as it stands; a name is resolved by name. Prints "UDPClient connecting to: %s\n" to
     // stdout.
     bool connect();
+    // One second of sends at the polling rate.
+    static constexpr int kSendsToRecover = 100;
+
     // Sends exactly the characters of `text` as one datagram.
     bool send(std::string_view text);
     // Closes the socket (the next connect makes a new one).
@@ -35,6 +39,8 @@ private:
     std::string host_;
     uint16_t port_;
     int socket_ = -1;
+    bool failing_ = false;      // a failure was said and its end not yet
+    int sentSinceFailure_ = 0;  // sends that went out since the last failure
 };
 
 }  // namespace gantrix

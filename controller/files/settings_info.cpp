@@ -1,5 +1,6 @@
 #include "controller/files/settings_info.h"
 
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -14,6 +15,17 @@ uint16_t low16(int32_t value) {
 
 std::string decimalText(uint16_t value) {
     return std::to_string(value);
+}
+
+// The controller's type, number and channel are bytes of the input key (the "Nothing" entry's
+// type -1 is written and read as 255); the three target numbers are 16 bits, written unsigned
+// and read signed alike.
+bool fitsMapField(int field, int32_t value) {
+    if (field == 0 && value == -1)
+        return true;
+    if (field < 3)
+        return value >= 0 && value <= 255;
+    return value >= -32768 && value <= 65535;
 }
 
 }  // namespace
@@ -58,7 +70,9 @@ bool SettingsInfo::StartEmpty() {
     return newDocument(gxs::kGxs);
 }
 
-// The six attributes in their fixed order; the first absent one drops the whole map.
+// The six attributes in their fixed order; the first absent one drops the whole map. A number
+// that does not fit its field drops the map too, and says so: wrapped, it would name another
+// controller or target (a type of 99999999999 would become the "Nothing" entry's 255).
 void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into) {
     int32_t values[6] = {};
     const char* const names[6] = {gxs::kType,   gxs::kNum,    gxs::kChannel,
@@ -68,6 +82,12 @@ void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into)
         if (!text)
             return;
         values[i] = decimalValue(*text);
+        if (!fitsMapField(i, values[i])) {
+            std::printf("Map skipped: %s=\"%s\" is out of range (%s) in the map on line %ld\n",
+                        names[i], text->c_str(), i < 3 ? "0 to 255" : "16 bits",
+                        static_cast<long>(lineOf(element)));
+            return;
+        }
     }
     MapRecord map;
     map.type = low16(values[0]);

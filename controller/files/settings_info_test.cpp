@@ -171,6 +171,58 @@ TEST(SettingsInfo, MapWithoutAnAttributeRestoresNothingAndSaysNothing) {
     }
 }
 
+// A number that does not fit its field would wrap into another controller or target: the map is
+// skipped and named; every number in range reads as before.
+TEST(SettingsInfo, MapWithANumberOutOfRangeIsSkippedAndNamed) {
+    struct Case {
+        const char* attributes;
+        const char* said;  // empty: the map reads
+        MapRecord read;
+    };
+    const Case cases[] = {
+        {R"(type="99999999999" num="0" channel="0" action="0" object="0" joint="1")",
+         R"(type="99999999999")",
+         {}},
+        {R"(type="256" num="0" channel="0" action="0" object="0" joint="1")", R"(type="256")", {}},
+        {R"(type="1" num="-2" channel="0" action="0" object="0" joint="1")", R"(num="-2")", {}},
+        {R"(type="1" num="0" channel="300" action="0" object="0" joint="1")",
+         R"(channel="300")",
+         {}},
+        {R"(type="1" num="0" channel="0" action="65536" object="0" joint="1")",
+         R"(action="65536")",
+         {}},
+        {R"(type="1" num="0" channel="0" action="0" object="-32769" joint="1")",
+         R"(object="-32769")",
+         {}},
+        {R"(type="1" num="0" channel="0" action="0" object="0" joint="4294967297")",
+         R"(joint="4294967297")",
+         {}},
+        {R"(type="255" num="255" channel="255" action="65535" object="-32768" joint="0")",
+         "",
+         {255, 255, 255, -1, -32768, 0}},
+        {R"(type="-1" num="0" channel="0" action="0" object="2" joint="3")",
+         "",
+         {65535, 0, 0, 0, 2, 3}},
+        {R"(type="0" num="0" channel="1" action="x" object=" 7" joint="+3")",
+         "",
+         {0, 0, 1, 0, 7, 3}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        SettingsInfo settings(folder.write("m.gxs", std::string("<gxs><puppet id=\"0\">\n<map ") +
+                                                        c.attributes + "/></puppet></gxs>"));
+        const std::string said = stdoutOf([&] { EXPECT_TRUE(settings.Read()); });
+        if (*c.said == '\0') {
+            EXPECT_EQ(said, "") << c.attributes;
+            EXPECT_EQ(mapsOf(settings, 0), std::vector<MapRecord>{c.read}) << c.attributes;
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_NE(said.find("line 2"), std::string::npos) << said;
+            EXPECT_EQ(settings.NumMaps(0), 0) << c.attributes;
+        }
+    }
+}
+
 TEST(SettingsInfo, SameControllerTwiceRestoresTheFirstAndSavesOnlyIt) {
     TempFolder folder;
     SettingsInfo settings(folder.write("twice.gxs", R"(<gxs><puppet id="0">

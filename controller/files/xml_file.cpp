@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,17 +29,29 @@ constexpr int kParseOptions =
     XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // Marks the parser contexts that belong to the controller's files, so that the entity loader can
-// refuse everything for them while leaving any other libxml2 user in the process alone.
-char ourParserMark;
+// refuse everything for them while leaving any other libxml2 user in the process alone. The mark
+// is the context's flag "a document type declaration was refused".
+struct ParserMark {
+    bool refusedDocumentType = false;
+};
 
 std::mutex setupGuard;
 bool librarySetUp = false;                      // guarded by setupGuard
 xmlExternalEntityLoader otherLoader = nullptr;  // set once, guarded by setupGuard
 std::atomic<int> documentsHeld{0};
 
+// Stops the parse at a document type declaration, before any entity or default attribute in it
+// is read: an internal entity referenced thousands of times would otherwise grow without end.
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<ParserMark*>(parser->_private)->refusedDocumentType = true;
+    xmlStopParser(parser);
+}
+
 xmlParserInputPtr refuseExternalResources(const char* url, const char* id,
                                           xmlParserCtxtPtr context) {
-    if (context != nullptr && context->_private == &ourParserMark)
+    if (context != nullptr && context->sax != nullptr &&
+        context->sax->internalSubset == refuseDocumentType)
         return nullptr;
     return otherLoader != nullptr ? otherLoader(url, id, context) : nullptr;
 }
@@ -117,23 +131,44 @@ void XmlFile::releaseDocument() {
 
 bool XmlFile::parse() {
     releaseDocument();
+    if (fromText_) {
+        if (text_.size() > static_cast<size_t>(INT_MAX))
+            return false;
+        return parseWith([this](void* context) {
+            return xmlCtxtReadMemory(static_cast<xmlParserCtxtPtr>(context), text_.data(),
+                                     static_cast<int>(text_.size()), path_.c_str(), nullptr,
+                                     kParseOptions);
+        });
+    }
     // O_NONBLOCK keeps the open from waiting on a pipe with no writer; only regular files are read.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    const bool parsed =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && parseWith([this, fd](void* context) {
+            return xmlCtxtReadFd(static_cast<xmlParserCtxtPtr>(context), fd, path_.c_str(), nullptr,
+                                 kParseOptions);
+        });
+    ::close(fd);
+    return parsed;
+}
+
+bool XmlFile::parseWith(const std::function<XmlDocument*(void* context)>& read) {
     xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr) {
-        ::close(fd);
+    if (context == nullptr)
         return false;
-    }
-    context->_private = &ourParserMark;
-    document_ = xmlCtxtReadFd(context, fd, path_.c_str(), nullptr, kParseOptions);
-    if (document_ == nullptr) {
+    ParserMark mark;
+    context->_private = &mark;
+    context->sax->internalSubset = refuseDocumentType;
+    document_ = read(context);
+    if (mark.refusedDocumentType) {
+        std::fprintf(stderr, "%s: a document type declaration is not allowed in this file\n",
+                     path_.c_str());
+        if (document_ != nullptr)
+            xmlFreeDoc(document_);
+        document_ = nullptr;
+    } else if (document_ == nullptr) {
         const xmlError* error = xmlCtxtGetLastError(context);
         if (error != nullptr && error->message != nullptr) {
             std::fprintf(stderr, "%s:%d: %s", path_.c_str(), error->line, error->message);
@@ -142,7 +177,6 @@ bool XmlFile::parse() {
         ++documentsHeld;
     }
     xmlFreeParserCtxt(context);
-    ::close(fd);
     return document_ != nullptr;
 }
 
@@ -170,24 +204,16 @@ bool XmlFile::save(const std::string& targetPath) const {
     if (!resolved || !modeForTarget(*resolved, mode))
         return false;
     const std::string& target = *resolved;
-    xmlChar* text = nullptr;
-    int size = 0;
-    // The library's plain writer: declaration, then the tree as it stands, no indentation added.
-    xmlDocDumpFormatMemory(document_, &text, &size, 0);
-    if (text == nullptr || size < 0) {
-        xmlFree(text);
+    const std::optional<std::string> text = documentText();
+    if (!text)
         return false;
-    }
 
     removeStaleSaveTemporaries(target);
     std::string temporary = saveTemporaryPattern(target);
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        xmlFree(text);
+    if (fd < 0)
         return false;
-    }
-    bool written = writeAll(fd, reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-    xmlFree(text);
+    bool written = writeAll(fd, text->data(), text->size());
     written = written && ::fchmod(fd, mode) == 0;
     written = written && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
@@ -202,6 +228,22 @@ bool XmlFile::save(const std::string& targetPath) const {
         ::close(folder);
     }
     return true;
+}
+
+std::optional<std::string> XmlFile::documentText() const {
+    if (document_ == nullptr)
+        return std::nullopt;
+    xmlChar* text = nullptr;
+    int size = 0;
+    // The library's plain writer: declaration, then the tree as it stands, no indentation added.
+    xmlDocDumpFormatMemory(document_, &text, &size, 0);
+    if (text == nullptr || size < 0) {
+        xmlFree(text);
+        return std::nullopt;
+    }
+    std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+    xmlFree(text);
+    return result;
 }
 
 bool XmlFile::cleanupLibrary() {
@@ -247,6 +289,10 @@ bool XmlFile::isElement(const XmlNode* node, const char* name) {
 
 XmlNode* XmlFile::firstChild(const XmlNode* node) {
     return node != nullptr ? node->children : nullptr;
+}
+
+long XmlFile::lineOf(const XmlNode* node) {
+    return node != nullptr ? std::max(0L, xmlGetLineNo(node)) : 0;
 }
 
 XmlNode* XmlFile::nextSibling(const XmlNode* node) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,10 @@ using XmlNode = ::_xmlNode;
 // Base of the controller's XML documents (settings, scene and mapping files): owns the file path
 // and the parsed tree, and gives the derived readers and writers their access to it.
 //
-// Parsing is locked down for files of unknown origin: no network access, no external entities or
-// DTDs are loaded, entity expansion is bounded by the library, and the path must name a regular
-// file (a pipe or a device never blocks a read). All XML work runs on the user-interface thread.
+// Parsing is locked down for files of unknown origin: no network access, a document type
+// declaration refuses the whole document (none of the formats has one, so no entity can be
+// declared or expanded and no default attribute applied), and the path must name a regular file (a
+// pipe or a device never blocks a read). All XML work runs on the user-interface thread.
 class XmlFile {
 public:
     // Keeps the path whole (a cut path would name another file) and sets the XML library up on
@@ -32,6 +34,13 @@ public:
     // the file cannot be read or is not well-formed XML; no document is held then.
     bool parse();
 
+    // From now on parse() reads `text` instead of the file at path(); the caller keeps the bytes
+    // alive. The fuzz targets use it to feed the readers from memory; the programs read files.
+    void useText(std::string_view text) {
+        text_ = text;
+        fromText_ = true;
+    }
+
     // The first step of every load: parse, then check the root element's name (exact, byte for
     // byte). Writes "Could no create parser instance!\n" or "Document is invalid!\n" to standard
     // output on failure and returns none; after a wrong root the document is released.
@@ -44,6 +53,9 @@ public:
     // itself and with its permissions, and the link stays. Temporary files that killed saves of
     // the same target left behind are removed (see save_target.h).
     bool save(const std::string& targetPath) const;
+
+    // The text save() writes; none without a document. The fuzz targets read it back from memory.
+    std::optional<std::string> documentText() const;
 
     const std::string& path() const { return path_; }
     bool hasDocument() const { return document_ != nullptr; }
@@ -62,6 +74,8 @@ protected:
     // True when `node` is an element named exactly `name`.
     static bool isElement(const XmlNode* node, const char* name);
     static XmlNode* firstChild(const XmlNode* node);
+    // The line of the file the node starts on, for messages (0 when unknown).
+    static long lineOf(const XmlNode* node);
     static XmlNode* nextSibling(const XmlNode* node);
     // The attribute's text with character references decoded, or none when it is absent.
     static std::optional<std::string> attribute(const XmlNode* element, const char* name);
@@ -73,8 +87,12 @@ protected:
 
 private:
     void releaseDocument();
+    // Parses with a fresh locked-down parser context; `read` runs libxml2's read on it.
+    bool parseWith(const std::function<XmlDocument*(void* context)>& read);
 
     std::string path_;
+    std::string_view text_;  // read instead of the file when fromText_
+    bool fromText_ = false;
     XmlDocument* document_ = nullptr;  // owned; released exactly once
 };
 

@@ -120,6 +120,7 @@ TEST(XmlFile, FileInAnotherEncodingIsReadAsUtf8) {
 }
 
 // Hostile files: nothing outside the file is read, nothing expands without bound, nothing crashes.
+// None of the formats has a document type declaration, so any file with one is refused whole.
 TEST(XmlFile, HostileFilesNeverReachOutsideTheFile) {
     TempFolder folder;
     // A file that an external entity or an external DTD would pull in.
@@ -136,17 +137,22 @@ TEST(XmlFile, HostileFilesNeverReachOutsideTheFile) {
         {"external entity in content",
          "<!DOCTYPE scene [<!ENTITY e SYSTEM \"" + outside + "\">]><scene world=\"w\">&e;" +
              R"(<camera id="1" name="c" position="0,0,0" orientation="0,0,0"/></scene>)",
-         true},
+         false},
         {"external entity in an attribute",
          "<!DOCTYPE scene [<!ENTITY e SYSTEM \"" + outside + "\">]><scene world=\"&e;\"/>", false},
         {"external DTD with attribute defaults",
          "<!DOCTYPE scene SYSTEM \"" + dtd + "\"><scene world=\"w\">" +
              R"(<camera id="1" position="0,0,0" orientation="0,0,0"/></scene>)",
-         true},
+         false},
         {"parameter entity pulling a DTD",
-         "<!DOCTYPE scene [<!ENTITY % p SYSTEM \"" + dtd + "\"> %p;]><scene world=\"w\"/>", true},
+         "<!DOCTYPE scene [<!ENTITY % p SYSTEM \"" + dtd + "\"> %p;]><scene world=\"w\"/>", false},
         {"network DTD", R"(<!DOCTYPE scene SYSTEM "http://127.0.0.1:9/x.dtd"><scene world="w"/>)",
-         true},
+         false},
+        {"internal attribute default",
+         R"(<!DOCTYPE scene [<!ATTLIST camera name CDATA "from-dtd">]><scene world="w">)"
+         R"(<camera id="1" position="0,0,0" orientation="0,0,0"/></scene>)",
+         false},
+        {"empty internal subset", R"(<!DOCTYPE scene []><scene world="w"/>)", false},
         {"XInclude",
          R"(<scene world="w" xmlns:xi="http://www.w3.org/2001/XInclude"><xi:include href=")" +
              outside + R"("/></scene>)",
@@ -177,6 +183,31 @@ TEST(XmlFile, EntityExpansionBombIsRefused) {
          {std::string("<rgm name=\"&a9;\"/>"), std::string("<rgm name=\"n\">&a9;</rgm>")}) {
         MappingInfo mapping(folder.write("bomb.rgm", text + "]>" + body));
         EXPECT_FALSE(mapping.Read()) << body;
+    }
+}
+
+// One 100 KB entity referenced 20 000 times in attribute values: expanded, 2 GB. The declaration
+// refuses the file before any of it is read, so the read ends at once.
+TEST(XmlFile, RepeatedInternalEntityInAttributesIsRefused) {
+    std::string text = "<!DOCTYPE gxs [<!ENTITY big \"" + std::string(100000, 'x') + "\">]><gxs>";
+    for (int i = 0; i < 20000; ++i) text += "<scene file=\"&big;\"/>";
+    text += "</gxs>";
+    TempFolder folder;
+    SettingsInfo settings(folder.write("big.gxs", text));
+    EXPECT_FALSE(settings.Read());
+    EXPECT_TRUE(settings.GetSceneFile().empty());
+}
+
+// The fuzz targets' way in reads exactly as the file does.
+TEST(XmlFile, TextInMemoryReadsAsTheFileDoes) {
+    TempFolder folder;
+    for (const std::string& text : {std::string(kOneCamera), std::string("<scene"),
+                                    "<!DOCTYPE scene []>" + std::string(kOneCamera)}) {
+        SceneInfo fromFile(folder.write("one.ssf", text));
+        SceneInfo fromText("unused.ssf");
+        fromText.useText(text);
+        EXPECT_EQ(fromFile.Read(), fromText.Read()) << text;
+        EXPECT_EQ(fromFile.NumCameras(), fromText.NumCameras()) << text;
     }
 }
 

@@ -215,6 +215,32 @@ TEST_F(KeyboardDeviceTest, WithoutAnXServerStartFailsAndPollsReportNothing) {
               "keyboard released!\n");
 }
 
+// The X server ending mid-session used to end the whole program through Xlib's default handler.
+// Now the keyboard stops, says so once, and the process (with its other devices) goes on; the
+// next start tries the display again.
+TEST_F(KeyboardDeviceTest, XServerEndingStopsTheKeyboardOnceAndTheProgramGoesOn) {
+    setKey(kXSpace, true);
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+
+    XCloseDisplay(typist);
+    typist = nullptr;
+    xvfb.stop();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(poll(keyboard).empty()) << i;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(keyboard.stop(), kDeviceOk);
+
+    const std::string lost = "ERROR: keyboard lost, the X server has gone away\n";
+    const std::string log = keyboardLog();
+    ASSERT_NE(log.find(lost), std::string::npos) << log;
+    EXPECT_EQ(log.find(lost), log.rfind(lost)) << "said more than once:\n" << log;
+    EXPECT_NE(said.find("Keyboard: the X server has gone away"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Keyboard:"), said.rfind("Keyboard:")) << said;
+    EXPECT_EQ(KeyboardDevice::previousTable()[57], 0x80) << "a lost read keeps the table";
+}
+
 TEST_F(KeyboardDeviceTest, WithoutDisplaySettingStartFails) {
     unsetenv("DISPLAY");
     KeyboardDevice keyboard(0);

@@ -36,7 +36,9 @@ public:
     int start();
     // Disconnects, forgets the shared input subsystem and logs the release. Returns kDeviceOk.
     int stop();
-    // Fills the table with the current key states. False (table unspecified) when not started.
+    // Fills the table with the current key states. False (table unspecified) when not started,
+    // or when the X server has gone away: that is said once (keyboard log and standard error) and
+    // the reader stays off until started again, while the program goes on.
     bool read(KeyTable& table);
 
     // Queues one line for the keyboard log (`line` must be a literal: it is written later). A log

@@ -1,8 +1,10 @@
 #include "filemanager/common/model_scan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -192,12 +194,26 @@ clsModelFile::~clsModelFile() {
 
 bool clsModelFile::Open(const std::string& path) {
     Close();
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps the open from waiting on a pipe with no writer; only regular files are read.
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Close();
         return false;
     }
     buffer_.resize(kBufferSize);
     return true;
+}
+
+void clsModelFile::OpenText(std::string_view text, std::size_t pieceSize) {
+    Close();
+    fromText_ = true;
+    text_ = text;
+    pieceSize_ = std::clamp<std::size_t>(pieceSize, 1, kBufferSize);
+    buffer_.resize(pieceSize_);
 }
 
 void clsModelFile::Close() {
@@ -205,12 +221,22 @@ void clsModelFile::Close() {
         close(fd_);
     }
     fd_ = -1;
+    fromText_ = false;
+    text_ = {};
     failed_ = false;
     pos_ = 0;
     end_ = 0;
 }
 
 bool clsModelFile::Refill() {
+    if (fromText_) {
+        const std::size_t count = std::min(pieceSize_, text_.size());
+        std::memcpy(buffer_.data(), text_.data(), count);
+        text_.remove_prefix(count);
+        pos_ = 0;
+        end_ = count;
+        return count > 0;
+    }
     if (fd_ < 0 || failed_) {
         return false;
     }
@@ -471,6 +497,18 @@ bool clsModelScan::ScanModel(const std::string& path) {
     if (!file.Open(ResolveStoredPath(path))) {
         return false;
     }
+    return Scan(file);
+}
+
+bool clsModelScan::ScanModelText(std::string_view text, std::size_t pieceSize) {
+    animations_.clear();
+    nodes_.clear();
+    clsModelFile file;
+    file.OpenText(text, pieceSize);
+    return Scan(file);
+}
+
+bool clsModelScan::Scan(clsModelFile& file) {
     // The animation pass looks for "(anim-binding", which also matches the start of the section
     // header "(anim-bindings": its first round finds the first animation's name, the next round
     // the second one. The node pass reads the quoted first word of each entry of the

@@ -22,8 +22,11 @@ public:
     // Opens the file at a local path for reading from its beginning; false when it cannot be
     // opened. Opening again restarts at the beginning.
     bool Open(const std::string& path);
+    // Reads `text` (kept alive by the caller) instead of a file, handed to the scan in pieces of
+    // `pieceSize` bytes as reads of a file would be.
+    void OpenText(std::string_view text, std::size_t pieceSize = kBufferSize);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ >= 0 || fromText_; }
 
     // True when no character is left to read (also after a read error, see Failed).
     bool AtEnd() { return pos_ == end_ && !Refill(); }
@@ -41,6 +44,9 @@ private:
 
     static constexpr std::size_t kBufferSize = 1 << 16;
     int fd_ = -1;
+    bool fromText_ = false;
+    std::string_view text_;  // the part of the text not yet handed out, when fromText_
+    std::size_t pieceSize_ = kBufferSize;
     bool failed_ = false;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
@@ -67,6 +73,9 @@ public:
     // stored-form path, see ResolveStoredPath). False only when the file cannot be opened or read;
     // a file in which nothing is found gives true with empty lists.
     bool ScanModel(const std::string& path);
+    // The same scan over model text held in memory (the fuzz target's way in), handed over in
+    // pieces of `pieceSize` bytes as a file's reads would be.
+    bool ScanModelText(std::string_view text, std::size_t pieceSize = std::size_t{1} << 16);
 
     // The animation names in file order; the index of a name is its animation id.
     const std::vector<std::string>& ModelAnimations() const { return animations_; }
@@ -74,6 +83,7 @@ public:
     const std::vector<std::string>& ModelNodes() const { return nodes_; }
 
 private:
+    bool Scan(clsModelFile& file);
     std::vector<std::string> animations_;
     std::vector<std::string> nodes_;
 };

@@ -7,6 +7,7 @@
 
 #include "filemanager/common/model_scan_internal.h"
 #include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/unblocking_pipe.h"
 
 namespace toblins {
 namespace {
@@ -183,6 +184,32 @@ TEST(ScanModelTest, OpensStoredFormPathsAndFailsOnlyForUnreadableFiles) {
     EXPECT_TRUE(scan.ModelAnimations().empty());
     EXPECT_TRUE(scan.ModelNodes().empty());
     EXPECT_FALSE(scan.ScanModel(temp.path() + "/"));  // a folder opens but cannot be read
+    EXPECT_FALSE(scan.ScanModel("/dev/zero"));        // would be read for ever
+}
+
+// A named pipe in place of a model must not hang the RGM editor: it is refused at once.
+TEST(ScanModelTest, NamedPipeIsRefusedWithoutWaiting) {
+    TempFolder temp;
+    clsModelScan scan;
+    const auto result = testing::readFromIdlePipe(
+        temp.file("pipe.lta"), [&] { return scan.ScanModel(temp.file("pipe.lta")); });
+    EXPECT_FALSE(result.waited) << "ScanModel waited for a writer";
+    EXPECT_FALSE(result.read);
+}
+
+// The fuzz target's way in: text in memory, in pieces of any size, scans as the file does.
+TEST(ScanModelTest, TextInMemoryScansAsTheFileDoes) {
+    TempFolder temp;
+    const std::string text = model(animBindings({"bark", "sit"}) + nodeFlags({"tail", "ear"}));
+    clsModelScan fromFile;
+    ASSERT_TRUE(fromFile.ScanModel(temp.write("dog.lta", text)));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+        clsModelScan fromText;
+        ASSERT_TRUE(fromText.ScanModelText(text, piece));
+        EXPECT_EQ(fromText.ModelAnimations(), fromFile.ModelAnimations()) << piece;
+        EXPECT_EQ(fromText.ModelNodes(), fromFile.ModelNodes()) << piece;
+    }
+    EXPECT_EQ(fromFile.ModelAnimations(), (Names{"bark", "sit"}));
 }
 
 // The scan's steps written out literally, one character at a time, as the reference that the

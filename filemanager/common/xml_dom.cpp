@@ -77,7 +77,8 @@ xmlDocPtr parse(const char* bytes, std::size_t size) {
 // Parses a regular file straight from its descriptor: libxml2 reads it in pieces, so the file is
 // neither held whole in memory nor copied again into the parser's own buffer.
 xmlDocPtr parseFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps the open from waiting on a pipe with no writer; only regular files are read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "filemanager/common/temp_folder_for_tests.h"
+#include "filemanager/common/testing/unblocking_pipe.h"
 
 namespace toblins {
 namespace {
@@ -109,6 +110,16 @@ TEST(XmlDomTest, LoadFailsForMissingUnreadableOrMalformedFiles) {
 
 // Hostile files: each must fail to load (or load only its own text) without expanding entities or
 // reaching outside the file; a runaway would show as the test's time-out.
+// A named pipe in place of a document must not hang the window: it is refused at once.
+TEST(XmlDomTest, NamedPipeIsRefusedWithoutWaiting) {
+    TempFolder temp;
+    clsXmlDocument dom;
+    const auto result = testing::readFromIdlePipe(temp.file("pipe.rgm"),
+                                                  [&] { return dom.Load(temp.file("pipe.rgm")); });
+    EXPECT_FALSE(result.waited) << "Load waited for a writer";
+    EXPECT_FALSE(result.read);
+}
+
 TEST(XmlDomTest, HostileFilesFailWithoutExpandingOrFetchingAnything) {
     TempFolder temp;
     temp.write("secret.txt", "SECRET-CONTENT");

@@ -21,9 +21,15 @@ std::string clsRGD::NullToEmpty(const std::optional<std::string>& attribute) {
 
 bool clsRGD::Load(const std::string& strFile) {
     clsXmlDocument dom;
-    if (!dom.Load(ResolveStoredPath(strFile))) {
-        return false;
-    }
+    return dom.Load(ResolveStoredPath(strFile)) && Read(dom);
+}
+
+bool clsRGD::LoadText(std::string_view text) {
+    clsXmlDocument dom;
+    return dom.LoadXml(text) && Read(dom);
+}
+
+bool clsRGD::Read(const clsXmlDocument& dom) {
     const clsXmlElement root = dom.DocumentElement();  // its name is not checked
 
     const auto title = root.GetAttribute(kTitle);

@@ -2,11 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The performance descriptor document (RGD file): a title, a main world and the ordered scenes of
 // one performance, each naming a stage scene file. All values are texts.
 namespace toblins {
+
+class clsXmlDocument;
 
 class clsScene {
 public:
@@ -25,6 +28,8 @@ public:
     // Reads the RGD file at the full path `strFile` into this document; true on success. Scenes
     // read before a failure stay in the document; load into a fresh one and drop it on failure.
     bool Load(const std::string& strFile);
+    // The same load from the file's text held in memory (the fuzz target's way in).
+    bool LoadText(std::string_view text);
     // Writes the document to the full path `strFile`, replacing any file there as a whole; true on
     // success. On failure a previous file is left as it was.
     // The path is the one the user chose, used as it stands: no letter-case lookup, and a
@@ -41,6 +46,7 @@ public:
     int NumScenes() const { return static_cast<int>(scenes_.size()); }
 
 private:
+    bool Read(const clsXmlDocument& dom);
     // An absent attribute gives the empty text, a present one its text.
     static std::string NullToEmpty(const std::optional<std::string>& attribute);
 

@@ -67,9 +67,15 @@ void checkPosition(int i, std::size_t size) {
 
 bool clsRGM::Load(const std::string& strFile) {
     clsXmlDocument dom;
-    if (!dom.Load(ResolveStoredPath(strFile))) {
-        return false;
-    }
+    return dom.Load(ResolveStoredPath(strFile)) && Read(dom);
+}
+
+bool clsRGM::LoadText(std::string_view text) {
+    clsXmlDocument dom;
+    return dom.LoadXml(text) && Read(dom);
+}
+
+bool clsRGM::Read(const clsXmlDocument& dom) {
     const clsXmlElement root = dom.DocumentElement();  // its name is not checked
 
     const auto name = root.GetAttribute(kName);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The puppet mapping document (RGM file): which LithTech model a puppet is, its texture and icon,
 // the model nodes a puppeteer may move (joints) and the model animations that may be triggered.
 // All values are texts, kept as typed or read; numbers are never parsed here.
 namespace toblins {
+
+class clsXmlDocument;
 
 // One joint: a model node that may be rotated or translated about or along an axis, within limits.
 class clsJoint {
@@ -48,6 +51,8 @@ public:
     // Reads the RGM file at the full path `strFile` into this document; true on success. A failed
     // load may leave the document partly filled; load into a fresh document and drop it on failure.
     bool Load(const std::string& strFile);
+    // The same load from the file's text held in memory (the fuzz target's way in).
+    bool LoadText(std::string_view text);
     // Writes this document as an RGM file to the full path `strFile`, replacing any file there as
     // a whole; true on success. On failure a previous file is left as it was.
     // The path is the one the user chose, used as it stands: no letter-case lookup, and a
@@ -75,6 +80,7 @@ public:
     int NumAnimations() const { return static_cast<int>(animations_.size()); }
 
 private:
+    bool Read(const clsXmlDocument& dom);
     std::string name_;
     std::string model_;
     std::string texture_;

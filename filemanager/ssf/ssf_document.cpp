@@ -107,9 +107,15 @@ std::string clsSSF::FromStoredSoundFile(const clsSound& s) {
 
 bool clsSSF::Load(const std::string& strFile) {
     clsXmlDocument dom;
-    if (!dom.Load(ResolveStoredPath(strFile))) {
-        return false;
-    }
+    return dom.Load(ResolveStoredPath(strFile)) && Read(dom);
+}
+
+bool clsSSF::LoadText(std::string_view text) {
+    clsXmlDocument dom;
+    return dom.LoadXml(text) && Read(dom);
+}
+
+bool clsSSF::Read(const clsXmlDocument& dom) {
     const clsXmlElement root = dom.DocumentElement();  // its name is not checked
 
     const auto world = root.GetAttribute(kWorld);

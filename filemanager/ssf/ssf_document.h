@@ -2,12 +2,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The stage scene document (SSF file): the scene's world, main camera and server, and its
 // puppets, sounds and camera views. All values are texts, kept as typed or read; numbers are
 // never parsed here.
 namespace toblins {
+
+class clsXmlDocument;
 
 // A puppet placed in the scene: its RGM file and its position, scale and orientation.
 class clsPuppet {
@@ -65,6 +68,8 @@ public:
     // Reads the SSF file at the full path `strFile` into this document; true on success. Items
     // read before a failure stay in the document; load into a fresh one and drop it on failure.
     bool Load(const std::string& strFile);
+    // The same load from the file's text held in memory (the fuzz target's way in).
+    bool LoadText(std::string_view text);
     // Writes the document to the full path `strFile`, replacing any file there as a whole; true on
     // success. On failure a previous file is left as it was.
     // The path is the one the user chose, used as it stands: no letter-case lookup, and a
@@ -97,6 +102,7 @@ public:
     int NumCameras() const { return static_cast<int>(cameras_.size()); }
 
 private:
+    bool Read(const clsXmlDocument& dom);
     // An absent attribute gives the empty text, a present one its text.
     static std::string NullToEmpty(const std::optional<std::string>& attribute);
     // The `file` text as stored for a sound: a dialog keeps its path less the extension and the

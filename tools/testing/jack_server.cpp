@@ -27,9 +27,11 @@ constexpr int kNameAttempts = 3;
 
 // Only one process at a time runs JACK tests, so names need only differ within the process. Reusing
 // the same few names also lets a server take over the registry entry a killed one left behind.
+// The process id keeps names apart between processes: a long run (the session soak) lets other
+// processes' tests run beside its server, and a probe must never reach another process's server.
 std::string serverName() {
     static std::atomic<int> counter{0};
-    return "gantrix-test-" + std::to_string(counter++);
+    return "gantrix-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
 // The process's hold on the lock file, shared by all its JackLock objects.

@@ -1,17 +1,18 @@
-// libFuzzer target: MappingInfo::Read on arbitrary bytes, then every record copied out.
+// libFuzzer target: MappingInfo::Read on arbitrary bytes in memory, then every record copied out.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
-#include "controller/files/fuzz/fuzz_input_file.h"
+#include "controller/files/fuzz/fuzz_input.h"
 #include "controller/files/mapping_info.h"
 
 using gantrix::fuzzing::checkTerminated;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static gantrix::fuzzing::FuzzInputFile input(".rgm");
-    gantrix::MappingInfo mapping(input.hold(data, size));
+    gantrix::MappingInfo mapping("input.rgm");
+    mapping.useText(gantrix::fuzzing::asText(data, size));
     const bool read = mapping.Read();
     if (!read && (mapping.NumJoints() != 0 || mapping.NumAnimations() != 0))
         std::abort();

@@ -1,17 +1,18 @@
-// libFuzzer target: SceneInfo::Read on arbitrary bytes, then every record copied out.
+// libFuzzer target: SceneInfo::Read on arbitrary bytes in memory, then every record copied out.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
-#include "controller/files/fuzz/fuzz_input_file.h"
+#include "controller/files/fuzz/fuzz_input.h"
 #include "controller/files/scene_info.h"
 
 using gantrix::fuzzing::checkTerminated;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static gantrix::fuzzing::FuzzInputFile input(".ssf");
-    gantrix::SceneInfo scene(input.hold(data, size));
+    gantrix::SceneInfo scene("input.ssf");
+    scene.useText(gantrix::fuzzing::asText(data, size));
     const bool read = scene.Read();
     if (!read && (scene.NumPuppets() != 0 || scene.NumSounds() != 0 || scene.NumCameras() != 0)) {
         std::abort();  // a failed read leaves the lists empty

@@ -1,19 +1,20 @@
-// libFuzzer target: SettingsInfo::Read on arbitrary bytes, the links restored into a mapping
-// table, and for a file that reads, the Save path: scene name set, links added, written and read
-// back.
+// libFuzzer target: SettingsInfo::Read on arbitrary bytes in memory, the links restored into a
+// mapping table, and for a file that reads, the Save path: scene name set, links added, the saved
+// text read back.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "controller/engine/mapping_table.h"
-#include "controller/files/fuzz/fuzz_input_file.h"
+#include "controller/files/fuzz/fuzz_input.h"
 #include "controller/files/settings_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static gantrix::fuzzing::FuzzInputFile input(".gxs");
-    static gantrix::fuzzing::FuzzInputFile output(".gxs");
-    gantrix::SettingsInfo settings(input.hold(data, size));
+    gantrix::SettingsInfo settings("input.gxs");
+    settings.useText(gantrix::fuzzing::asText(data, size));
     if (!settings.Read()) {
         if (settings.NumPuppets() != 0 || !settings.GetSceneFile().empty())
             std::abort();
@@ -32,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     links.insert(gantrix::InputKey(-1, 0, 0), gantrix::TargetKey(5, 0, 0));
     if (!settings.SetSceneFile("show.ssf") || !settings.AddLinks(links))
         std::abort();
-    if (!settings.save(output.path()))
+    const std::optional<std::string> saved = settings.documentText();
+    if (!saved)
         std::abort();
-    gantrix::SettingsInfo again(output.path());
+    gantrix::SettingsInfo again("again.gxs");
+    again.useText(*saved);
     if (!again.Read() || again.GetSceneFile() != "show.ssf")
         std::abort();
     return 0;

@@ -1,0 +1,12 @@
+# A long headless session measured from outside (the real gantrix program, a MIDI instrument on a
+# private jackd, a UDP receiver): messages lost, memory, log sizes and datagram intervals.
+if(TARGET gantrix AND TARGET test_services)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(GANTRIX_SOAK_RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+  add_executable(session_soak ${CMAKE_CURRENT_LIST_DIR}/session_soak.cpp)
+  target_include_directories(session_soak PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(session_soak PRIVATE controller_engine test_services
+                        PkgConfig::GANTRIX_SOAK_RTMIDI Threads::Threads)
+  target_compile_definitions(session_soak PRIVATE GANTRIX_PROGRAM="$<TARGET_FILE:gantrix>")
+  add_dependencies(session_soak gantrix)
+endif()

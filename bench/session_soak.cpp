@@ -1,0 +1,280 @@
+// A long headless session measured from outside, as a show runs it: the real gantrix program on a
+// show of its own, a MIDI instrument on a private JACK server sending one control change every
+// 10 ms whose value carries a sequence number (modulo 128), and a UDP receiver standing in for
+// the renderer that checks every record against the sequence.
+//
+//   session_soak [SECONDS]      (default 60; a show-length soak: 1800)
+//
+// Prints messages sent, records received, lost and duplicated, the controller's resident memory
+// at the start, after the first minute and at the end, the sizes of its logs, and the spread of
+// the intervals between datagrams (median, 99th percentile, maximum). Nothing is asserted: the
+// figures are for the people who decide whether a build goes on stage.
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <rtmidi/RtMidi.h>
+
+#include "controller/engine/decode_packet.h"
+#include "controller/engine/testing/udp_receiver.h"
+#include "tools/testing/child_process.h"
+#include "tools/testing/jack_server.h"
+#include "tools/testing/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Resident memory of a process in KiB, from /proc; -1 when it has gone.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+// The MIDI value (0-127) the controller's scaled value (-100 to 100, one decimal) came from.
+int midiValueOf(double value) {
+    return static_cast<int>(std::lround((value + 100.0) * 127.0 / 200.0));
+}
+
+// The show: one puppet whose joint 1 follows MIDI channel 1 of port 0.
+void writeShow(const gantrix::test_services::TempFolder& folder, uint16_t port) {
+    writeFile(folder.file("show.ssf"),
+              "<scene world=\"w\" maincamera=\"\" nickname=\"Soak\" server=\"127.0.0.1\" port=\"" +
+                  std::to_string(port) +
+                  "\"><puppet id=\"0\" rgm=\"..\\\\rez\\\\dog.rgm\" position=\"0,0,0\" "
+                  "scale=\"1,1,1\" orientation=\"0,0,0\"/></scene>");
+    writeFile(folder.file("dog.rgm"),
+              "<rgm name=\"Dog\" type=\"model\" model=\"d.ltb\" texture=\"\" icon=\"\">"
+              "<joint id=\"0\" node=\"Head\" min=\"-9\" max=\"9\" vector=\"1,0,0\" "
+              "action=\"rotate\" desc=\"Nod\"/><joint id=\"1\" node=\"Head\" min=\"-9\" "
+              "max=\"9\" vector=\"0,1,0\" action=\"rotate\" desc=\"Turn\"/></rgm>");
+    writeFile(folder.file("soak.gxs"),
+              "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" "
+              "joint=\"1\"/></puppet></gxs>\n");
+}
+
+// What the receiver saw; only the receiving thread writes it until it has been joined.
+struct Reception {
+    long datagrams = 0;
+    long records = 0;
+    long duplicated = 0;
+    long lost = 0;     // sequence numbers skipped (gaps in the values modulo 128)
+    long foreign = 0;  // datagrams that are not packets or records of another target
+    std::vector<double> intervalsMs;
+    int lastValue = -1;
+};
+
+void receive(gantrix::testing::UdpReceiver& socket, std::atomic<bool>& stop, Reception& seen) {
+    Clock::time_point previous{};
+    while (!stop.load()) {
+        const auto datagram = socket.receive(100ms);
+        if (!datagram)
+            continue;
+        const Clock::time_point now = Clock::now();
+        if (seen.datagrams++ > 0)
+            seen.intervalsMs.push_back(
+                std::chrono::duration<double, std::milli>(now - previous).count());
+        previous = now;
+        const auto batch = gantrix::decodePacket(*datagram);
+        if (!batch) {
+            ++seen.foreign;
+            continue;
+        }
+        for (const gantrix::CommandRecord& record : *batch) {
+            if (record.a != 0 || record.b != 0 || record.c != 1) {
+                ++seen.foreign;
+                continue;
+            }
+            ++seen.records;
+            const int value = midiValueOf(record.value);
+            if (seen.lastValue >= 0) {
+                const int step = (value - seen.lastValue + 128) % 128;
+                if (step == 0)
+                    ++seen.duplicated;
+                else
+                    seen.lost += step - 1;
+            }
+            seen.lastValue = value;
+        }
+    }
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index =
+        static_cast<size_t>(std::ceil(share * static_cast<double>(values.size()))) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+long fileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<long>(size);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: session_soak [SECONDS]\n");
+        return 2;
+    }
+    gantrix::test_services::TempFolder folder("soak");
+    // JACK tests of this user take turns on one lock (see jack_server.h), which the server and
+    // this process share. A soak holds it only while servers and clients come and go: after the
+    // start and until the end, other JACK tests on the machine may run beside it.
+    gantrix::test_services::JackLock jackTurn;
+    if (!jackTurn.held()) {
+        std::fprintf(stderr, "%s\n", jackTurn.error().c_str());
+        return 1;
+    }
+    gantrix::test_services::JackServer jack;
+    if (!jack.running()) {
+        std::fprintf(stderr, "no private JACK server: %s\n", jack.error().c_str());
+        return 1;
+    }
+    jack.makeDefault();
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("XDG_STATE_HOME", folder.file("state").c_str(), 1);
+    unsetenv("DISPLAY");  // joysticks and MIDI only: a show machine without a keyboard session
+
+    gantrix::testing::UdpReceiver socket;
+    writeShow(folder, socket.port());
+
+    // The instrument exists before the session starts, so the controller's port 0 is its port.
+    std::unique_ptr<RtMidiOut> instrument;
+    try {
+        instrument = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "soak-instrument");
+        instrument->openVirtualPort("out");
+    } catch (const RtMidiError& error) {
+        std::fprintf(stderr, "no MIDI instrument: %s\n", error.getMessage().c_str());
+        return 1;
+    }
+
+    gantrix::test_services::ChildProcess gantrix("soak-gantrix");
+    if (!gantrix.spawn({GANTRIX_PROGRAM, "--headless", folder.file("soak.gxs")})) {
+        std::fprintf(stderr, "gantrix did not start: %s\n", gantrix.error().c_str());
+        return 1;
+    }
+    const std::string output = gantrix.folder() + "/output.log";
+    const auto startDeadline = Clock::now() + 30s;
+    while (readFile(output).find("Session started") == std::string::npos) {
+        if (!gantrix.alive() || Clock::now() > startDeadline) {
+            std::fprintf(stderr, "the session did not start:\n%s\n", gantrix.outputTail().c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(500ms);  // the MIDI port is connected at the session's start
+    ::flock(jackTurn.descriptor(), LOCK_UN);
+    const long memoryAtStart = residentKiB(gantrix.pid());
+
+    std::atomic<bool> stopReceiving{false};
+    Reception seen;
+    std::thread receiver(receive, std::ref(socket), std::ref(stopReceiving), std::ref(seen));
+
+    // One control change every 10 ms on absolute deadlines, value = sequence number modulo 128.
+    long sent = 0;
+    long memoryAfterMinute = -1;
+    long memoryHighest = memoryAtStart;
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    const auto minute = Clock::now() + 60s;
+    auto nextSample = Clock::now() + 1s;
+    while (Clock::now() < end && gantrix.alive()) {
+        std::vector<unsigned char> message{0xB0, 7, static_cast<unsigned char>(sent % 128)};
+        instrument->sendMessage(&message);
+        ++sent;
+        if (Clock::now() >= nextSample) {
+            const long now = residentKiB(gantrix.pid());
+            if (Clock::now() >= minute) {
+                if (memoryAfterMinute < 0)
+                    memoryAfterMinute = now;
+                memoryHighest = std::max(memoryHighest, now);
+            }
+            nextSample += 1s;
+        }
+        next.tv_nsec += 10'000'000;
+        if (next.tv_nsec >= 1'000'000'000) {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    const bool survived = gantrix.alive();
+    const long memoryAtEnd = residentKiB(gantrix.pid());
+    std::this_thread::sleep_for(300ms);  // the last messages' datagrams
+    stopReceiving = true;
+    receiver.join();
+    ::flock(jackTurn.descriptor(), LOCK_EX);  // the clients and the server end in our turn
+    ::kill(gantrix.pid(), SIGTERM);
+    const auto stopDeadline = Clock::now() + 20s;
+    while (gantrix.alive() && Clock::now() < stopDeadline) std::this_thread::sleep_for(20ms);
+
+    std::printf(
+        "session_soak: %d s at 100 Hz, controller %s, then %s\n", seconds,
+        survived ? "running to the end" : "ENDED EARLY",
+        gantrix.exitDescription().empty() ? "still running" : gantrix.exitDescription().c_str());
+    std::printf("messages sent        %ld\n", sent);
+    std::printf("records received     %ld in %ld datagrams (%ld foreign)\n", seen.records,
+                seen.datagrams, seen.foreign);
+    // Messages never seen at all: the ones behind the last record received count as lost too.
+    const long missing = std::max(0L, sent - seen.records + seen.duplicated);
+    std::printf("lost                 %ld (gaps in the sequence %ld)\n", missing, seen.lost);
+    std::printf("duplicated           %ld\n", seen.duplicated);
+    std::printf(
+        "memory (RSS, KiB)    start %ld, after 1 min %ld, highest after 1 min %ld, end %ld\n",
+        memoryAtStart, memoryAfterMinute, memoryHighest, memoryAtEnd);
+    if (memoryAfterMinute > 0)
+        std::printf("memory growth after the first minute: %ld KiB\n",
+                    memoryHighest - memoryAfterMinute);
+    const std::string logs = folder.file("state/gantrix");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(logs, error))
+        std::printf("log %-16s %ld bytes\n", entry.path().filename().c_str(),
+                    fileSize(entry.path()));
+    std::printf("log %-16s %ld bytes\n", "(program output)", fileSize(output));
+    std::printf("datagram interval ms median %.2f, p99 %.2f, max %.2f (%zu intervals)\n",
+                percentile(seen.intervalsMs, 0.5), percentile(seen.intervalsMs, 0.99),
+                percentile(seen.intervalsMs, 1.0), seen.intervalsMs.size());
+    return 0;
+}
