@@ -1,12 +1,13 @@
 // The polling thread's work per cycle, as a share of its 10 ms period, for a cycle of 60 linked
 // events sent to two sinks (loopback UDP and the packet log), with (goal: at most 0.1%) and without
 // the per-event trace, and with every link shaped (inverted, dead zone, output range, curve; goal:
-// below 1%); an idle cycle with the keyboard device on a private X server (goal: at most 0.2%); the
-// cost of one shaping, of MappingTable lookups and of packet encoding. Then a whole session of 60 s
-// (--interval-seconds N to change) with the keyboard and a linked event every cycle, while another
-// process writes to the disk that holds the logs: the intervals between the datagrams the receiver
-// gets (goal: p99.9 at most 11 ms), and as a baseline the poll intervals of a session that writes
-// nothing, under the same load (what the machine alone costs).
+// below 1%); the same cycle to a packet destination and an OSC destination together (numbered and
+// named addresses; goal: below 1%); an idle cycle with the keyboard device on a private X server
+// (goal: at most 0.2%); the cost of one shaping, of MappingTable lookups and of packet encoding.
+// Then a whole session of 60 s (--interval-seconds N to change) with the keyboard and a linked
+// event every cycle, while another process writes to the disk that holds the logs: the intervals
+// between the datagrams the receiver gets (goal: p99.9 at most 11 ms), and as a baseline the poll
+// intervals of a session that writes nothing, under the same load (what the machine alone costs).
 //
 // "period_share_pct" is the cycle's work as a percentage of 10 ms. The log writer is flushed
 // outside the timed part every few hundred cycles, as at most a cycle's lines come per 10 ms in a
@@ -37,6 +38,7 @@
 #include "controller/engine/encode_packet.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/network_sink.h"
+#include "controller/engine/osc_sink.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/polling_cycle.h"
 #include "controller/engine/testing/udp_receiver.h"
@@ -96,6 +98,12 @@ struct Rig {
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
         network.open();
+        auto names = std::make_shared<TargetNames>();
+        for (int i = 0; i < kEvents; ++i)
+            names->add(1, int16_t(i), 2, "Puppet", "Joint " + std::to_string(i));
+        oscNamed.useTargetNames(names);
+        osc.open();
+        oscNamed.open();
         std::fflush(stdout);
         ::dup2(savedStdout, 1);
         ::close(devNull);
@@ -104,6 +112,8 @@ struct Rig {
     ~Rig() {
         log.close();
         network.close();
+        osc.close();
+        oscNamed.close();
     }
     static std::string tempLogPath() {
         return (std::filesystem::temp_directory_path() / "gantrix-bench-packetlog.txt").string();
@@ -114,6 +124,9 @@ struct Rig {
     EventList events;
     PacketLogSink log;
     NetworkSink network;
+    testing::UdpReceiver oscReceiver;  // never read either
+    OscSink osc{"127.0.0.1", oscReceiver.port(), OscSink::Addresses::numbered};
+    OscSink oscNamed{"127.0.0.1", oscReceiver.port(), OscSink::Addresses::named};
 };
 
 void runCycle(Rig& rig, bool trace) {
@@ -132,6 +145,32 @@ void BM_CycleWithoutTrace(benchmark::State& state) {
     measureCycles(state, [&] { runCycle(rig, false); });
 }
 BENCHMARK(BM_CycleWithoutTrace);
+
+// A session's cycle with the renderer's packets and OSC side by side: the packet log, the packet
+// destination and one OSC destination (argument 0: numbered addresses, 1: named ones).
+void BM_CycleToPacketsAndOsc(benchmark::State& state) {
+    Rig rig;
+    OscSink& osc = state.range(0) == 0 ? rig.osc : rig.oscNamed;
+    measureCycles(state, [&] {
+        Batch batch;
+        for (const InputEvent& event : rig.events) translateEvent(event, rig.table, batch);
+        rig.log.send(batch);
+        rig.network.send(batch);
+        osc.send(batch);
+        BatchCounter::printAndAdvance();
+        benchmark::DoNotOptimize(batch.data());
+    });
+}
+BENCHMARK(BM_CycleToPacketsAndOsc)->Arg(0)->Arg(1);
+
+// The OSC destination alone: one bundle of 60 messages built and sent.
+void BM_OscSend(benchmark::State& state) {
+    Rig rig;
+    Batch batch;
+    for (const InputEvent& event : rig.events) translateEvent(event, rig.table, batch);
+    measureCycles(state, [&] { benchmark::DoNotOptimize(rig.osc.send(batch)); });
+}
+BENCHMARK(BM_OscSend);
 
 void BM_CycleWithTrace(benchmark::State& state) {
     Rig rig;

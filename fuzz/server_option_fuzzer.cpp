@@ -1,5 +1,5 @@
-// libFuzzer target: the controller's command line (its --server HOST:PORT above all) on arbitrary
-// arguments, the input's NUL bytes separating them.
+// libFuzzer target: the controller's command line (its --server HOST:PORT, gxp://, osc:// and
+// osc://...?names above all) on arbitrary arguments, the input's NUL bytes separating them.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto again =
             gantrix::parseServer(server->first + ":" + std::to_string(server->second));
         if (!again || *again != *server)
+            std::abort();
+    }
+    const auto entry = gantrix::parseServerEntry(arguments.front());
+    if (entry) {
+        if (entry->host.empty() || entry->port == 0)
+            std::abort();
+        // The program's text for a server entry reads back as the same entry.
+        const auto again = gantrix::parseServerEntry(gantrix::serverEntryText(*entry));
+        if (!again || *again != *entry)
             std::abort();
     }
     return 0;

@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev
   librtmidi-dev
   libxml2-dev
+  liblo-dev
   libx11-dev libxtst-dev xvfb x11-utils
   jackd2
   libgtest-dev libgmock-dev googletest

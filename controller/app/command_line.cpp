@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "controller/engine/destination_kinds.h"
 #include "controller/engine/mapping_table.h"
-#include "controller/engine/network_sink.h"
 #include "controller/files/scene_info.h"
 #include "controller/files/settings_info.h"
 #include "controller/kinds/default_kinds.h"
 #include "controller/mapping/paths.h"
+#include "controller/session/scene_target_names.h"
 #include "controller/session/session.h"
 
 namespace gantrix {
@@ -31,6 +32,47 @@ std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& t
     return std::make_pair(text.substr(0, colon), static_cast<uint16_t>(port));
 }
 
+namespace {
+
+constexpr std::string_view kPacketScheme = "gxp://";
+constexpr std::string_view kOscScheme = "osc://";
+constexpr std::string_view kNamesOption = "?names";
+
+}  // namespace
+
+std::optional<ServerEntry> parseServerEntry(const std::string& text) {
+    ServerEntry entry;
+    std::string rest = text;
+    if (rest.starts_with(kOscScheme)) {
+        entry.kind = "osc";
+        rest.erase(0, kOscScheme.size());
+        if (rest.ends_with(kNamesOption)) {
+            entry.kind = "osc_named";
+            rest.erase(rest.size() - kNamesOption.size());
+        }
+    } else if (rest.starts_with(kPacketScheme)) {
+        rest.erase(0, kPacketScheme.size());
+    }
+    // Whatever else looks like a scheme or an option is a mistake, not part of a host name.
+    if (rest.find_first_of("/?") != std::string::npos)
+        return std::nullopt;
+    const auto server = parseServer(rest);
+    if (!server)
+        return std::nullopt;
+    entry.host = server->first;
+    entry.port = server->second;
+    return entry;
+}
+
+std::string serverEntryText(const ServerEntry& entry) {
+    const std::string address = entry.host + ":" + std::to_string(entry.port);
+    if (entry.kind == "osc")
+        return std::string(kOscScheme) + address;
+    if (entry.kind == "osc_named")
+        return std::string(kOscScheme) + address + std::string(kNamesOption);
+    return address;
+}
+
 std::string absoluteSettingPath(const std::string& settingPath) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(settingPath, error);
@@ -39,13 +81,17 @@ std::string absoluteSettingPath(const std::string& settingPath) {
 
 const char* usageText() {
     return "usage: gantrix [FILE.gxs]\n"
-           "       gantrix --headless FILE.gxs [--server HOST:PORT]\n"
+           "       gantrix --headless FILE.gxs [--server SERVER]...\n"
            "       gantrix --help | --version\n"
            "\n"
            "  FILE.gxs            open this Gantrix setting at start\n"
            "  --headless          run without a window: open the setting, start the session and\n"
            "                      send until SIGINT, SIGTERM or SIGHUP\n"
-           "  --server HOST:PORT  the server to send to (default: the scene's server)\n"
+           "  --server SERVER     a server to send to (default: the scene's server); may be\n"
+           "                      given several times. SERVER is HOST:PORT (or gxp://HOST:PORT)\n"
+           "                      for the renderer's packets, osc://HOST:PORT for Open Sound\n"
+           "                      Control to /gantrix/<a>/<b>/<c>, osc://HOST:PORT?names for OSC\n"
+           "                      to the scene's named addresses /<puppet>/<part>\n"
            "  --help, -h          print this help and exit\n"
            "  --version           print the program's version and exit\n";
 }
@@ -68,13 +114,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             headless = true;
         } else if (argument == "--server") {
             if (i + 1 == arguments.size())
-                return invalid("--server needs HOST:PORT");
-            const auto server = parseServer(arguments[++i]);
+                return invalid("--server needs HOST:PORT, gxp://HOST:PORT or osc://HOST:PORT");
+            const auto server = parseServerEntry(arguments[++i]);
             if (!server)
-                return invalid("not a server HOST:PORT (port 1 to 65535): " + arguments[i]);
-            line.serverHost = server->first;
-            line.serverPort = server->second;
-            line.serverGiven = true;
+                return invalid(
+                    "not a server HOST:PORT, gxp://HOST:PORT, osc://HOST:PORT or "
+                    "osc://HOST:PORT?names (port 1 to 65535): " +
+                    arguments[i]);
+            line.servers.push_back(*server);
         } else if (argument.size() > 1 && argument[0] == '-') {
             return invalid("unknown option " + argument);
         } else if (!line.settingPath.empty()) {
@@ -84,7 +131,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (!headless) {
-        if (line.serverGiven)
+        if (!line.servers.empty())
             return invalid("--server is for --headless only; the window's server box chooses");
         return line;
     }
@@ -111,24 +158,25 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     SceneHeader header;
     scene.GetHeader(header);
-    std::string host = header.server;
-    uint16_t port = header.port;
-    if (line.serverGiven) {
-        host = line.serverHost;
-        port = line.serverPort;
+    std::vector<ServerEntry> servers = line.servers;
+    if (servers.empty()) {
+        if (header.server[0] == '\0' || header.port == 0) {
+            err << "gantrix: the scene names no server; give one with --server HOST:PORT\n";
+            return 1;
+        }
+        servers.push_back(ServerEntry{"udp", header.server, header.port});
     }
-    if (host.empty() || port == 0) {
-        err << "gantrix: the scene names no server; give one with --server HOST:PORT\n";
-        return 1;
+    // Each address is checked now, so that a wrong server is reported rather than silently
+    // unreachable; every session opens the sinks afresh.
+    for (const ServerEntry& server : servers) {
+        const std::unique_ptr<OutputSink> check =
+            makeDestination(server.kind, server.host, server.port);
+        if (!check || !check->open()) {
+            err << "gantrix: cannot send to the server " << serverEntryText(server) << "\n";
+            return 1;
+        }
+        check->close();
     }
-    NetworkSink server(host, port);
-    // The address is checked now, so that a wrong server is reported rather than silently
-    // unreachable; every session opens the sink afresh.
-    if (!server.open()) {
-        err << "gantrix: cannot send to the server " << host << ":" << port << "\n";
-        return 1;
-    }
-    server.close();
     out << "Setting " << settingPath << "\n"
         << "Scene " << scenePath << "\n";
 
@@ -145,15 +193,24 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     // The same session the window runs, without the tree of parts.
     Session session(defaultControllerKinds());
     session.prepareSetting();
+    session.setTargetNames(sceneTargetNames(scenePath, folderOf(givenPath)));
     MappingTable stored;
     settings.RestoreLinks(stored);
     session.links().apply(LinkCommand::restore(stored));
     for (const std::string& link : session.linkReport()) out << link << "\n";
-    session.addServer(host, port);
+    std::string sendingTo;
+    for (const ServerEntry& server : servers) {
+        if (!session.addServer(server.host, server.port, server.kind)) {
+            err << "gantrix: " << serverEntryText(server) << " left out: " << server.host << ":"
+                << server.port << " is a destination already\n";
+            continue;
+        }
+        sendingTo += (sendingTo.empty() ? "" : ", ") + serverEntryText(server);
+    }
 
     session.start();
-    out << "Session started, sending to " << host << ":" << port
-        << " (SIGINT, SIGTERM or SIGHUP stops it)" << std::endl;
+    out << "Session started, sending to " << sendingTo << " (SIGINT, SIGTERM or SIGHUP stops it)"
+        << std::endl;
 
     int received = 0;
     while (sigwait(&endSignals, &received) != 0) {

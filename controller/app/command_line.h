@@ -11,19 +11,28 @@ namespace gantrix {
 // What the people who run shows can ask of gantrix at start:
 //   gantrix                                         the window, empty
 //   gantrix FILE.gxs                                the window, with that setting open
-//   gantrix --headless FILE.gxs [--server HOST:PORT]
+//   gantrix --headless FILE.gxs [--server SERVER]...
 //                                                   no window: open the setting, send to the
-//                                                   server (default: the scene's) until SIGINT,
+//                                                   servers (default: the scene's) until SIGINT,
 //                                                   SIGTERM or SIGHUP
+// A SERVER is HOST:PORT or gxp://HOST:PORT for the renderer's packets, osc://HOST:PORT for Open
+// Sound Control with numbered addresses and osc://HOST:PORT?names for OSC with the scene's named
+// addresses.
+struct ServerEntry {
+    std::string kind = "udp";  // a destination kind (controller/engine/destination_kinds.h)
+    std::string host;
+    uint16_t port = 0;
+
+    friend bool operator==(const ServerEntry&, const ServerEntry&) = default;
+};
+
 struct CommandLine {
     enum class Mode { window, headless, help, invalid };
 
     Mode mode = Mode::window;
-    std::string settingPath;  // empty: none given
-    std::string serverHost;   // with --server only
-    uint16_t serverPort = 0;  // with --server only
-    bool serverGiven = false;
-    std::string error;  // why the line is invalid
+    std::string settingPath;           // empty: none given
+    std::vector<ServerEntry> servers;  // with --server only, in the order given
+    std::string error;                 // why the line is invalid
 };
 
 // Reads the arguments after the program name.
@@ -36,6 +45,11 @@ std::string absoluteSettingPath(const std::string& settingPath);
 
 // "HOST:PORT" with a port from 1 to 65535; none when the text is not of that form.
 std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& text);
+
+// A SERVER of the command line (above); none when the text is not of one of its forms.
+std::optional<ServerEntry> parseServerEntry(const std::string& text);
+// The entry as the command line writes it: "HOST:PORT" for packets, "osc://HOST:PORT[?names]".
+std::string serverEntryText(const ServerEntry& entry);
 
 // The usage text printed for --help and after an invalid line.
 const char* usageText();

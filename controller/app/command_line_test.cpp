@@ -17,24 +17,34 @@ struct LineCase {
     std::vector<std::string> arguments;
     Mode mode;
     std::string setting;
-    std::string host;
-    uint16_t port;
+    std::vector<ServerEntry> servers;
 };
 
 TEST(CommandLine, AcceptedLines) {
     const LineCase cases[] = {
-        {{}, Mode::window, "", "", 0},
-        {{"show.gxs"}, Mode::window, "show.gxs", "", 0},
-        {{"--headless", "show.gxs"}, Mode::headless, "show.gxs", "", 0},
-        {{"show.gxs", "--headless"}, Mode::headless, "show.gxs", "", 0},
+        {{}, Mode::window, "", {}},
+        {{"show.gxs"}, Mode::window, "show.gxs", {}},
+        {{"--headless", "show.gxs"}, Mode::headless, "show.gxs", {}},
+        {{"show.gxs", "--headless"}, Mode::headless, "show.gxs", {}},
         {{"--headless", "a/b.gxs", "--server", "stage-pc:6100"},
          Mode::headless,
          "a/b.gxs",
-         "stage-pc",
-         6100},
-        {{"--server", "10.0.0.2:1", "--headless", "x.gxs"}, Mode::headless, "x.gxs", "10.0.0.2", 1},
-        {{"--help"}, Mode::help, "", "", 0},
-        {{"--headless", "-h"}, Mode::help, "", "", 0},
+         {{"udp", "stage-pc", 6100}}},
+        {{"--server", "10.0.0.2:1", "--headless", "x.gxs"},
+         Mode::headless,
+         "x.gxs",
+         {{"udp", "10.0.0.2", 1}}},
+        // Several servers, each in its protocol, in the order given.
+        {{"--headless", "x.gxs", "--server", "osc://desk:9000", "--server", "gxp://stage:6000",
+          "--server", "osc://127.0.0.1:8000?names", "--server", "10.0.0.9:6001"},
+         Mode::headless,
+         "x.gxs",
+         {{"osc", "desk", 9000},
+          {"udp", "stage", 6000},
+          {"osc_named", "127.0.0.1", 8000},
+          {"udp", "10.0.0.9", 6001}}},
+        {{"--help"}, Mode::help, "", {}},
+        {{"--headless", "-h"}, Mode::help, "", {}},
     };
     for (const LineCase& c : cases) {
         std::string joined;
@@ -43,10 +53,18 @@ TEST(CommandLine, AcceptedLines) {
         const CommandLine line = parseCommandLine(c.arguments);
         EXPECT_EQ(line.mode, c.mode) << line.error;
         EXPECT_EQ(line.settingPath, c.setting);
-        EXPECT_EQ(line.serverGiven, !c.host.empty());
-        EXPECT_EQ(line.serverHost, c.host);
-        EXPECT_EQ(line.serverPort, c.port);
+        EXPECT_EQ(line.servers, c.servers);
     }
+}
+
+// What the program says about a server reads back as the same server.
+TEST(CommandLine, ServerEntriesReadBackFromTheirText) {
+    for (const char* text : {"stage:6000", "osc://desk:9000", "osc://10.0.0.5:53000?names"}) {
+        const auto entry = parseServerEntry(text);
+        ASSERT_TRUE(entry) << text;
+        EXPECT_EQ(serverEntryText(*entry), text);
+    }
+    EXPECT_EQ(serverEntryText(*parseServerEntry("gxp://stage:6000")), "stage:6000");
 }
 
 TEST(CommandLine, ASettingPathIsMadeAbsoluteSoThatItsFolderIsNeverEmpty) {
@@ -65,8 +83,15 @@ TEST(CommandLine, RefusedLinesSayWhy) {
         {{"--headless", "a.gxs", "--server", "host:65536"}, "not a server HOST:PORT"},
         {{"--headless", "a.gxs", "--server", "host:6x"}, "not a server HOST:PORT"},
         {{"--headless", "a.gxs", "--server", ":6000"}, "not a server HOST:PORT"},
+        {{"--headless", "a.gxs", "--server", "osc://:6000"}, "not a server HOST:PORT"},
+        {{"--headless", "a.gxs", "--server", "osc://h:70000"}, "not a server HOST:PORT"},
+        {{"--headless", "a.gxs", "--server", "http://h:80"}, "not a server HOST:PORT"},
+        {{"--headless", "a.gxs", "--server", "osc://h:1?numbers"}, "not a server HOST:PORT"},
+        {{"--headless", "a.gxs", "--server", "h:1?names"}, "not a server HOST:PORT"},
+        {{"--headless", "a.gxs", "--server", "osc:/h:1"}, "not a server HOST:PORT"},
         {{"--headless", "a.gxs", "b.gxs"}, "only one setting file"},
         {{"a.gxs", "--server", "h:1"}, "--server is for --headless only"},
+        {{"a.gxs", "--server", "osc://h:1"}, "--server is for --headless only"},
         {{"--loud"}, "unknown option --loud"},
     };
     for (const auto& [arguments, reason] : cases) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "controller/engine/testing/osc_receiver.h"
 #include "controller/engine/testing/udp_receiver.h"
 #include "tools/testing/child_process.h"
 #include "tools/testing/jack_server.h"
@@ -126,11 +127,16 @@ TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsC
     ASSERT_TRUE(xvfb.running()) << "Xvfb is needed: " << xvfb.error();
     setenv("DISPLAY", xvfb.display().c_str(), 1);
 
+    // The renderer's packets and OSC with named addresses, side by side.
+    testing::OscReceiver showSoftware;
+    const std::string osc = "osc://127.0.0.1:" + std::to_string(showSoftware.port()) + "?names";
     ChildProcess gantrix("gantrix");
     ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs"), "--server",
-                               "127.0.0.1:" + std::to_string(receiver.port())}))
+                               "127.0.0.1:" + std::to_string(receiver.port()), "--server", osc}))
         << gantrix.error();
-    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started, sending to 127.0.0.1:" +
+                                           std::to_string(receiver.port()) + ", " + osc))
+        << output(gantrix);
     EXPECT_NE(output(gantrix).find("Link Key - Space => (0,0,1)"), std::string::npos);
 
     Display* typist = XOpenDisplay(xvfb.display().c_str());
@@ -148,6 +154,13 @@ TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsC
     EXPECT_EQ(*press, "{00:00:01:1.0;}");
     ASSERT_TRUE(release.has_value()) << output(gantrix);
     EXPECT_EQ(*release, "{00:00:01:0.0;}");
+    const auto bundles = showSoftware.waitFor(2);
+    ASSERT_EQ(bundles.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(bundles[i].messages.size(), 1u);
+        EXPECT_EQ(bundles[i].messages[0].address, "/Dog/Turn");
+        EXPECT_EQ(bundles[i].messages[0].floats, std::vector<float>{i == 0 ? 1.0f : 0.0f});
+    }
 
     EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
     EXPECT_NE(output(gantrix).find("Session stopped."), std::string::npos);
@@ -298,6 +311,10 @@ TEST_F(HeadlessTest, BadFilesAndServersEndWithAReasonAndAFailureStatus) {
         {{"--headless", file("space.gxs"), "--server", "nowhere.invalid:6000"},
          "exited with status 1",
          "cannot send to the server nowhere.invalid:6000"},
+        {{"--headless", file("space.gxs"), "--server", "127.0.0.1:6000", "--server",
+          "osc://nowhere.invalid:9000"},
+         "exited with status 1",
+         "cannot send to the server osc://nowhere.invalid:9000"},
         {{"--headless", file("space.gxs"), "--server", "127.0.0.1:0"},
          "exited with status 2",
          "not a server HOST:PORT"},

@@ -1,8 +1,10 @@
 #include "controller/app/new_server_dialog.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -19,6 +21,25 @@ std::optional<uint16_t> portFromText(const QString& text) {
     if (errno == ERANGE || value < 1 || value > 65535)
         return std::nullopt;
     return static_cast<uint16_t>(value);
+}
+
+std::span<const ServerProtocol> serverProtocols() {
+    static constexpr ServerProtocol kProtocols[] = {
+        {"udp", "Renderer packets", nullptr},
+        {"osc", "OSC", "OSC"},
+        {"osc_named", "OSC, named addresses", "OSC names"},
+    };
+    return kProtocols;
+}
+
+QString serverRowText(const ServerRecord& server) {
+    const QString nickname = QString::fromStdString(server.nickname);
+    for (const ServerProtocol& protocol : serverProtocols()) {
+        if (server.kind == protocol.kind && protocol.tag != nullptr)
+            return nickname + QStringLiteral(" (") + QString::fromLatin1(protocol.tag) +
+                   QStringLiteral(")");
+    }
+    return nickname;
 }
 
 namespace {
@@ -47,7 +68,8 @@ NewServerDialog::NewServerDialog(QWidget* parent, ServerList& serverList,
     setWindowTitle(QStringLiteral("Puppeteering Session..."));
     setFont(dialogFont());
     const DialogUnits units(font());
-    setFixedSize(units.size(282, 82));
+    // The protocol row below the port makes the dialog taller than the packets-only one.
+    setFixedSize(units.size(282, 100));
 
     addLabel(this, "Enter New Server Information", units.rect(90, 3, 94, 8),
              Qt::AlignHCenter | Qt::AlignTop);
@@ -57,6 +79,12 @@ NewServerDialog::NewServerDialog(QWidget* parent, ServerList& serverList,
     addressEdit = addEdit(this, "addressEdit", units.rect(67, 34, 100, 13));
     addLabel(this, "Port Number:", units.rect(7, 55, 42, 8));
     portEdit = addEdit(this, "portEdit", units.rect(67, 53, 100, 13));
+    addLabel(this, "Protocol:", units.rect(7, 74, 42, 8));
+    protocolBox = new QComboBox(this);
+    protocolBox->setObjectName(QStringLiteral("protocolBox"));
+    protocolBox->setGeometry(units.rect(67, 72, 100, 13));
+    for (const ServerProtocol& protocol : serverProtocols())
+        protocolBox->addItem(QString::fromLatin1(protocol.text));
 
     auto* save = new QPushButton(QStringLiteral("Save Server"), this);
     save->setObjectName(QStringLiteral("saveServerButton"));
@@ -78,7 +106,9 @@ void NewServerDialog::saveServer() {
         modals.okBox(this, QStringLiteral("Please enter a valid port number."));
         return;
     }
-    servers.add(address.toStdString(), *port, nickname.toStdString());
+    const int protocol = std::max(0, protocolBox->currentIndex());
+    servers.add(address.toStdString(), *port, nickname.toStdString(),
+                serverProtocols()[size_t(protocol)].kind);
     done(kSaved);
 }
 

@@ -2,21 +2,34 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
+
+#include "controller/engine/destination_kinds.h"
 
 namespace gantrix {
 
 namespace {
 
+// A kind this build does not know (an older or edited file) reads as the renderer's packets.
+std::string knownKind(const std::string& kind) {
+    const std::vector<std::string> kinds = destinationKinds();
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ? kind : "udp";
+}
+
 ServerRecord readRecord(const QSettings& settings) {
     return {settings.value(QStringLiteral("address")).toString().toStdString(),
             static_cast<uint16_t>(settings.value(QStringLiteral("port")).toUInt()),
-            settings.value(QStringLiteral("name")).toString().toStdString()};
+            settings.value(QStringLiteral("name")).toString().toStdString(),
+            knownKind(settings.value(QStringLiteral("kind"), QStringLiteral("udp"))
+                          .toString()
+                          .toStdString())};
 }
 
 void writeRecord(QSettings& settings, const ServerRecord& server) {
     settings.setValue(QStringLiteral("address"), QString::fromStdString(server.address));
     settings.setValue(QStringLiteral("port"), server.port);
     settings.setValue(QStringLiteral("name"), QString::fromStdString(server.nickname));
+    settings.setValue(QStringLiteral("kind"), QString::fromStdString(server.kind));
 }
 
 bool sameServer(const ServerRecord& a, const ServerRecord& b) {

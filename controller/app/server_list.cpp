@@ -9,10 +9,12 @@ void ServerList::clear() {
     lastServer_ = 0;
 }
 
-int ServerList::add(std::string_view address, uint16_t port, std::string_view nickname) {
+int ServerList::add(std::string_view address, uint16_t port, std::string_view nickname,
+                    std::string_view kind) {
     ++lastServer_;
     records_.emplace(lastServer_, ServerRecord{cutText(address, ServerRecord::kMaxAddress), port,
-                                               cutText(nickname, ServerRecord::kMaxNickname)});
+                                               cutText(nickname, ServerRecord::kMaxNickname),
+                                               std::string(kind)});
     return lastServer_;
 }
 

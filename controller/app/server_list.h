@@ -12,9 +12,10 @@ struct ServerRecord {
     static constexpr size_t kMaxAddress = 127;
     static constexpr size_t kMaxNickname = 69;
 
-    std::string address;   // host name or dotted IPv4 address, at most kMaxAddress characters
-    uint16_t port = 0;     // UDP port
-    std::string nickname;  // at most kMaxNickname characters
+    std::string address;       // host name or dotted IPv4 address, at most kMaxAddress characters
+    uint16_t port = 0;         // UDP port
+    std::string nickname;      // at most kMaxNickname characters
+    std::string kind = "udp";  // the destination kind: "udp" (the renderer's packets), "osc", ...
 
     friend bool operator==(const ServerRecord&, const ServerRecord&) = default;
 };
@@ -27,7 +28,8 @@ public:
     void clear();
     // Gives the next number and stores the record under it (address and nickname cut to their
     // widths). When that number is somehow in use, the stored record stays. Returns the number.
-    int add(std::string_view address, uint16_t port, std::string_view nickname);
+    int add(std::string_view address, uint16_t port, std::string_view nickname,
+            std::string_view kind = "udp");
     // The record numbered `number`, or nullptr.
     const ServerRecord* find(int number) const;
 

@@ -54,8 +54,8 @@ void SessionControls::offer(const ServerRecord& server) {
         if (known != nullptr && known->address == server.address && known->port == server.port)
             return;
     }
-    const int number = servers_.add(server.address, server.port, server.nickname);
-    serverBox.addItem(QString::fromStdString(servers_.find(number)->nickname));
+    const int number = servers_.add(server.address, server.port, server.nickname, server.kind);
+    serverBox.addItem(serverRowText(*servers_.find(number)));
 }
 
 std::string SessionControls::nameOf(const std::string& host, uint16_t port) const {
@@ -92,11 +92,11 @@ void SessionControls::chooseServer(int row) {
             return;
         if (const ServerRecord* record = servers_.find(servers_.lastServer())) {
             const ServerRecord saved = *record;
-            serverBox.addItem(QString::fromStdString(saved.nickname));
+            serverBox.addItem(serverRowText(saved));
             remembered_.add(saved);
             remembered_.setLastChosen(saved);
-            registerSink(saved.address, saved.port);
-            registerSink(kDefaultServerHost, kDefaultServerPort);
+            registerSink(saved.address, saved.port, saved.kind);
+            registerSink(kDefaultServerHost, kDefaultServerPort, "udp");
             modals.informationBox(dialogParent, QString::fromStdString(saved.nickname) +
                                                     QStringLiteral(" added successfully."));
         } else {
@@ -108,7 +108,7 @@ void SessionControls::chooseServer(int row) {
         return;
     }
     if (const ServerRecord* record = servers_.find(row)) {
-        registerSink(record->address, record->port);
+        registerSink(record->address, record->port, record->kind);
         remembered_.setLastChosen(*record);
     } else {
         modals.informationBox(dialogParent, QStringLiteral("Somebody really set up us the bomb!"));
@@ -155,8 +155,9 @@ std::vector<std::pair<std::string, uint16_t>> SessionControls::registeredSinks()
     return session.servers();
 }
 
-void SessionControls::registerSink(const std::string& host, uint16_t port) {
-    if (session.addServer(host, port))
+void SessionControls::registerSink(const std::string& host, uint16_t port,
+                                   const std::string& kind) {
+    if (session.addServer(host, port, kind))
         emit destinationsChanged();
 }
 

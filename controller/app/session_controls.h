@@ -65,8 +65,8 @@ public slots:
     void toggleSession();
 
 private:
-    // Makes the server a destination of the session (once per host and port).
-    void registerSink(const std::string& host, uint16_t port);
+    // Makes the server a destination of the session (once per host and port) in its protocol.
+    void registerSink(const std::string& host, uint16_t port, const std::string& kind);
 
     QComboBox& serverBox;
     QPushButton& sessionButton;

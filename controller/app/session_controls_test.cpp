@@ -19,6 +19,7 @@
 #include "controller/engine/input_key.h"
 #include "controller/engine/target_key.h"
 #include "controller/input/input_device.h"
+#include "controller/session/session.h"
 
 namespace gantrix {
 namespace {
@@ -128,6 +129,50 @@ TEST_F(SessionControlsTest, NewServerAfterARefusedPortIsStoredUnderThreeWithTwoS
     choose(3);
     EXPECT_EQ(session().registeredSinks(),
               (Sinks{{"10.0.0.5", 7000}, {"localhost", 6000}}));  // 127.0.0.1 is localhost
+}
+
+// The protocol chosen in the dialog is the new server's: its row says it, and its destination
+// speaks it, while the renderer on the default host keeps getting its packets.
+TEST_F(SessionControlsTest, ANewServerSpeaksTheProtocolChosenInTheDialog) {
+    session().refillServers("Stage", "10.1.1.1", 6100);
+    const struct {
+        int protocol;
+        const char* row;
+        const char* kind;
+    } cases[] = {
+        {1, "Desk (OSC)", "osc"},
+        {2, "Desk (OSC names)", "osc_named"},
+        {0, "Desk", "udp"},
+    };
+    uint16_t port = 9000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const QString portText = QString::number(++port);
+        modals.dialogScripts.push_back([&](QDialog& dialog) {
+            auto* protocolBox = dialog.findChild<QComboBox*>("protocolBox");
+            if (!protocolBox) {
+                ADD_FAILURE() << "no protocol choice in the new-server dialog";
+                return int(QDialog::Rejected);
+            }
+            EXPECT_EQ(protocolBox->currentText(), "Renderer packets");  // the default
+            EXPECT_EQ(protocolBox->count(), 3);
+            protocolBox->setCurrentIndex(c.protocol);
+            return enterServer("Desk", "10.0.0.7", {portText})(dialog);
+        });
+        choose(0);
+        EXPECT_EQ(box().itemText(box().count() - 1), c.row);
+        EXPECT_EQ(modals.boxes.back(), "Desk added successfully.");
+        const ServerRecord* saved = session().servers().find(session().servers().lastServer());
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->kind, c.kind);
+    }
+    // The renderer's default host came with the first new server, in its packets, and only once.
+    using Destination = Session::Destination;
+    EXPECT_EQ(window.session().destinations(),
+              (std::vector<Destination>{{"osc", "10.0.0.7", 9001},
+                                        {"udp", "localhost", 6000},
+                                        {"osc_named", "10.0.0.7", 9002},
+                                        {"udp", "10.0.0.7", 9003}}));
 }
 
 TEST_F(SessionControlsTest, PortTextsAreRefusedUnlessTheyNameAUdpPort) {

@@ -14,6 +14,7 @@
 #include "controller/engine/packet_log_sink.h"
 #include "controller/files/settings_info.h"
 #include "controller/mapping/paths.h"
+#include "controller/session/scene_target_names.h"
 
 namespace gantrix {
 
@@ -93,6 +94,7 @@ void SettingsCommands::newSettingFromScene(const std::string& ssfPath) {
 
     prepareSetting();
     window.modelMappings().buildScene(ssfPath);
+    window.session().setTargetNames(sceneTargetNames(ssfPath, folderOf(ssfPath)));
     window.sessionButton().setEnabled(true);
     window.settingDocument().started(ssfPath);
     if (found == Template::absent)
@@ -120,7 +122,9 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
 
     ModelMappings& mappings = window.modelMappings();
     mappings.setWorkFolder(folderOf(gxsPath));
-    mappings.buildScene(mappings.workFolder() + "\\" + settings.GetSceneFile());
+    const std::string ssfPath = mappings.workFolder() + "\\" + settings.GetSceneFile();
+    mappings.buildScene(ssfPath);
+    window.session().setTargetNames(sceneTargetNames(ssfPath, mappings.workFolder()));
     MappingTable stored;
     settings.RestoreLinks(stored);
     window.links().apply(LinkCommand::restore(stored));

@@ -20,6 +20,8 @@
 #include "controller/app/show_test_support.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/packet_log_sink.h"
+#include "controller/engine/target_names.h"
+#include "controller/session/session.h"
 
 namespace gantrix {
 namespace {
@@ -109,6 +111,39 @@ TEST_F(SettingsCommandsTest, NewBuildsListTreeAndStartWithOneSetOfDevicesAndOneP
     EXPECT_TRUE(window.inputManager().removeSink(probe.sink));
     // New replaced every link.
     EXPECT_TRUE(window.mappingTable().empty());
+}
+
+// Named OSC addresses are built apart from the tree (also without a window); New and Open give the
+// session one for every leaf of the tree, made of the texts the tree shows.
+TEST_F(SettingsCommandsTest, NewAndOpenNameEveryLeafOfTheTreeForOsc) {
+    auto expectEveryLeafNamed = [this] {
+        const TargetNames* names = window.session().targetNames();
+        ASSERT_NE(names, nullptr);
+        QTreeWidget& tree = window.partTree();
+        size_t leaves = 0;
+        for (int t = 0; t < tree.topLevelItemCount(); ++t) {
+            QTreeWidgetItem* top = tree.topLevelItem(t);
+            for (int g = 0; g < top->childCount(); ++g) {
+                for (int l = 0; l < top->child(g)->childCount(); ++l) {
+                    const ControllablePart part = partOf(window, top->child(g)->child(l));
+                    const std::string* address = names->find(part.action, part.object, part.joint);
+                    ASSERT_NE(address, nullptr) << part.label;
+                    EXPECT_EQ(*address, "/" + oscAddressPart(top->text(0).toStdString()) + "/" +
+                                            oscAddressPart(part.label));
+                    ++leaves;
+                }
+            }
+        }
+        EXPECT_EQ(names->size(), leaves);
+    };
+    newSetting();
+    expectEveryLeafNamed();
+    EXPECT_EQ(*window.session().targetNames()->find(1, 0, 2), "/Dog/Ear_-_left");
+    saveSetting(show.file("named.gxs"));
+    window.session().prepareSetting();
+    ASSERT_EQ(window.session().targetNames(), nullptr);
+    openSetting(show.file("named.gxs"));
+    expectEveryLeafNamed();
 }
 
 TEST_F(SettingsCommandsTest, CancelledDialogsChangeNothing) {

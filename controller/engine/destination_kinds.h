@@ -15,6 +15,8 @@ namespace gantrix {
 // clang-format off
 #define GANTRIX_DESTINATION_KINDS(KIND) \
     KIND(udp) \
+    KIND(osc) \
+    KIND(osc_named) \
     /* one line per kind, above this one */
 // clang-format on
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "controller/engine/command_record.h"
 
 namespace gantrix {
+
+class TargetNames;
 
 // Where each cycle's batch goes. The polling thread calls all three operations, each while it
 // holds the input manager's sink lock; their results are for the sink's own use.
@@ -16,6 +20,11 @@ public:
     virtual bool close() = 0;
     // Delivers one batch (once per cycle that produced records).
     virtual bool send(const Batch& batch) = 0;
+
+    // The named addresses of the current scene's targets, for sinks that address targets by name
+    // (the others ignore them). Called on the window thread, also while a session runs; a sink
+    // takes them into use from its next open().
+    virtual void useTargetNames(std::shared_ptr<const TargetNames> /*names*/) {}
 };
 
 }  // namespace gantrix

@@ -40,6 +40,7 @@ void Session::prepareSetting() {
     controllers_.build(kinds_);
     replaceDevices();
     replacePacketLog();
+    setTargetNames(nullptr);
 }
 
 void Session::replaceDevices() {
@@ -65,16 +66,22 @@ void Session::replacePacketLog() {
 bool Session::addServer(const std::string& host, uint16_t port, const std::string& kind) {
     const std::string destination = destinationHost(host);
     for (const Server& server : servers_) {
-        if (server.kind == kind && server.destination == destination && server.port == port)
+        if (server.destination == destination && server.port == port)
             return false;
     }
     std::unique_ptr<OutputSink> sink = makeDestination(kind, host, port);
     if (!sink)
         return false;
+    sink->useTargetNames(targetNames_);
     Server added{kind, host, port, destination, std::move(sink)};
     manager_.addSink(*added.sink);
     servers_.push_back(std::move(added));
     return true;
+}
+
+void Session::setTargetNames(std::shared_ptr<const TargetNames> names) {
+    targetNames_ = std::move(names);
+    for (const Server& server : servers_) server.sink->useTargetNames(targetNames_);
 }
 
 bool Session::removeServer(const std::string& host, uint16_t port) {

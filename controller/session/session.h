@@ -9,6 +9,7 @@
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
+#include "controller/engine/target_names.h"
 #include "controller/input/controller_kind.h"
 #include "controller/mapping/part_table.h"
 #include "controller/session/controller_list.h"
@@ -36,23 +37,31 @@ public:
 
     // Gets ready for a show setting (New, Open, a headless start): ends a running session, forgets
     // every link and part (and their history), rebuilds the controller rows from the kinds and
-    // replaces the devices behind them, and opens a fresh packet log for the next sessions.
+    // replaces the devices behind them, opens a fresh packet log for the next sessions and forgets
+    // the former scene's named addresses.
     void prepareSetting();
 
-    // Adds a destination server unless one with the same host and port is there already: two would
-    // make the renderer carry out every command twice. Host names compare without case, and
-    // "localhost" counts as 127.0.0.1. Returns whether a destination was added.
+    // Adds a destination server unless one with the same host and port is there already, of any
+    // kind: two would make the renderer carry out every command twice, and a second protocol on
+    // one port would send its receiver datagrams it cannot read. Host names compare without case,
+    // and "localhost" counts as 127.0.0.1. Returns whether a destination was added.
     // `kind` names the destination kind (destination_kinds.h); "udp" is the renderer's own.
     bool addServer(const std::string& host, uint16_t port, const std::string& kind = "udp");
+    // The named addresses of the current scene's targets, for the destinations that send by name
+    // (given to those there and to those added later; each takes them at its next session start).
+    void setTargetNames(std::shared_ptr<const TargetNames> names);
+    // The names given last since the last prepareSetting(); null when none.
+    const TargetNames* targetNames() const { return targetNames_.get(); }
     // Takes a destination server out (also during a session). Returns whether there was one.
     bool removeServer(const std::string& host, uint16_t port);
     // The destination servers, as given, in the order they were added.
     std::vector<std::pair<std::string, uint16_t>> servers() const;
-    // The same with the kind of each destination ("udp", ...).
+    // The same servers with the kind each is sent to in.
     struct Destination {
         std::string kind;
         std::string host;
         uint16_t port = 0;
+        friend bool operator==(const Destination&, const Destination&) = default;
     };
     std::vector<Destination> destinations() const;
     // The packet log of the current setting; null before the first prepareSetting().
@@ -108,6 +117,7 @@ private:
     std::unique_ptr<PacketLogSink> packetLog_;
     std::vector<Server> servers_;
     uint64_t batchesAtStart_ = 0;
+    std::shared_ptr<const TargetNames> targetNames_;
 };
 
 }  // namespace gantrix

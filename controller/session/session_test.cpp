@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "controller/engine/testing/osc_receiver.h"
 #include "controller/engine/testing/udp_receiver.h"
 #include "controller/input/joystick_device.h"
 #include "controller/input/keyboard_device.h"
@@ -138,6 +139,59 @@ TEST_F(SessionTest, ServersAreAddedOnceAndCanLeaveDuringASession) {
     EXPECT_FALSE(session.isRunning());
     EXPECT_TRUE(session.mappingTable().empty());
     EXPECT_EQ(alive, 5);
+}
+
+// The renderer's packets and OSC go out side by side, each destination in its own protocol; a
+// destination that cannot be reached stops neither the session nor the other destinations.
+TEST_F(SessionTest, PacketAndOscDestinationsTogetherAndOneUnreachable) {
+    testing::UdpReceiver renderer;
+    testing::OscReceiver numbered, named;
+    Session session(pushedKinds());
+    session.prepareSetting();
+    auto names = std::make_shared<TargetNames>();
+    names->add(1, 2, 3, "Toblin", "Head turn");
+    session.setTargetNames(names);
+    EXPECT_TRUE(session.addServer("127.0.0.1", renderer.port(), "udp"));
+    EXPECT_TRUE(session.addServer("no-such-host.invalid", 9000, "osc"));
+    EXPECT_TRUE(session.addServer("127.0.0.1", 0, "osc"));  // resolves, but every send fails
+    EXPECT_TRUE(session.addServer("127.0.0.1", numbered.port(), "osc"));
+    EXPECT_TRUE(session.addServer("localhost", named.port(), "osc_named"));
+    // One protocol per host and port: the renderer's port gets no OSC on top of its packets.
+    EXPECT_FALSE(session.addServer("localhost", renderer.port(), "osc"));
+    EXPECT_EQ(session.servers().size(), 5u);
+
+    MappingTable stored;
+    stored.insert(InputKey(kKeyboardDevice, 0, 57), TargetKey(1, 2, 3));
+    session.links().apply(LinkCommand::restore(stored));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    session.start();
+    PushedDevice* keyboard = last.back();
+    keyboard->push({kKeyboardDevice, 0, 57, 1.0f});
+    EXPECT_EQ(renderer.receive(), "{01:02:03:1.0;}");
+    keyboard->push({kKeyboardDevice, 0, 57, -0.5f});
+    EXPECT_EQ(renderer.receive(), "{01:02:03:-0.5;}");
+    const auto numberedBundles = numbered.waitFor(2);
+    const auto namedBundles = named.waitFor(2);
+    EXPECT_TRUE(session.isRunning());
+    session.stop();
+    ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Cannot resolve OSC address [no-such-host.invalid]"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("OSC send to 127.0.0.1:0 failed"), std::string::npos) << errors;
+
+    ASSERT_EQ(numberedBundles.size(), 2u);
+    ASSERT_EQ(namedBundles.size(), 2u);
+    const float values[] = {1.0f, -0.5f};
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(numberedBundles[i].messages.size(), 1u);
+        EXPECT_EQ(numberedBundles[i].messages[0].address, "/gantrix/1/2/3");
+        EXPECT_EQ(numberedBundles[i].messages[0].floats, std::vector<float>{values[i]});
+        ASSERT_EQ(namedBundles[i].messages.size(), 1u);
+        EXPECT_EQ(namedBundles[i].messages[0].address, "/Toblin/Head_turn");
+        EXPECT_EQ(namedBundles[i].messages[0].floats, std::vector<float>{values[i]});
+    }
 }
 
 TEST_F(SessionTest, TheReportNamesEveryLinkByItsRow) {

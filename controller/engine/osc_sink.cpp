@@ -1,0 +1,146 @@
+#include "controller/engine/osc_sink.h"
+
+#include <arpa/inet.h>
+#include <lo/lo.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "controller/engine/destination_kinds.h"
+
+namespace gantrix {
+
+namespace {
+
+// "#bundle\0" and the time tag.
+constexpr size_t kBundleHeaderBytes = 16;
+
+// What one message adds to a bundle: its size field, the address with its zero padded to four
+// bytes, the type tags ",f" padded to four, and the float.
+size_t messageBytes(size_t addressLength) {
+    return 4 + ((addressLength + 4) & ~size_t(3)) + 4 + 4;
+}
+
+}  // namespace
+
+OscSink::OscSink(std::string host, uint16_t port, Addresses addresses)
+    : host_(std::move(host)), port_(port), addresses_(addresses) {}
+
+OscSink::~OscSink() {
+    close();
+}
+
+void OscSink::useTargetNames(std::shared_ptr<const TargetNames> names) {
+    std::lock_guard lock(givenNamesGuard_);
+    givenNames_ = std::move(names);
+}
+
+bool OscSink::open() {
+    close();
+    {
+        std::lock_guard lock(givenNamesGuard_);
+        names_ = givenNames_;
+    }
+    failing_ = false;
+
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const int error = getaddrinfo(host_.c_str(), nullptr, &hints, &found);
+    if (error != 0 || found == nullptr) {
+        std::fprintf(stderr, "Cannot resolve OSC address [%s]: %s\n", host_.c_str(),
+                     gai_strerror(error != 0 ? error : EAI_NONAME));
+        return false;
+    }
+    char numeric[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, numeric,
+              sizeof numeric);
+    freeaddrinfo(found);
+
+    // liblo gets the dotted address, so its own lookup at the first send needs no name service.
+    target_ = lo_address_new(numeric, std::to_string(port_).c_str());
+    if (target_ == nullptr) {
+        std::fprintf(stderr, "Cannot make an OSC address for [%s]:%u\n", host_.c_str(), port_);
+        return false;
+    }
+    std::printf("OSC sending to: %s:%u\n", numeric, port_);
+    std::fflush(stdout);
+    return true;
+}
+
+bool OscSink::close() {
+    if (target_ != nullptr)
+        lo_address_free(target_);
+    target_ = nullptr;
+    return true;
+}
+
+bool OscSink::send(const Batch& batch) {
+    if (target_ == nullptr)
+        return false;  // the host did not resolve at open: said there, once
+    if (batch.empty())
+        return true;
+    const TargetNames* names = addresses_ == Addresses::named ? names_.get() : nullptr;
+
+    bool sent = true;
+    lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+    size_t bundleBytes = kBundleHeaderBytes;
+    char numbered[64];
+    for (const CommandRecord& record : batch) {
+        const std::string* named = names ? names->find(record.a, record.b, record.c) : nullptr;
+        const char* address = numbered;
+        size_t length = 0;
+        if (named != nullptr) {
+            address = named->c_str();
+            length = named->size();
+        } else {
+            const int written = std::snprintf(numbered, sizeof numbered, "/gantrix/%d/%d/%d",
+                                              record.a, record.b, record.c);
+            length = static_cast<size_t>(written);
+        }
+        const size_t added = messageBytes(length);
+        if (bundleBytes + added > kMaxBundleBytes && bundleBytes > kBundleHeaderBytes) {
+            sent &= sendBundle(bundle);
+            bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+            bundleBytes = kBundleHeaderBytes;
+        }
+        lo_message message = lo_message_new();
+        lo_message_add_float(message, static_cast<float>(record.value));
+        lo_bundle_add_message(bundle, address, message);
+        bundleBytes += added;
+    }
+    sent &= sendBundle(bundle);
+    return sent;
+}
+
+bool OscSink::sendBundle(lo_bundle bundle) {
+    const bool sent = lo_send_bundle(target_, bundle) >= 0;
+    lo_bundle_free_recursive(bundle);
+    // A destination that stops taking bundles is said once, and again when it takes them again,
+    // rather than a hundred times a second.
+    if (!sent && !failing_) {
+        const char* why = lo_address_errstr(target_);
+        std::fprintf(stderr, "OSC send to %s:%u failed: %s\n", host_.c_str(), port_,
+                     why != nullptr ? why : "unknown error");
+    } else if (sent && failing_) {
+        std::fprintf(stderr, "OSC send to %s:%u works again\n", host_.c_str(), port_);
+    }
+    failing_ = !sent;
+    return sent;
+}
+
+// Open Sound Control with numbered addresses, "/gantrix/<a>/<b>/<c>".
+std::unique_ptr<OutputSink> make_osc_destination(const std::string& host, uint16_t port) {
+    return std::make_unique<OscSink>(host, port, OscSink::Addresses::numbered);
+}
+
+// Open Sound Control with the scene's named addresses, "/<puppet>/<part>".
+std::unique_ptr<OutputSink> make_osc_named_destination(const std::string& host, uint16_t port) {
+    return std::make_unique<OscSink>(host, port, OscSink::Addresses::named);
+}
+
+}  // namespace gantrix

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <lo/lo_types.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "controller/engine/output_sink.h"
+#include "controller/engine/target_names.h"
+
+namespace gantrix {
+
+// Sends every batch to show software that speaks Open Sound Control: one bundle per batch with
+// an immediate time tag, one message per record with the value as its one float32 argument.
+// The address is "/gantrix/<a>/<b>/<c>", or with named addresses the target's "/<puppet>/<part>"
+// (a target the scene does not name keeps its numbered address).
+//
+// A batch whose messages would make a bundle above kMaxBundleBytes goes out as several bundles,
+// split between messages, so that no datagram grows past what receivers take.
+class OscSink : public OutputSink {
+public:
+    enum class Addresses { numbered, named };
+    static constexpr size_t kMaxBundleBytes = 16384;
+
+    OscSink(std::string host, uint16_t port, Addresses addresses);
+    ~OscSink() override;
+    OscSink(const OscSink&) = delete;
+    OscSink& operator=(const OscSink&) = delete;
+
+    // Resolves the host once per session, here rather than at each send, so that a name that
+    // does not resolve never makes the polling thread wait on a lookup every cycle.
+    bool open() override;
+    bool close() override;
+    bool send(const Batch& batch) override;
+    void useTargetNames(std::shared_ptr<const TargetNames> names) override;
+
+    const std::string& host() const { return host_; }
+    uint16_t port() const { return port_; }
+    Addresses addresses() const { return addresses_; }
+
+private:
+    bool sendBundle(lo_bundle bundle);
+
+    const std::string host_;
+    const uint16_t port_;
+    const Addresses addresses_;
+
+    // Names handed over by the window thread; the guard covers only this pointer.
+    std::mutex givenNamesGuard_;
+    std::shared_ptr<const TargetNames> givenNames_;
+
+    // Polling thread only (open, send, close).
+    lo_address target_ = nullptr;               // null: not open or the host did not resolve
+    std::shared_ptr<const TargetNames> names_;  // taken from givenNames_ at open
+    bool failing_ = false;                      // the last send failed (reported once)
+};
+
+}  // namespace gantrix
