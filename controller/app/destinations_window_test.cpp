@@ -43,8 +43,10 @@ void choose(MainWindow& window, int row) {
 }
 
 // Enters a server in the "Other..." dialog.
-ScriptedInteraction::DialogScript enterServer(QString nickname, QString address, QString port) {
+ScriptedInteraction::DialogScript enterServer(QString nickname, QString address, QString port,
+                                              int protocolRow = 0) {
     return [=](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("protocolBox")->setCurrentIndex(protocolRow);
         dialog.findChild<QLineEdit*>("nicknameEdit")->setText(nickname);
         dialog.findChild<QLineEdit*>("addressEdit")->setText(address);
         dialog.findChild<QLineEdit*>("portEdit")->setText(port);
@@ -115,7 +117,7 @@ TEST_F(DestinationsTest, AddedServersAndTheLastChosenAreOfferedInTheNextRun) {
         newSetting(first);
         modals.dialogScripts.push_back(enterServer("Rig", "10.0.0.9", "7001"));
         choose(first, 0);
-        modals.dialogScripts.push_back(enterServer("Backup", "10.0.0.10", "7002"));
+        modals.dialogScripts.push_back(enterServer("Backup", "10.0.0.10", "7002", 1));  // OSC
         choose(first, 0);
         choose(first, 3);  // "Rig", chosen last
     }
@@ -126,12 +128,13 @@ TEST_F(DestinationsTest, AddedServersAndTheLastChosenAreOfferedInTheNextRun) {
     QStringList rows;
     for (int row = 0; row < second.serverBox().count(); ++row)
         rows << second.serverBox().itemText(row);
-    EXPECT_EQ(rows, (QStringList{"Other...", "This Computer", "Stage", "Rig", "Backup"}));
+    EXPECT_EQ(rows, (QStringList{"Other...", "This Computer", "Stage", "Rig", "Backup (OSC)"}));
     EXPECT_EQ(second.serverBox().currentIndex(), -1);
     EXPECT_TRUE(second.session().servers().empty());  // offered, not yet chosen
     choose(second, 4);
-    EXPECT_EQ(second.session().servers(),
-              (std::vector<std::pair<std::string, uint16_t>>{{"10.0.0.10", 7002}}));
+    // A remembered server keeps its protocol.
+    EXPECT_EQ(second.session().destinations(),
+              (std::vector<Session::Destination>{{"osc", "10.0.0.10", 7002}}));
 }
 
 TEST_F(DestinationsTest, StatusShowsStoppedOrRunningWithPacketsAndTheLastOne) {

@@ -86,8 +86,8 @@ TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {
     window.show();
     QWidget* area = window.centralWidget();
     const DialogUnits units(area->font());
-    EXPECT_EQ(area->size(), units.size(375, 233));  // the first size is the layout as placed
-    EXPECT_EQ(area->minimumSize(), units.size(375, 233));
+    EXPECT_EQ(area->size(), units.size(375, 262));  // the first size is the layout as placed
+    EXPECT_EQ(area->minimumSize(), units.size(375, 262));
 
     const QRect tree = window.partTree().geometry();
     const QRect list = window.controllerList().geometry();
@@ -95,9 +95,13 @@ TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {
     const QRect button = window.sessionButton().geometry();
     const QRect joystick = window.joystickPicture().geometry();
     const QRect icon = window.modelIconControl(0).geometry();
+    const QRect learn = window.learnButton().geometry();
+    QWidget* shaping = area->findChild<QWidget*>(QStringLiteral("shapingArea"));
+    ASSERT_NE(shaping, nullptr);
+    const QRect shapingPlace = shaping->geometry();
     window.resize(window.size() + QSize(200, 100));
     QCoreApplication::processEvents();
-    ASSERT_EQ(area->size(), units.size(375, 233) + QSize(200, 100));
+    ASSERT_EQ(area->size(), units.size(375, 262) + QSize(200, 100));
 
     EXPECT_EQ(window.partTree().geometry(), tree.adjusted(0, 0, 100, 100));
     EXPECT_EQ(window.controllerList().geometry(), list.adjusted(100, 0, 200, 100));
@@ -105,6 +109,9 @@ TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {
     EXPECT_EQ(window.sessionButton().geometry(), button.translated(0, 100));
     EXPECT_EQ(window.joystickPicture().geometry(), joystick.translated(200, 0));
     EXPECT_EQ(window.modelIconControl(0).geometry(), icon);
+    // Learn stays under the list, the shaping group along the bottom edge.
+    EXPECT_EQ(window.learnButton().geometry(), learn.adjusted(100, 100, 200, 100));
+    EXPECT_EQ(shaping->geometry(), shapingPlace.adjusted(0, 100, 200, 100));
 
     window.resize(window.minimumSize());  // and back: everything where it was placed
     QCoreApplication::processEvents();
