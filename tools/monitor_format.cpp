@@ -5,9 +5,8 @@
 #include "controller/engine/decode_packet.h"
 
 namespace gantrix {
-namespace {
 
-std::string escaped(std::string_view bytes) {
+std::string escapedBytes(std::string_view bytes) {
     constexpr size_t kShown = 200;
     std::string text;
     for (size_t i = 0; i < bytes.size() && i < kShown; ++i) {
@@ -25,15 +24,13 @@ std::string escaped(std::string_view bytes) {
     return text;
 }
 
-}  // namespace
-
 std::string describeDatagram(std::string_view arrivalTime, std::string_view sender,
                              std::string_view datagram) {
     std::string out = std::string(arrivalTime) + "  " + std::string(sender) + "  ";
     const auto batch = decodePacket(datagram);
     if (!batch) {
         out += "NOT A PACKET (" + std::to_string(datagram.size()) +
-               " bytes): " + escaped(datagram) + "\n";
+               " bytes): " + escapedBytes(datagram) + "\n";
         return out;
     }
     out += std::string(datagram) + "  (" + std::to_string(batch->size()) + " record" +

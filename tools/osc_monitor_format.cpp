@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "tools/monitor_format.h"
+
 namespace gantrix {
 namespace {
 
@@ -59,24 +61,6 @@ private:
     size_t at_ = 0;
 };
 
-std::string escaped(std::string_view bytes) {
-    constexpr size_t kShown = 200;
-    std::string text;
-    for (size_t i = 0; i < bytes.size() && i < kShown; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            text += static_cast<char>(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            text += hex;
-        }
-    }
-    if (bytes.size() > kShown)
-        text += "...";
-    return text;
-}
-
 std::string timeTagText(uint64_t tag) {
     if (tag == 1)
         return "immediately";
@@ -100,7 +84,7 @@ std::optional<std::string> argumentText(char type, OscReader& in) {
             if (type == 'i')
                 return std::to_string(int32_t(*value));
             if (type == 'c')
-                return std::string("'") + escaped(std::string(1, char(*value & 0xFF))) + "'";
+                return std::string("'") + escapedBytes(std::string(1, char(*value & 0xFF))) + "'";
             std::snprintf(text, sizeof text, "0x%08X", *value);
             return text;
         }
@@ -133,7 +117,7 @@ std::optional<std::string> argumentText(char type, OscReader& in) {
             const auto value = in.string();
             if (!value)
                 return std::nullopt;
-            return "\"" + escaped(*value) + "\"";
+            return "\"" + escapedBytes(*value) + "\"";
         }
         case 'b': {
             const auto size = in.u32();
@@ -161,13 +145,13 @@ std::optional<std::string> messageText(std::string_view bytes) {
     const auto address = in.string();
     if (!address || address->empty() || (*address)[0] != '/')
         return std::nullopt;
-    std::string text = escaped(*address);
+    std::string text = escapedBytes(*address);
     if (in.atEnd())
         return text;  // an old-style message without type tags or arguments
     const auto types = in.string();
     if (!types || types->empty() || (*types)[0] != ',')
         return std::nullopt;
-    text += " " + escaped(*types);
+    text += " " + escapedBytes(*types);
     for (size_t i = 1; i < types->size(); ++i) {
         const char type = (*types)[i];
         if (type == '[' || type == ']')
@@ -231,8 +215,8 @@ std::string describeOscDatagram(std::string_view arrivalTime, std::string_view s
     std::string head;
     std::string lines;
     if (datagram.size() % 4 != 0 || !describePacket(datagram, 0, head, lines)) {
-        out +=
-            "NOT OSC (" + std::to_string(datagram.size()) + " bytes): " + escaped(datagram) + "\n";
+        out += "NOT OSC (" + std::to_string(datagram.size()) +
+               " bytes): " + escapedBytes(datagram) + "\n";
         return out;
     }
     return out + head + "\n" + lines;
