@@ -93,6 +93,7 @@ TEST_F(TraceTest, ALogThatPassesTheLimitGoesToDotOneAndTheNextTraceStartsANewOne
     setLogRotationLimitForTests(20);
     traceToFile("line %d", 1);             // 13 bytes
     appendTraceLines("line 2\nline 3\n");  // 27 bytes: kept as ".1", its lines whole
+    flushLogs();  // the writer thread rotates; wait for it before looking at the folder
     EXPECT_FALSE(fs::exists(debugFile()));
     traceToFile("line %d", 4);
     EXPECT_EQ(readFile(debugFile().string() + ".1"), "start\nline 1\nline 2\nline 3\n");
