@@ -199,8 +199,8 @@ BENCHMARK(BM_ShapeValue);
 // Made by the first run of BM_IdleCycleWithKeyboard, ended by main while the X server still runs.
 std::unique_ptr<KeyboardDevice> idleKeyboard;
 
-// The polling thread's cycle when nothing happens: the keyboard's poll (one X round trip and its
-// log line) and an empty trace and lookup.
+// The polling thread's cycle when nothing happens: the keyboard's poll (a copy of the key states
+// its reader's thread published, and its log line) and an empty trace and lookup.
 void BM_IdleCycleWithKeyboard(benchmark::State& state) {
     // One keyboard for every run: the repetitions must not each connect to the X server again
     // (a connection refused on a loaded machine would give runs of different lengths).
