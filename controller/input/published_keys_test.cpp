@@ -26,28 +26,31 @@ TEST(PublishedKeysTest, KeyBitsFollowTheXKeyCodes) {
 // equal words, so a torn load would show different ones.
 TEST(PublishedKeysTest, ALoadSeesOneWholeStoredState) {
     PublishedKeys published;
-    std::atomic<bool> done{false};
+    std::atomic<bool> enough{false};
+    std::atomic<uint64_t> lastStored{0};
     std::thread writer([&] {
-        for (uint64_t i = 1; i <= 200000; ++i) published.store({i, i, i, i});
-        done = true;
+        for (uint64_t i = 1; !enough; ++i) {
+            published.store({i, i, i, i});
+            lastStored = i;
+        }
     });
-    int loads = 0;
     uint64_t last = 0;
-    while (!done) {
+    for (int loads = 0; loads < 20000;) {
         KeyBits bits{};
         if (!published.load(bits))
-            continue;
+            continue;  // met a store under way every time: allowed, the next load sees it
         ++loads;
         ASSERT_TRUE(bits[0] == bits[1] && bits[1] == bits[2] && bits[2] == bits[3])
             << bits[0] << " " << bits[1] << " " << bits[2] << " " << bits[3];
         ASSERT_GE(bits[0], last) << "states are seen in the order they were stored";
         last = bits[0];
     }
+    enough = true;
     writer.join();
     KeyBits final{};
     ASSERT_TRUE(published.load(final));
-    EXPECT_EQ(final, (KeyBits{200000, 200000, 200000, 200000}));
-    EXPECT_GT(loads, 0);
+    const uint64_t stored = lastStored;
+    EXPECT_EQ(final, (KeyBits{stored, stored, stored, stored})) << "the last store is seen";
 }
 
 }  // namespace
