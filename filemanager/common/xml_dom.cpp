@@ -181,9 +181,22 @@ std::string clsXmlElement::TagName() const {
     return reinterpret_cast<const char*>(node_->name);
 }
 
+bool clsXmlElement::HasTagName(std::string_view tag) const {
+    return node_ != nullptr && node_->name != nullptr &&
+           tag == std::string_view(reinterpret_cast<const char*>(node_->name));
+}
+
 std::optional<std::string> clsXmlElement::GetAttribute(std::string_view name) const {
-    if (node_ == nullptr) {
+    std::string value;
+    if (!ReadAttribute(name, value)) {
         return std::nullopt;
+    }
+    return value;
+}
+
+bool clsXmlElement::ReadAttribute(std::string_view name, std::string& value) const {
+    if (node_ == nullptr) {
+        return false;
     }
     // Only attributes of the element itself count (no DTD defaults exist, see the parse options):
     // compared in place, without making a C string of the name for each lookup.
@@ -194,19 +207,21 @@ std::optional<std::string> clsXmlElement::GetAttribute(std::string_view name) co
         attribute = attribute->next;
     }
     if (attribute == nullptr || attribute->type != XML_ATTRIBUTE_NODE) {
-        return std::nullopt;
+        return false;
     }
     const xmlNode* text = attribute->children;
     if (text == nullptr) {
-        return std::string();
+        value.clear();
+        return true;
     }
     if (text->next == nullptr && text->type == XML_TEXT_NODE && text->content != nullptr) {
-        return std::string(reinterpret_cast<const char*>(text->content));  // the usual case
+        value.assign(reinterpret_cast<const char*>(text->content));  // the usual case
+        return true;
     }
-    xmlChar* value = xmlNodeListGetString(node_->doc, attribute->children, 1);
-    std::string result = value != nullptr ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return result;
+    xmlChar* joined = xmlNodeListGetString(node_->doc, attribute->children, 1);
+    value.assign(joined != nullptr ? reinterpret_cast<const char*>(joined) : "");
+    xmlFree(joined);
+    return true;
 }
 
 bool clsXmlElement::SetAttribute(std::string_view name, std::string_view value) {

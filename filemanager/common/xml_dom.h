@@ -45,10 +45,16 @@ public:
 
     // The tag name, exactly as in the file.
     std::string TagName() const;
+    // Whether the tag name is `tag` (compared in place, without making a string).
+    bool HasTagName(std::string_view tag) const;
 
     // The attribute's text; no value when the element has no attribute of that name (which is
     // told apart from an empty text).
     std::optional<std::string> GetAttribute(std::string_view name) const;
+    // The same text written into `value`, whose storage is reused (a load fills its items' fields
+    // without a temporary string each); false, with `value` untouched, when there is no attribute
+    // of that name.
+    bool ReadAttribute(std::string_view name, std::string& value) const;
 
     // Creates or replaces the attribute. New attributes are written in the order of the calls.
     // Refuses (false) a name or value that XML cannot hold: text that is not UTF-8 or that
