@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,18 +248,34 @@ void BM_EncodePacket(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePacket)->Arg(1)->Arg(50);
 
-// A device that reports one linked event every cycle, so every cycle sends a datagram.
+// What the polling thread notes at the start of each cycle of the datagram session: when, and
+// how many page faults (minor and major) the thread has taken so far.
+struct CycleStart {
+    std::chrono::steady_clock::time_point at;
+    long faults = 0;
+};
+
+// A device that reports one linked event every cycle, so every cycle sends a datagram. Given a
+// list, it notes each cycle's start there (it is the session's first device).
 class TickingDevice : public InputDevice {
 public:
+    explicit TickingDevice(std::vector<CycleStart>* starts = nullptr) : starts_(starts) {}
     int start() override { return 0; }
     int stop() override { return 0; }
     int poll(EventList& events) override {
+        if (starts_ != nullptr) {
+            rusage usage{};
+            ::getrusage(RUSAGE_THREAD, &usage);
+            starts_->push_back(
+                {std::chrono::steady_clock::now(), usage.ru_minflt + usage.ru_majflt});
+        }
         events.push_back({1, 0, 0, static_cast<float>(ticks++ % 200) - 100.0f});
         return 1;
     }
 
 private:
-    int ticks = 0;  // polling thread only
+    std::vector<CycleStart>* starts_;  // polling thread only while the session runs
+    int ticks = 0;                     // polling thread only
 };
 
 // Notes when each batch was handed to the sinks (after the network sink's send).
@@ -335,6 +352,60 @@ void printIntervals(const char* what,
                 percentile(intervals, 0.999), intervals.back());
 }
 
+// The machine's CPU time taken by the hypervisor for other guests ("steal", /proc/stat) and the
+// whole CPU time, in clock ticks, so far.
+std::pair<long long, long long> stealAndTotalTicks() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    long long total = 0, steal = 0, value = 0;
+    stat >> cpu;
+    for (int field = 0; field < 8 && stat >> value; ++field) {
+        total += value;
+        if (field == 7)
+            steal = value;
+    }
+    return {steal, total};
+}
+
+// Where the late datagrams come from, on the sender's side: how late each cycle started (the
+// intervals between cycle starts), how long the polling thread took from the start to the end of
+// the send, and whether a late start came with a page fault of the polling thread.
+void printSenderSide(const std::vector<CycleStart>& starts,
+                     const std::vector<std::chrono::steady_clock::time_point>& sent) {
+    std::vector<std::chrono::steady_clock::time_point> startTimes;
+    for (const CycleStart& start : starts) startTimes.push_back(start.at);
+    printIntervals("cycle start", startTimes);
+    // Every cycle sends one batch; pair each send with the start of its cycle.
+    const size_t paired = std::min(starts.size(), sent.size());
+    const size_t offset = starts.size() - paired;
+    std::vector<double> work;
+    for (size_t i = 0; i < paired; ++i)
+        work.push_back(
+            std::chrono::duration<double, std::milli>(sent[i] - starts[offset + i].at).count());
+    std::sort(work.begin(), work.end());
+    if (!work.empty())
+        std::printf(
+            "  start to sent: p50 %.3f ms  p99 %.3f ms  p99.9 %.3f ms  max %.3f ms (the polling "
+            "thread's own work)\n",
+            percentile(work, 0.50), percentile(work, 0.99), percentile(work, 0.999), work.back());
+    // The first cycles touch their memory for the first time: counted from the 100th on.
+    const size_t from = std::min<size_t>(100, starts.size());
+    int late = 0, lateWithFault = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < starts.size(); ++i) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(starts[i].at - starts[i - 1].at).count();
+        if (ms > 11.0) {
+            ++late;
+            lateWithFault += starts[i].faults > starts[i - 1].faults ? 1 : 0;
+        }
+    }
+    const long faults = starts.empty() ? 0 : starts.back().faults - starts[from - 1].faults;
+    std::printf(
+        "  polling thread page faults after its first 100 cycles: %ld; cycles started more than "
+        "11 ms after the one before: %d, %d of them with a page fault\n",
+        faults, late, lateWithFault);
+}
+
 // The machine's own share of the figure: a session that polls a silent device and writes nothing,
 // under the same disk load.
 void measureSilentPolls(double seconds, const std::filesystem::path& folder) {
@@ -362,7 +433,9 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     MappingTable table;
     table.insert(InputKey(1, 0, 0), TargetKey(1, 2, 3));
     InputManager manager(table);
-    TickingDevice ticking;
+    std::vector<CycleStart> starts;
+    starts.reserve(static_cast<size_t>(seconds * 120) + 16);
+    TickingDevice ticking(&starts);
     KeyboardDevice keyboard(1);
     PacketLogSink packetLog((folder / "gantrix" / "packetlog.txt").string());
     NetworkSink network("127.0.0.1", receiver.port());
@@ -377,6 +450,7 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     manager.addSink(stamping);
 
     std::atomic<bool> receiving{true};
+    std::atomic<int> receiverScheduling{-1};  // pthread_setschedparam's answer
     std::vector<std::chrono::steady_clock::time_point> arrivals;
     arrivals.reserve(static_cast<size_t>(seconds * 120) + 16);
     std::thread reception([&] {
@@ -384,13 +458,14 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
         // the controller's and not this thread's wait for a CPU on a loaded machine.
         sched_param param{};
         param.sched_priority = 10;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        receiverScheduling = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         while (receiving.load()) {
             if (receiver.receive(std::chrono::milliseconds(100)))
                 arrivals.push_back(std::chrono::steady_clock::now());
         }
     });
     const pid_t diskWriter = startDiskWriter(folder);
+    const auto stealBefore = stealAndTotalTicks();
     // The "UDPClient connecting to" line would clutter the report: send it to /dev/null.
     std::fflush(stdout);
     const int savedStdout = ::dup(1);
@@ -404,6 +479,7 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     ::close(savedStdout);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     manager.stop();
+    const auto stealAfter = stealAndTotalTicks();
     ::kill(diskWriter, SIGKILL);
     ::waitpid(diskWriter, nullptr, 0);
     receiving = false;
@@ -421,8 +497,17 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
         seconds);
     std::printf("  %s; dropped log lines %llu\n", scheduling.c_str(),
                 static_cast<unsigned long long>(LogWriter::shared().droppedLines()));
+    std::printf("  receiver thread: %s\n", receiverScheduling == 0
+                                               ? "real-time scheduling (SCHED_FIFO, priority 10)"
+                                               : "ordinary scheduling (SCHED_FIFO refused)");
+    const long long totalTicks = stealAfter.second - stealBefore.second;
+    std::printf("  CPU time the hypervisor gave to others (steal): %.1f%%\n",
+                totalTicks > 0 ? 100.0 * static_cast<double>(stealAfter.first - stealBefore.first) /
+                                     static_cast<double>(totalTicks)
+                               : 0.0);
     printIntervals("as received", arrivals);
     printIntervals("as sent    ", sent);
+    printSenderSide(starts, sent);
 }
 
 }  // namespace
