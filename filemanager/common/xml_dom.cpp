@@ -106,6 +106,15 @@ bool isBlank(const xmlChar* text) {
     return true;
 }
 
+// `node` or the first sibling after it that counts as a child node: indentation between elements
+// (text of white space only) is not one.
+xmlNodePtr firstListed(xmlNodePtr node) {
+    while (node != nullptr && node->type == XML_TEXT_NODE && isBlank(node->content)) {
+        node = node->next;
+    }
+    return node;
+}
+
 // True when `text` is UTF-8 made only of characters that XML 1.0 allows.
 bool isXmlText(std::string_view text) {
     std::size_t i = 0;
@@ -165,6 +174,10 @@ bool isXmlName(std::string_view name) {
 
 bool clsXmlNode::IsElement() const {
     return node_ != nullptr && node_->type == XML_ELEMENT_NODE;
+}
+
+clsXmlNode clsXmlNode::NextSibling() const {
+    return clsXmlNode(node_ != nullptr ? firstListed(node_->next) : nullptr);
 }
 
 std::optional<clsXmlElement> clsXmlNode::AsElement() const {
@@ -235,16 +248,14 @@ bool clsXmlElement::SetAttribute(std::string_view name, std::string_view value) 
 
 std::vector<clsXmlNode> clsXmlElement::ChildNodes() const {
     std::vector<clsXmlNode> nodes;
-    if (node_ == nullptr) {
-        return nodes;
-    }
-    for (xmlNodePtr child = node_->children; child != nullptr; child = child->next) {
-        if (child->type == XML_TEXT_NODE && isBlank(child->content)) {
-            continue;  // indentation between elements is not a node
-        }
-        nodes.push_back(clsXmlNode(child));
+    for (clsXmlNode child = FirstChild(); child.IsValid(); child = child.NextSibling()) {
+        nodes.push_back(child);
     }
     return nodes;
+}
+
+clsXmlNode clsXmlElement::FirstChild() const {
+    return clsXmlNode(node_ != nullptr ? firstListed(node_->children) : nullptr);
 }
 
 bool clsXmlElement::AppendChild(const clsXmlElement& child) {

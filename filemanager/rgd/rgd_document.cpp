@@ -40,16 +40,15 @@ bool clsRGD::Read(const clsXmlDocument& dom) {
     mainWorld_ = NullToEmpty(root.GetAttribute(kMainWorld));
 
     scenes_.clear();
-    const std::vector<clsXmlNode> children = root.ChildNodes();
     // Room for every scene at once: a long play would otherwise move its scenes many times.
     std::size_t sceneCount = 0;
-    for (const clsXmlNode& child : children) {
+    for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
         sceneCount += element && element->HasTagName(kScene) ? 1 : 0;
     }
     scenes_.reserve(sceneCount);
     std::string ssf;  // room for each scene's stored path, reused
-    for (const clsXmlNode& child : children) {
+    for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root

@@ -36,9 +36,9 @@ bool readJoint(const clsXmlElement& element, clsJoint& joint, std::string& vecto
            SplitVector(vector, joint.VectorX, joint.VectorY, joint.VectorZ);
 }
 
-std::size_t countElements(const std::vector<clsXmlNode>& nodes, std::string_view tag) {
+std::size_t countElements(const clsXmlElement& parent, std::string_view tag) {
     std::size_t count = 0;
-    for (const clsXmlNode& node : nodes) {
+    for (clsXmlNode node = parent.FirstChild(); node.IsValid(); node = node.NextSibling()) {
         const auto element = node.AsElement();
         count += element && element->HasTagName(tag) ? 1 : 0;
     }
@@ -85,12 +85,11 @@ bool clsRGM::Read(const clsXmlDocument& dom) {
 
     joints_.clear();
     animations_.clear();
-    const std::vector<clsXmlNode> children = root.ChildNodes();
     // Room for every item at once: a large puppet would otherwise move its joints many times.
-    joints_.reserve(countElements(children, kJoint));
-    animations_.reserve(countElements(children, kAnimation));
+    joints_.reserve(countElements(root, kJoint));
+    animations_.reserve(countElements(root, kAnimation));
     std::string vector;
-    for (const clsXmlNode& child : children) {
+    for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root

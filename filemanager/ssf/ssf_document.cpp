@@ -62,13 +62,25 @@ bool appendRead(std::vector<Item>& items, const clsXmlElement& element, std::str
     return false;
 }
 
-std::size_t countElements(const std::vector<clsXmlNode>& nodes, std::string_view tag) {
-    std::size_t count = 0;
-    for (const clsXmlNode& node : nodes) {
+struct ItemCounts {
+    std::size_t puppets = 0;
+    std::size_t sounds = 0;
+    std::size_t cameras = 0;
+};
+
+// The items among the children, counted in one walk.
+ItemCounts countItems(const clsXmlElement& parent) {
+    ItemCounts counts;
+    for (clsXmlNode node = parent.FirstChild(); node.IsValid(); node = node.NextSibling()) {
         const auto element = node.AsElement();
-        count += element && element->HasTagName(tag) ? 1 : 0;
+        if (!element) {
+            continue;
+        }
+        counts.puppets += element->HasTagName(kPuppet) ? 1 : 0;
+        counts.sounds += element->HasTagName(kSound) ? 1 : 0;
+        counts.cameras += element->HasTagName(kCamera) ? 1 : 0;
     }
-    return count;
+    return counts;
 }
 
 void checkPosition(int i, std::size_t size) {
@@ -146,13 +158,13 @@ bool clsSSF::Read(const clsXmlDocument& dom) {
     puppets_.clear();
     sounds_.clear();
     cameras_.clear();
-    const std::vector<clsXmlNode> children = root.ChildNodes();
     // Room for every item at once: a large scene would otherwise move its items many times.
-    puppets_.reserve(countElements(children, kPuppet));
-    sounds_.reserve(countElements(children, kSound));
-    cameras_.reserve(countElements(children, kCamera));
+    const ItemCounts counts = countItems(root);
+    puppets_.reserve(counts.puppets);
+    sounds_.reserve(counts.sounds);
+    cameras_.reserve(counts.cameras);
     std::string text;
-    for (const clsXmlNode& child : children) {
+    for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root
