@@ -6,8 +6,10 @@
 // (goal: at most 0.2%); the cost of one shaping, of MappingTable lookups and of packet encoding.
 // Then a whole session of 60 s (--interval-seconds N to change) with the keyboard and a linked
 // event every cycle, while another process writes to the disk that holds the logs: the intervals
-// between the datagrams the receiver gets (goal: p99.9 at most 11 ms), and as a baseline the poll
-// intervals of a session that writes nothing, under the same load (what the machine alone costs).
+// between the datagrams the receiver gets (goal: p99.9 at most 11 ms) and, on the sender's side,
+// when they were sent, when their cycles started and how long the polling thread worked on each,
+// with its page faults; and as a baseline the poll intervals of a session that writes nothing,
+// under the same load (what the machine alone costs).
 //
 // "period_share_pct" is the cycle's work as a percentage of 10 ms. The log writer is flushed
 // outside the timed part every few hundred cycles, as at most a cycle's lines come per 10 ms in a
