@@ -354,6 +354,14 @@ void printIntervals(const char* what,
                 percentile(intervals, 0.999), intervals.back());
 }
 
+// Room for a session's stamps, touched once beforehand: the polling thread's first writes into
+// fresh pages would otherwise count as its page faults.
+template <typename Stamp>
+void prefault(std::vector<Stamp>& stamps, double seconds) {
+    stamps.resize(static_cast<size_t>(seconds * 120) + 16);
+    stamps.clear();
+}
+
 // The machine's CPU time taken by the hypervisor for other guests ("steal", /proc/stat) and the
 // whole CPU time, in clock ticks, so far.
 std::pair<long long, long long> stealAndTotalTicks() {
@@ -412,7 +420,7 @@ void printSenderSide(const std::vector<CycleStart>& starts,
 // under the same disk load.
 void measureSilentPolls(double seconds, const std::filesystem::path& folder) {
     std::vector<std::chrono::steady_clock::time_point> polls;
-    polls.reserve(static_cast<size_t>(seconds * 120) + 16);
+    prefault(polls, seconds);
     MappingTable table;
     InputManager manager(table);
     StampingDevice silent(polls);
@@ -436,7 +444,7 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     table.insert(InputKey(1, 0, 0), TargetKey(1, 2, 3));
     InputManager manager(table);
     std::vector<CycleStart> starts;
-    starts.reserve(static_cast<size_t>(seconds * 120) + 16);
+    prefault(starts, seconds);
     TickingDevice ticking(&starts);
     KeyboardDevice keyboard(1);
     PacketLogSink packetLog((folder / "gantrix" / "packetlog.txt").string());
@@ -447,14 +455,14 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     manager.addSink(network);
 
     std::vector<std::chrono::steady_clock::time_point> sent;
-    sent.reserve(static_cast<size_t>(seconds * 120) + 16);
+    prefault(sent, seconds);
     StampingSink stamping(sent);
     manager.addSink(stamping);
 
     std::atomic<bool> receiving{true};
     std::atomic<int> receiverScheduling{-1};  // pthread_setschedparam's answer
     std::vector<std::chrono::steady_clock::time_point> arrivals;
-    arrivals.reserve(static_cast<size_t>(seconds * 120) + 16);
+    prefault(arrivals, seconds);
     std::thread reception([&] {
         // The renderer's side runs at the polling thread's priority when allowed, so the figure is
         // the controller's and not this thread's wait for a CPU on a loaded machine.
