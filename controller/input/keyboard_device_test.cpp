@@ -172,6 +172,35 @@ TEST_F(KeyboardDeviceTest, KeysAreReportedWhileAnotherClientGrabsTheKeyboard) {
     keyboard.stop();
 }
 
+// On an X server without XInput2 2.1 the reader reads the whole table every 2 ms instead of
+// following events: the same presses, releases and taps reach the polls.
+TEST_F(KeyboardDeviceTest, WithoutTheInputExtensionTheReaderReadsTheTable) {
+    KeyboardReader::useInputExtensionForTests(false);
+    KeyboardDevice keyboard(0);
+    const bool started = keyboard.start() == kKeyboardReady;
+    KeyboardReader::useInputExtensionForTests(true);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(poll(keyboard).empty());
+
+    setKey(kXSpace, true);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+    setKey(kXSpace, false);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 0.0f)});
+    setKey(kXSpace, true);
+    setKey(kXSpace, false);
+    EXPECT_TRUE(poll(keyboard).empty()) << "a tap between two polls";
+
+    setKey(kXSpace, true);  // seen by the reader's own reading, nobody waiting for it
+    EventList events;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (events.empty() && std::chrono::steady_clock::now() < deadline) {
+        keyboard.poll(events);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(events, EventList{key(57, 1.0f)});
+    keyboard.stop();
+}
+
 TEST_F(KeyboardDeviceTest, TapBetweenTwoPollsReportsNothing) {
     KeyboardDevice keyboard(0);
     ASSERT_EQ(keyboard.start(), kKeyboardReady);

@@ -27,6 +27,9 @@ constexpr int kXKeyCodeOffset = 8;
 constexpr int kRereadAfterMs = 1000;
 constexpr int kRereadWithoutEventsMs = 2;
 
+// Whether a starting reader may follow XInput2's events (tests turn it off).
+std::atomic<bool> inputExtensionAllowed{true};
+
 // Xlib's default I/O error handler ends the program itself before any display's exit handler
 // runs. This one returns, so each display's exit handler decides: ours keeps the program, and a
 // display without one still ends it through Xlib's default exit handler, as before.
@@ -73,7 +76,8 @@ struct KeyboardReader::Connection {
         if (setjmp(lost) != 0)
             return false;
         int firstEvent = 0, firstError = 0, opcode = 0;
-        if (XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError)) {
+        if (inputExtensionAllowed.load() &&
+            XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError)) {
             // 2.1: raw events reach the root window also while another client grabs the keyboard.
             int major = 2, minor = 1;
             if (XIQueryVersion(display, &major, &minor) == Success &&
@@ -287,6 +291,10 @@ void KeyboardReader::reportLost() {
         "Keyboard: the X server has gone away; the keyboard is off for the rest of the "
         "session, joysticks and MIDI go on\n",
         stderr);
+}
+
+void KeyboardReader::useInputExtensionForTests(bool use) {
+    inputExtensionAllowed.store(use);
 }
 
 void KeyboardReader::log(const char* line) {

@@ -53,6 +53,10 @@ public:
     // callers that change keys themselves (tests through XTest): a session never waits.
     bool catchUp(std::chrono::milliseconds patience);
 
+    // Tests only: whether readers started from now on follow XInput2's events (the default) or
+    // read the table every 2 ms, as on an X server without XInput2 2.1.
+    static void useInputExtensionForTests(bool use);
+
     // Queues one line for the keyboard log (`line` must be a literal: it is written later). A log
     // that has passed the rotation limit is kept as "kblog.txt.1" and a new one started.
     void log(const char* line);
