@@ -1,6 +1,7 @@
 #include "filemanager/rgm/rgm_document.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "filemanager/common/paths.h"
 #include "filemanager/common/vector_text.h"
@@ -36,13 +37,18 @@ bool readJoint(const clsXmlElement& element, clsJoint& joint, std::string& vecto
            SplitVector(vector, joint.VectorX, joint.VectorY, joint.VectorZ);
 }
 
-std::size_t countElements(const clsXmlElement& parent, std::string_view tag) {
-    std::size_t count = 0;
+// The joints and the animations among the children, counted in one walk.
+std::pair<std::size_t, std::size_t> countJointsAndAnimations(const clsXmlElement& parent) {
+    std::size_t joints = 0;
+    std::size_t animations = 0;
     for (clsXmlNode node = parent.FirstChild(); node.IsValid(); node = node.NextSibling()) {
         const auto element = node.AsElement();
-        count += element && element->HasTagName(tag) ? 1 : 0;
+        if (element) {
+            joints += element->HasTagName(kJoint) ? 1 : 0;
+            animations += element->HasTagName(kAnimation) ? 1 : 0;
+        }
     }
-    return count;
+    return {joints, animations};
 }
 
 void checkPosition(int i, std::size_t size) {
@@ -86,8 +92,9 @@ bool clsRGM::Read(const clsXmlDocument& dom) {
     joints_.clear();
     animations_.clear();
     // Room for every item at once: a large puppet would otherwise move its joints many times.
-    joints_.reserve(countElements(root, kJoint));
-    animations_.reserve(countElements(root, kAnimation));
+    const auto [jointCount, animationCount] = countJointsAndAnimations(root);
+    joints_.reserve(jointCount);
+    animations_.reserve(animationCount);
     std::string vector;
     for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
