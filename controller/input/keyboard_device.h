@@ -21,6 +21,7 @@ public:
     int start() override;
     int stop() override;
     int poll(EventList& events) override;
+    void setLogging(bool sessionLines) override;
 
     // The table all keyboard devices compare with (polling thread only).
     static const KeyTable& previousTable();
@@ -29,6 +30,7 @@ private:
     int id;
     std::unique_ptr<KeyboardReader> reader;
     bool firstPoll = true;
+    bool logPolls = true;  // "keyboard polling in action..." for every poll of a session
 };
 
 }  // namespace gantrix

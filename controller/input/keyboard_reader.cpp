@@ -72,14 +72,16 @@ int KeyboardReader::start() {
     XSetIOErrorExitHandler(connection->display, &Connection::jumpBack, connection.get());
     // The key table needs no data format and no acquiring on X: the connection reads it as is.
     device = std::move(connection);
-    log("keyboard initialized!\n");
+    if (logLife)
+        log("keyboard initialized!\n");
     return kKeyboardReady;
 }
 
 int KeyboardReader::stop() {
     device.reset();
     InputSubsystem::releaseShared();
-    log("keyboard released!\n");
+    if (logLife)
+        log("keyboard released!\n");
     return kDeviceOk;
 }
 

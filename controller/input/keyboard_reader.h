@@ -41,6 +41,10 @@ public:
     // the reader stays off until started again, while the program goes on.
     bool read(KeyTable& table);
 
+    // Whether start and stop log "keyboard initialized!" and "keyboard released!" (errors are
+    // always logged). Polling thread only, like start and stop.
+    void setLogging(bool sessionLines) { logLife = sessionLines; }
+
     // Queues one line for the keyboard log (`line` must be a literal: it is written later). A log
     // that has passed the rotation limit is kept as "kblog.txt.1" and a new one started.
     void log(const char* line);
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<Connection> device;  // the X connection while started
     LogWriter& writer;                   // writes the keyboard log
     LogPath logPath;                     // the keyboard log's path, fixed at construction
+    bool logLife = true;                 // log a start and a stop that went well
 };
 
 }  // namespace gantrix
