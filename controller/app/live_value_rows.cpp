@@ -1,0 +1,111 @@
+#include "controller/app/live_value_rows.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "controller/app/live_value_delegate.h"
+#include "controller/app/main_window.h"
+#include "controller/app/shaping_panel.h"
+
+namespace gantrix {
+
+LiveValueRows::LiveValueRows(MainWindow& mainWindow, QWidget& shapingArea)
+    : QObject(&mainWindow), window(mainWindow) {
+    QListWidget& list = window.controllerList();
+    delegate_ = new LiveValueDelegate(this);
+    list.setItemDelegate(delegate_);
+    linkValue_ = new QLabel(&shapingArea);
+    linkValue_->setObjectName(QStringLiteral("linkLiveValue"));
+    linkValue_->setToolTip(
+        QStringLiteral("The selected link's controller reading and the value it sends"));
+    if (auto* row = qobject_cast<QBoxLayout*>(shapingArea.layout()))
+        row->addWidget(linkValue_);
+    timer.setInterval(kRefreshMs);
+    connect(&timer, &QTimer::timeout, this, &LiveValueRows::refresh);
+    // The display's pace while the list is on screen, no work while it is not.
+    list.installEventFilter(this);
+    if (list.isVisible())
+        timer.start();
+}
+
+LiveValueRows::~LiveValueRows() {
+    window.controllerList().removeEventFilter(this);
+}
+
+bool LiveValueRows::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window.controllerList()) {
+        if (event->type() == QEvent::Show) {
+            timer.start();
+            refresh();
+        } else if (event->type() == QEvent::Hide) {
+            timer.stop();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString LiveValueRows::linkText(std::optional<double> input, double output) {
+    if (!input)
+        return QString::fromUtf8("In \u2013 \u2192 Out \u2013");
+    return QString::fromUtf8("In %1 \u2192 Out %2").arg(*input, 0, 'f', 1).arg(output, 0, 'f', 1);
+}
+
+void LiveValueRows::showReading(QListWidgetItem& item, std::optional<float> value, bool key) {
+    // Items ignore data equal to what they hold, so an unchanged row is not drawn again.
+    if (!value) {
+        item.setData(LiveValueDelegate::kValueRole, QVariant());
+        return;
+    }
+    // A key reads 0 or 1; every other controller -100 to 100 around its centre.
+    const float share = key ? *value : *value / 100.0f;
+    item.setData(LiveValueDelegate::kMeterRole, share);
+    item.setData(LiveValueDelegate::kFromLeftRole, key);
+    item.setData(LiveValueDelegate::kValueRole, *value);
+}
+
+void LiveValueRows::showLinkReading() {
+    const Links& links = window.links();
+    const int row = links.rowOf(window.partTree().currentItem());
+    const ControllerEntry* entry = row > 0 ? window.controllers().find(row) : nullptr;
+    if (entry == nullptr) {
+        linkValue_->clear();
+        return;
+    }
+    const std::optional<float> input = LiveValues::find(table_, entry->inputKey());
+    linkValue_->setText(linkText(input, input ? window.shapingPanel().outputFor(*input) : 0.0));
+}
+
+void LiveValueRows::clear() {
+    QListWidget& list = window.controllerList();
+    for (int row = 0; row < list.count(); ++row) showReading(*list.item(row), std::nullopt, false);
+    linkValue_->clear();
+    showing_ = false;
+}
+
+void LiveValueRows::refresh() {
+    const InputManager& manager = window.inputManager();
+    if (!manager.isRunning() && !manager.isListening()) {
+        if (showing_)
+            clear();
+        return;
+    }
+    if (window.isMinimized())
+        return;
+    manager.liveValues().readInto(table_);
+    showing_ = true;
+    QListWidget& list = window.controllerList();
+    const ControllerList& controllers = window.controllers();
+    for (int row = 0; row < list.count(); ++row) {
+        const ControllerEntry* entry = controllers.find(row);
+        std::optional<float> value;
+        if (entry != nullptr && entry->type != kNoController)
+            value = LiveValues::find(table_, entry->inputKey());
+        showReading(*list.item(row), value, entry != nullptr && entry->type == kKeyboardDevice);
+    }
+    showLinkReading();
+}
+
+}  // namespace gantrix

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <optional>
+
+#include "controller/engine/live_values.h"
+
+class QLabel;
+class QListWidgetItem;
+class QWidget;
+
+namespace gantrix {
+
+class LiveValueDelegate;
+class MainWindow;
+
+// The live reading of every controller row while the devices are polled (a session, the "Test
+// controllers" mode or learning), drawn in the controller list by a LiveValueDelegate, and the
+// selected part's link input and shaped output in the "Link Shaping" group. Reads what the polling
+// thread publishes in the input manager's live values at the display's pace, and only while the
+// list is on screen; it never waits for the polling thread. Without polling no row shows a
+// reading. Window thread only.
+class LiveValueRows : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 40;
+
+    // Draws into the window's controller list and adds the link's reading to `shapingArea` (the
+    // group laid out by the shaping panel).
+    LiveValueRows(MainWindow& window, QWidget& shapingArea);
+    ~LiveValueRows() override;
+
+    // Reads the published values and shows them (the timer's work).
+    void refresh();
+
+    // The selected link's reading: "In 42.0 → Out 17.6"; empty without polling or link.
+    QLabel& linkValue() { return *linkValue_; }
+    static QString linkText(std::optional<double> input, double output);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showReading(QListWidgetItem& item, std::optional<float> value, bool key);
+    void showLinkReading();
+    void clear();
+
+    MainWindow& window;
+    LiveValueDelegate* delegate_ = nullptr;  // the list's, a child of this
+    QLabel* linkValue_ = nullptr;            // a child of the shaping area
+    QTimer timer;
+    LiveValues::Table table_;  // the copy read last, kept for its capacity
+    bool showing_ = false;     // some row may show a reading
+};
+
+}  // namespace gantrix

@@ -1,0 +1,227 @@
+// Live readings in the real window, offscreen, from a virtual SDL game controller through the real
+// joystick device: in the "Test controllers" mode (no session: nothing traced, nothing sent) and
+// in a running session, which ends the mode; learning and the mode keep each other's polling.
+#include "controller/app/live_value_rows.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "controller/app/learn_controller.h"
+#include "controller/app/live_value_delegate.h"
+#include "controller/app/session_controls.h"
+#include "controller/app/settings_commands.h"
+#include "controller/app/shaping_panel.h"
+#include "controller/app/show_test_support.h"
+#include "controller/app/test_controllers_mode.h"
+#include "controller/diag/log_folder.h"
+#include "controller/diag/trace.h"
+#include "controller/input/input_subsystem.h"
+#include "controller/input/joystick_device.h"
+
+namespace gantrix {
+namespace {
+
+using namespace testing;
+
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+std::string readLog(const std::string& name) {
+    flushLogs();  // the log writer writes on its own thread
+    std::ifstream file(logFolder() + name);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The logs of each test go to a folder of its own, set before the window opens any.
+struct PrivateLogs {
+    PrivateLogs() { setenv("XDG_STATE_HOME", state.path().c_str(), 1); }
+    TempFolder state{"live"};
+};
+
+// The joysticks are real devices on SDL; the other kinds report nothing.
+std::vector<ControllerKind> realJoysticks() {
+    return withDevices(defaultControllerKinds(), [](const std::string& kind, int index) {
+        if (kind == "joystick")
+            return std::unique_ptr<InputDevice>(std::make_unique<JoystickDevice>(index));
+        return std::unique_ptr<InputDevice>(std::make_unique<ScriptedDevice>());
+    });
+}
+
+class LiveValueRowsTest : public ::testing::Test, protected PrivateLogs {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sdl.ready()) << sdl.error();
+        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 7, 10, 1);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        pad = SDL_JoystickOpen(index);
+        ASSERT_NE(pad, nullptr) << SDL_GetError();
+        writeShow(show);
+        window.show();
+        window.settingsCommands().newSettingFromScene(show.file("show.ssf"));
+        xRow = window.controllers().rowOf(InputKey(kJoystickDevice, 0, 0));
+        ASSERT_GT(xRow, 0);
+    }
+    void TearDown() override {
+        window.inputManager().stop();
+        if (pad != nullptr)
+            SDL_JoystickClose(pad);
+        SDL_JoystickDetachVirtual(0);
+    }
+
+    QString shown(int row) {
+        return LiveValueDelegate::shownText(window.controllerList().model()->index(row, 0));
+    }
+    QString linkShown() { return window.liveValueRows().linkValue().text(); }
+    // Pixels of the meter's colour in the left and the right half of a row, as drawn.
+    std::pair<int, int> meterPixels(int row) {
+        QListWidget& list = window.controllerList();
+        list.scrollToItem(list.item(row));
+        const QRect place = list.visualItemRect(list.item(row));
+        const QImage image = list.viewport()->grab(place).toImage();
+        std::pair<int, int> halves{0, 0};
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() > c.red() + 20 && c.green() > c.blue() + 10)
+                    ++(x < image.width() / 2 ? halves.first : halves.second);
+            }
+        }
+        return halves;
+    }
+    void startSession() {
+        window.sessionControls().chooseServer(1);
+        window.serverBox().setCurrentIndex(1);
+        window.sessionButton().click();
+        ASSERT_TRUE(window.inputManager().isRunning());
+    }
+    QAction& testAction() { return *window.testControllersAction(); }
+
+    InputSubsystem sdl;
+    SDL_Joystick* pad = nullptr;
+    TempFolder show;
+    ScriptedInteraction modals;
+    MainWindow window{modals, realJoysticks()};
+    int xRow = -1;
+};
+
+TEST_F(LiveValueRowsTest, TheMovedAxisShowsInTestModeAndInTheSessionThatEndsIt) {
+    window.partTree().setCurrentItem(leafOf(window, "Nod"));
+    clickRow(window, xRow);
+    window.shapingPanel().invertBox().setChecked(true);
+    QTest::qWait(2 * LiveValueRows::kRefreshMs);
+    EXPECT_EQ(shown(xRow), "") << "nothing is polled: no reading";
+    EXPECT_EQ(linkShown(), "");
+
+    testAction().trigger();
+    ASSERT_TRUE(window.testControllersMode().on());
+    EXPECT_TRUE(testAction().isChecked());
+    EXPECT_TRUE(window.inputManager().isListening());
+    EXPECT_FALSE(window.inputManager().isRunning());
+    EXPECT_EQ(window.statusLine().text(), TestControllersMode::kOnText);
+    // Where the axis rests shows before it moves.
+    EXPECT_TRUE(waitUntil([&] { return shown(xRow) == "0"; })) << shown(xRow).toStdString();
+
+    SDL_JoystickSetVirtualAxis(pad, 0, 32767);
+    ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "100"; })) << shown(xRow).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return linkShown() == LiveValueRows::linkText(100, -100); }))
+        << linkShown().toStdString();
+    const int absentStick = window.controllers().rowOf(InputKey(kJoystickDevice, 1, 0));
+    EXPECT_EQ(shown(absentStick), "") << "a joystick that is not there reads nothing";
+    const auto [left, right] = meterPixels(xRow);
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(right, 50) << "the meter fills the right half";
+
+    // Testing traces nothing and sends nothing.
+    EXPECT_EQ(readLog("debug.txt").find("- Input:"), std::string::npos) << readLog("debug.txt");
+    EXPECT_EQ(readLog("packetlog.txt").find('{'), std::string::npos) << readLog("packetlog.txt");
+
+    startSession();
+    EXPECT_TRUE(waitUntil([&] { return !testAction().isChecked(); })) << "the session ends it";
+    EXPECT_FALSE(window.testControllersMode().on());
+    SDL_JoystickSetVirtualAxis(pad, 0, -32768);
+    ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "-100"; })) << shown(xRow).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return linkShown() == LiveValueRows::linkText(-100, 100); }))
+        << linkShown().toStdString();
+    const auto [sessionLeft, sessionRight] = meterPixels(xRow);
+    EXPECT_GT(sessionLeft, 50) << "the meter fills the left half";
+    EXPECT_EQ(sessionRight, 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return readLog("packetlog.txt").find(":100.0;") != std::string::npos;
+    })) << "the session sends the inverted reading: "
+        << readLog("packetlog.txt");
+
+    window.sessionButton().click();
+    EXPECT_FALSE(window.inputManager().isRunning());
+    EXPECT_FALSE(window.inputManager().isListening()) << "the ended test mode does not come back";
+    EXPECT_TRUE(waitUntil([&] { return shown(xRow).isEmpty() && linkShown().isEmpty(); }));
+}
+
+// Learning and the test mode each ask for the polling: whichever ends first leaves it to the other.
+TEST_F(LiveValueRowsTest, LearningAndTestingKeepEachOthersPolling) {
+    window.partTree().setCurrentItem(leafOf(window, "Nod"));
+    testAction().trigger();
+    window.learnButton().click();
+    ASSERT_TRUE(window.learnController().waiting());
+    testAction().trigger();  // off while learning
+    EXPECT_FALSE(window.testControllersMode().on());
+    EXPECT_TRUE(window.inputManager().isListening()) << "learning still listens";
+    QTest::qWait(60);  // the learner takes the resting values
+    SDL_JoystickSetVirtualAxis(pad, 0, 32767);
+    ASSERT_TRUE(waitUntil([&] { return !window.learnController().waiting(); }));
+    EXPECT_EQ(window.links().rowOf(leafOf(window, "Nod")), xRow);
+    EXPECT_FALSE(window.inputManager().isListening());
+
+    window.learnButton().click();
+    testAction().trigger();
+    window.learnButton().click();  // learning cancelled while testing
+    EXPECT_FALSE(window.learnController().waiting());
+    EXPECT_TRUE(window.inputManager().isListening()) << "testing still listens";
+    SDL_JoystickSetVirtualAxis(pad, 0, 0);
+    EXPECT_TRUE(waitUntil([&] { return shown(xRow) == "0"; })) << shown(xRow).toStdString();
+    testAction().trigger();
+    EXPECT_FALSE(window.inputManager().isListening());
+}
+
+// A new setting stops all polling and replaces the devices; the mode goes on with the new ones.
+// Without a setting there are no rows to test.
+TEST_F(LiveValueRowsTest, TestingGoesOnWithTheDevicesOfANewSetting) {
+    testAction().trigger();
+    ASSERT_TRUE(waitUntil([&] { return !shown(xRow).isEmpty(); }));
+    window.settingsCommands().newSettingFromScene(show.file("show.ssf"));
+    EXPECT_TRUE(window.testControllersMode().on());
+    SDL_JoystickSetVirtualAxis(pad, 0, 32767);
+    EXPECT_TRUE(waitUntil([&] { return shown(xRow) == "100"; })) << shown(xRow).toStdString();
+    EXPECT_TRUE(window.inputManager().isListening());
+
+    MainWindow empty(modals, realJoysticks());
+    empty.testControllersAction()->trigger();
+    EXPECT_FALSE(empty.testControllersMode().on());
+    EXPECT_FALSE(empty.testControllersAction()->isChecked());
+    EXPECT_FALSE(empty.inputManager().isListening());
+    EXPECT_EQ(empty.statusLine().text(), TestControllersMode::kNoRowsText);
+}
+
+}  // namespace
+}  // namespace gantrix
