@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <cmath>
 
 #include "controller/app/live_value_delegate.h"
 #include "controller/app/main_window.h"
@@ -53,17 +54,27 @@ QString LiveValueRows::linkText(std::optional<double> input, double output) {
     return QString::fromUtf8("In %1 \u2192 Out %2").arg(*input, 0, 'f', 1).arg(output, 0, 'f', 1);
 }
 
-void LiveValueRows::showReading(QListWidgetItem& item, std::optional<float> value, bool key) {
+bool LiveValueRows::showReading(int row, std::optional<float> value, bool key) {
+    QListWidgetItem& item = *window.controllerList().item(row);
+    if (shares_.size() <= static_cast<size_t>(row))
+        shares_.resize(row + 1);
+    std::optional<float>& shownShare = shares_[row];
     // Items ignore data equal to what they hold, so an unchanged row is not drawn again.
     if (!value) {
         item.setData(LiveValueDelegate::kValueRole, QVariant());
-        return;
+        shownShare.reset();
+        return false;
     }
     // A key reads 0 or 1; every other controller -100 to 100 around its centre.
     const float share = key ? *value : *value / 100.0f;
+    // A first reading in a run that is already showing others is a control that moved (a
+    // button, a key, a MIDI message); the resting values at a run's start are not.
+    const bool moved = shownShare ? std::fabs(share - *shownShare) >= kFollowShare : showing_;
+    shownShare = share;
     item.setData(LiveValueDelegate::kMeterRole, share);
     item.setData(LiveValueDelegate::kFromLeftRole, key);
     item.setData(LiveValueDelegate::kValueRole, *value);
+    return moved;
 }
 
 void LiveValueRows::showLinkReading() {
@@ -80,7 +91,7 @@ void LiveValueRows::showLinkReading() {
 
 void LiveValueRows::clear() {
     QListWidget& list = window.controllerList();
-    for (int row = 0; row < list.count(); ++row) showReading(*list.item(row), std::nullopt, false);
+    for (int row = 0; row < list.count(); ++row) showReading(row, std::nullopt, false);
     linkValue_->clear();
     showing_ = false;
 }
@@ -95,16 +106,21 @@ void LiveValueRows::refresh() {
     if (window.isMinimized())
         return;
     manager.liveValues().readInto(table_);
-    showing_ = true;
     QListWidget& list = window.controllerList();
     const ControllerList& controllers = window.controllers();
+    int movedRow = -1;
     for (int row = 0; row < list.count(); ++row) {
         const ControllerEntry* entry = controllers.find(row);
         std::optional<float> value;
         if (entry != nullptr && entry->type != kNoController)
             value = LiveValues::find(table_, entry->inputKey());
-        showReading(*list.item(row), value, entry != nullptr && entry->type == kKeyboardDevice);
+        if (showReading(row, value, entry != nullptr && entry->type == kKeyboardDevice))
+            movedRow = row;
     }
+    showing_ = true;
+    // Never in a session (which ends the test mode at its next check).
+    if (follow_ && movedRow >= 0 && !manager.isRunning())
+        list.scrollToItem(list.item(movedRow));
     showLinkReading();
 }
 

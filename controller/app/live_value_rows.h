@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <optional>
+#include <vector>
 
 #include "controller/engine/live_values.h"
 
@@ -25,6 +26,8 @@ class LiveValueRows : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 40;
+    // A move of this share of a control's range (a twentieth) brings its row into view.
+    static constexpr float kFollowShare = 0.05f;
 
     // Draws into the window's controller list and adds the link's reading to `shapingArea` (the
     // group laid out by the shaping panel).
@@ -34,6 +37,10 @@ public:
     // Reads the published values and shows them (the timer's work).
     void refresh();
 
+    // Whether a control that moves brings its row into view (testing a rig: the list may be off
+    // while no part is selected, so it cannot be scrolled by hand then).
+    void followMovedControls(bool follow) { follow_ = follow; }
+
     // The selected link's reading: "In 42.0 → Out 17.6"; empty without polling or link.
     QLabel& linkValue() { return *linkValue_; }
     static QString linkText(std::optional<double> input, double output);
@@ -42,7 +49,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showReading(QListWidgetItem& item, std::optional<float> value, bool key);
+    // Shows one row's reading; true when it moved enough to follow.
+    bool showReading(int row, std::optional<float> value, bool key);
     void showLinkReading();
     void clear();
 
@@ -52,6 +60,8 @@ private:
     QTimer timer;
     LiveValues::Table table_;  // the copy read last, kept for its capacity
     bool showing_ = false;     // some row may show a reading
+    bool follow_ = false;
+    std::vector<std::optional<float>> shares_;  // each row's meter share as shown last
 };
 
 }  // namespace gantrix

@@ -60,12 +60,16 @@ struct PrivateLogs {
     TempFolder state{"live"};
 };
 
-// The joysticks are real devices on SDL; the other kinds report nothing.
-std::vector<ControllerKind> realJoysticks() {
-    return withDevices(defaultControllerKinds(), [](const std::string& kind, int index) {
+// The joysticks are real devices on SDL; the other kinds report what the test hands in (the
+// keyboard is the last of `scripted`).
+std::vector<ControllerKind> realJoysticks(std::vector<ScriptedDevice*>* scripted = nullptr) {
+    return withDevices(defaultControllerKinds(), [scripted](const std::string& kind, int index) {
         if (kind == "joystick")
             return std::unique_ptr<InputDevice>(std::make_unique<JoystickDevice>(index));
-        return std::unique_ptr<InputDevice>(std::make_unique<ScriptedDevice>());
+        auto device = std::make_unique<ScriptedDevice>();
+        if (scripted != nullptr)
+            scripted->push_back(device.get());
+        return std::unique_ptr<InputDevice>(std::move(device));
     });
 }
 
@@ -122,7 +126,8 @@ protected:
     SDL_Joystick* pad = nullptr;
     TempFolder show;
     ScriptedInteraction modals;
-    MainWindow window{modals, realJoysticks()};
+    std::vector<ScriptedDevice*> scripted;
+    MainWindow window{modals, realJoysticks(&scripted)};
     int xRow = -1;
 };
 
@@ -202,6 +207,43 @@ TEST_F(LiveValueRowsTest, LearningAndTestingKeepEachOthersPolling) {
     EXPECT_TRUE(waitUntil([&] { return shown(xRow) == "0"; })) << shown(xRow).toStdString();
     testAction().trigger();
     EXPECT_FALSE(window.inputManager().isListening());
+}
+
+// Testing, the list may be off (no part selected) and cannot be scrolled: a control that moves
+// brings its row into view. In a session the list stays where the user left it.
+TEST_F(LiveValueRowsTest, AMovedControlComesIntoViewWhileTesting) {
+    QListWidget& list = window.controllerList();
+    const int space = window.controllers().rowOf(InputKey(kKeyboardDevice, 0, 57));
+    auto inView = [&](int row) {
+        return list.visualItemRect(list.item(row)).intersects(list.viewport()->rect());
+    };
+    auto press = [&](float value) { scripted.back()->push({kKeyboardDevice, 0, 57, value}); };
+    ASSERT_FALSE(inView(space));
+    ASSERT_FALSE(list.isEnabled()) << "no part selected";
+
+    testAction().trigger();
+    ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "0"; }));
+    EXPECT_FALSE(inView(space)) << "resting values are no move";
+    press(1.0f);
+    ASSERT_TRUE(waitUntil([&] { return shown(space) == "1"; }));
+    EXPECT_TRUE(waitUntil([&] { return inView(space); }));
+
+    list.scrollToBottom();
+    ASSERT_FALSE(inView(xRow));
+    SDL_JoystickSetVirtualAxis(pad, 0, 1000);  // 3 of 200: jitter, not a move
+    ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "3"; })) << shown(xRow).toStdString();
+    QTest::qWait(2 * LiveValueRows::kRefreshMs);
+    EXPECT_FALSE(inView(xRow));
+    SDL_JoystickSetVirtualAxis(pad, 0, 8000);
+    EXPECT_TRUE(waitUntil([&] { return inView(xRow); }));
+
+    startSession();
+    list.scrollToTop();
+    press(0.0f);
+    ASSERT_TRUE(waitUntil([&] { return shown(space) == "0"; }));
+    QTest::qWait(2 * LiveValueRows::kRefreshMs);
+    EXPECT_FALSE(inView(space));
+    window.sessionButton().click();
 }
 
 // A new setting stops all polling and replaces the devices; the mode goes on with the new ones.

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include "controller/app/live_value_rows.h"
 #include "controller/app/main_window.h"
 #include "controller/app/mapping_editor.h"
 
@@ -34,6 +35,7 @@ TestControllersMode::~TestControllersMode() {
 void TestControllersMode::showChecked() {
     const QSignalBlocker quiet(action);
     action.setChecked(on_);
+    window.liveValueRows().followMovedControls(on_);
 }
 
 void TestControllersMode::setOn(bool on) {

@@ -11,7 +11,8 @@ class MainWindow;
 
 // "Test controllers": checks a rig before the show without a session. While on, the input
 // manager polls the devices only to listen (no sink opens, nothing is traced or sent, the devices
-// write no session lines), and every controller row shows its live reading. Learning works
+// write no session lines), every controller row shows its live reading and a control that moves
+// brings its row into view (the list cannot be scrolled while no part is selected). Learning works
 // meanwhile: each asks for the polling for itself. Starting a session ends the mode (the session
 // shows the readings from then on); opening a setting, which stops all polling, is followed by
 // polling the new setting's devices. Window thread only.
