@@ -20,8 +20,9 @@ LiveValueRows::LiveValueRows(MainWindow& mainWindow, QWidget& shapingArea)
     list.setItemDelegate(delegate_);
     linkValue_ = new QLabel(&shapingArea);
     linkValue_->setObjectName(QStringLiteral("linkLiveValue"));
-    linkValue_->setToolTip(
-        QStringLiteral("The selected link's controller reading and the value it sends"));
+    linkValue_->setToolTip(QString::fromUtf8(
+        "The selected link's controller reading \u2192 the value it sends (live while the "
+        "controllers are tested or a session runs)"));
     if (auto* row = qobject_cast<QBoxLayout*>(shapingArea.layout()))
         row->addWidget(linkValue_);
     timer.setInterval(kRefreshMs);
@@ -49,9 +50,10 @@ bool LiveValueRows::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString LiveValueRows::linkText(std::optional<double> input, double output) {
+    // Short: the group's row has little room at the window's first size.
     if (!input)
-        return QString::fromUtf8("In \u2013 \u2192 Out \u2013");
-    return QString::fromUtf8("In %1 \u2192 Out %2").arg(*input, 0, 'f', 1).arg(output, 0, 'f', 1);
+        return QString::fromUtf8("\u2013 \u2192 \u2013");
+    return QString::fromUtf8("%1 \u2192 %2").arg(*input, 0, 'f', 1).arg(output, 0, 'f', 1);
 }
 
 bool LiveValueRows::showReading(int row, std::optional<float> value, bool key) {

@@ -41,7 +41,8 @@ public:
     // while no part is selected, so it cannot be scrolled by hand then).
     void followMovedControls(bool follow) { follow_ = follow; }
 
-    // The selected link's reading: "In 42.0 → Out 17.6"; empty without polling or link.
+    // The selected link's reading and what it sends: "42.0 → 17.6" ("– → –" before the control
+    // was read); empty without polling or without a link.
     QLabel& linkValue() { return *linkValue_; }
     static QString linkText(std::optional<double> input, double output);
 
