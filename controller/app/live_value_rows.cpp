@@ -56,7 +56,7 @@ QString LiveValueRows::linkText(std::optional<double> input, double output) {
     return QString::fromUtf8("%1 \u2192 %2").arg(*input, 0, 'f', 1).arg(output, 0, 'f', 1);
 }
 
-bool LiveValueRows::showReading(int row, std::optional<float> value, bool key) {
+bool LiveValueRows::showReading(int row, std::optional<float> value, bool key, bool runStart) {
     QListWidgetItem& item = *window.controllerList().item(row);
     if (shares_.size() <= static_cast<size_t>(row))
         shares_.resize(row + 1);
@@ -69,9 +69,9 @@ bool LiveValueRows::showReading(int row, std::optional<float> value, bool key) {
     }
     // A key reads 0 or 1; every other controller -100 to 100 around its centre.
     const float share = key ? *value : *value / 100.0f;
-    // A first reading in a run that is already showing others is a control that moved (a
-    // button, a key, a MIDI message); the resting values at a run's start are not.
-    const bool moved = shownShare ? std::fabs(share - *shownShare) >= kFollowShare : showing_;
+    // A row's first reading is a control that moved (a button, a key, a MIDI message), except in
+    // the run's first table: the resting values the run starts with.
+    const bool moved = shownShare ? std::fabs(share - *shownShare) >= kFollowShare : !runStart;
     shownShare = share;
     item.setData(LiveValueDelegate::kMeterRole, share);
     item.setData(LiveValueDelegate::kFromLeftRole, key);
@@ -93,7 +93,7 @@ void LiveValueRows::showLinkReading() {
 
 void LiveValueRows::clear() {
     QListWidget& list = window.controllerList();
-    for (int row = 0; row < list.count(); ++row) showReading(row, std::nullopt, false);
+    for (int row = 0; row < list.count(); ++row) showReading(row, std::nullopt, false, true);
     linkValue_->clear();
     showing_ = false;
 }
@@ -107,7 +107,11 @@ void LiveValueRows::refresh() {
     }
     if (window.isMinimized())
         return;
-    manager.liveValues().readInto(table_);
+    const uint64_t run = manager.liveValues().readInto(table_).run;
+    const bool runStart = run != runShown_;
+    if (runStart)
+        shares_.clear();  // what another run (of other devices, maybe) read is no baseline
+    runShown_ = run;
     QListWidget& list = window.controllerList();
     const ControllerList& controllers = window.controllers();
     int movedRow = -1;
@@ -116,7 +120,7 @@ void LiveValueRows::refresh() {
         std::optional<float> value;
         if (entry != nullptr && entry->type != kNoController)
             value = LiveValues::find(table_, entry->inputKey());
-        if (showReading(row, value, entry != nullptr && entry->type == kKeyboardDevice))
+        if (showReading(row, value, entry != nullptr && entry->type == kKeyboardDevice, runStart))
             movedRow = row;
     }
     showing_ = true;

@@ -50,8 +50,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shows one row's reading; true when it moved enough to follow.
-    bool showReading(int row, std::optional<float> value, bool key);
+    // Shows one row's reading (`runStart`: from the first table of a polling run seen); true
+    // when it moved enough to follow.
+    bool showReading(int row, std::optional<float> value, bool key, bool runStart);
     void showLinkReading();
     void clear();
 
@@ -63,6 +64,7 @@ private:
     bool showing_ = false;     // some row may show a reading
     bool follow_ = false;
     std::vector<std::optional<float>> shares_;  // each row's meter share as shown last
+    uint64_t runShown_ = 0;  // the polling run whose table was read last (runs count from 1)
 };
 
 }  // namespace gantrix

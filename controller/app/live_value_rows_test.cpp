@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <chrono>
 #include <fstream>
@@ -218,12 +219,17 @@ TEST_F(LiveValueRowsTest, AMovedControlComesIntoViewWhileTesting) {
         return list.visualItemRect(list.item(row)).intersects(list.viewport()->rect());
     };
     auto press = [&](float value) { scripted.back()->push({kKeyboardDevice, 0, 57, value}); };
-    ASSERT_FALSE(inView(space));
     ASSERT_FALSE(list.isEnabled()) << "no part selected";
+    list.scrollToBottom();
+    const int bottom = list.verticalScrollBar()->value();
 
     testAction().trigger();
     ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "0"; }));
-    EXPECT_FALSE(inView(space)) << "resting values are no move";
+    QTest::qWait(2 * LiveValueRows::kRefreshMs);
+    EXPECT_EQ(list.verticalScrollBar()->value(), bottom)
+        << "the resting values a test starts with are no move";
+    list.scrollToTop();
+    ASSERT_FALSE(inView(space));
     press(1.0f);
     ASSERT_TRUE(waitUntil([&] { return shown(space) == "1"; }));
     EXPECT_TRUE(waitUntil([&] { return inView(space); }));
@@ -233,7 +239,7 @@ TEST_F(LiveValueRowsTest, AMovedControlComesIntoViewWhileTesting) {
     SDL_JoystickSetVirtualAxis(pad, 0, 1000);  // 3 of 200: jitter, not a move
     ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "3"; })) << shown(xRow).toStdString();
     QTest::qWait(2 * LiveValueRows::kRefreshMs);
-    EXPECT_FALSE(inView(xRow));
+    EXPECT_EQ(list.verticalScrollBar()->value(), bottom);
     SDL_JoystickSetVirtualAxis(pad, 0, 8000);
     EXPECT_TRUE(waitUntil([&] { return inView(xRow); }));
 
@@ -242,7 +248,7 @@ TEST_F(LiveValueRowsTest, AMovedControlComesIntoViewWhileTesting) {
     press(0.0f);
     ASSERT_TRUE(waitUntil([&] { return shown(space) == "0"; }));
     QTest::qWait(2 * LiveValueRows::kRefreshMs);
-    EXPECT_FALSE(inView(space));
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
     window.sessionButton().click();
 }
 

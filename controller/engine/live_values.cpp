@@ -17,8 +17,8 @@ auto lowerBound(Table& table, InputKey key) {
 
 void LiveValues::restart() {
     own_.clear();
+    ++ownRun_;
     ownChanged_ = true;
-    offer();
 }
 
 void LiveValues::set(InputKey key, float value) {
@@ -53,14 +53,15 @@ void LiveValues::offer() {
     if (!lock.owns_lock())
         return;
     shown_ = own_;  // the capacity is kept: a table of the usual size allocates nothing
+    shownRun_ = ownRun_;
     ownChanged_ = false;
     version_.fetch_add(1, std::memory_order_release);
 }
 
-uint64_t LiveValues::readInto(Table& into) const {
+LiveValues::Handed LiveValues::readInto(Table& into) const {
     std::lock_guard lock(shownGuard_);
     into = shown_;
-    return version_.load(std::memory_order_relaxed);
+    return {version_.load(std::memory_order_relaxed), shownRun_};
 }
 
 std::optional<float> LiveValues::find(const Table& table, InputKey key) {

@@ -21,9 +21,9 @@ namespace gantrix {
 // cycle's offer, so the window sees a reading late, never a torn table, and the polling thread
 // is never held up by the window.
 //
-// Threads: `own_` and `ownChanged_` belong to the polling thread alone; `shown_` is guarded by
-// `shownGuard_`, which the polling thread only tries (never waits for); `version_` is atomic and
-// changes only under `shownGuard_`.
+// Threads: `own_`, `ownChanged_` and `ownRun_` belong to the polling thread alone; `shown_` and
+// `shownRun_` are guarded by `shownGuard_`, which the polling thread only tries (never waits for);
+// `version_` is atomic and changes only under `shownGuard_`.
 class LiveValues {
 public:
     struct Reading {
@@ -35,7 +35,8 @@ public:
     using Table = std::vector<Reading>;
 
     // Polling thread, as a run begins: the former run's readings are forgotten (a device read
-    // then may be gone now), and the empty table is offered.
+    // then may be gone now). The next offer hands over the run's first table (with the resting
+    // values its first cycle takes in) under a new run number.
     void restart();
     // Polling thread: takes the readings of one cycle in, in poll order (a later reading of a key
     // replaces an earlier one). Also takes the resting values a run starts with.
@@ -46,9 +47,13 @@ public:
 
     // Any thread: grows by one with every table handed over, so a reader knows when to read.
     uint64_t version() const { return version_.load(std::memory_order_acquire); }
-    // Window thread: copies the table handed over last into `into` (its capacity is kept) and
-    // returns that table's version.
-    uint64_t readInto(Table& into) const;
+    // What a read handed over: the table's version and the number of the run it belongs to.
+    struct Handed {
+        uint64_t version = 0;
+        uint64_t run = 0;
+    };
+    // Window thread: copies the table handed over last into `into` (its capacity is kept).
+    Handed readInto(Table& into) const;
 
     // The reading of `key` in `table`, if any.
     static std::optional<float> find(const Table& table, InputKey key);
@@ -58,8 +63,10 @@ private:
 
     Table own_;                      // polling thread only
     bool ownChanged_ = false;        // polling thread only: own_ differs from what was handed over
-    mutable std::mutex shownGuard_;  // guards shown_
+    uint64_t ownRun_ = 0;            // polling thread only: the run own_ belongs to
+    mutable std::mutex shownGuard_;  // guards shown_ and shownRun_
     Table shown_;
+    uint64_t shownRun_ = 0;
     std::atomic<uint64_t> version_{0};
 };
 

@@ -52,9 +52,16 @@ TEST(LiveValues, KeepsTheLatestReadingOfEachKeyAsTheLookupSeesIt) {
     live.offer();
     EXPECT_EQ(live.version(), 1u) << "an unchanged reading hands nothing over";
 
+    LiveValues::Table table2;
+    const uint64_t firstRun = live.readInto(table2).run;
     live.restart();  // a new run: what the former one read may be gone
-    EXPECT_EQ(live.version(), 2u);
-    EXPECT_TRUE(published(live).empty());
+    EXPECT_EQ(live.version(), 1u) << "handed over with the run's first cycle";
+    live.take({{1, 0, 1, 3.0f}});
+    live.offer();
+    const LiveValues::Handed handed = live.readInto(table2);
+    EXPECT_EQ(handed.version, 2u);
+    EXPECT_EQ(handed.run, firstRun + 1);
+    EXPECT_EQ(table2, (LiveValues::Table{{InputKey(1, 0, 1), 3.0f}}));
 }
 
 // The reader only ever sees whole tables the publisher made, each at least as new as the last it
@@ -77,7 +84,7 @@ TEST(LiveValues, AReaderSeesWholeTablesAndTheLastOneArrives) {
     uint64_t versionSeen = 0;
     LiveValues::Table table;
     while (!done) {
-        const uint64_t version = live.readInto(table);
+        const uint64_t version = live.readInto(table).version;
         EXPECT_GE(version, versionSeen);
         versionSeen = version;
         if (table.empty())
