@@ -17,6 +17,7 @@ LiveValueRows::LiveValueRows(MainWindow& mainWindow, QWidget& shapingArea)
     : QObject(&mainWindow), window(mainWindow) {
     QListWidget& list = window.controllerList();
     delegate_ = new LiveValueDelegate(this);
+    listDelegate_ = list.itemDelegate();
     list.setItemDelegate(delegate_);
     linkValue_ = new QLabel(&shapingArea);
     linkValue_->setObjectName(QStringLiteral("linkLiveValue"));
@@ -34,7 +35,10 @@ LiveValueRows::LiveValueRows(MainWindow& mainWindow, QWidget& shapingArea)
 }
 
 LiveValueRows::~LiveValueRows() {
-    window.controllerList().removeEventFilter(this);
+    QListWidget& list = window.controllerList();
+    list.removeEventFilter(this);
+    // The view does not own its delegate: it must not keep drawing with one that is gone.
+    list.setItemDelegate(listDelegate_);
 }
 
 bool LiveValueRows::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "controller/engine/live_values.h"
 
+class QAbstractItemDelegate;
 class QLabel;
 class QListWidgetItem;
 class QWidget;
@@ -57,8 +58,9 @@ private:
     void clear();
 
     MainWindow& window;
-    LiveValueDelegate* delegate_ = nullptr;  // the list's, a child of this
-    QLabel* linkValue_ = nullptr;            // a child of the shaping area
+    LiveValueDelegate* delegate_ = nullptr;          // the list's, a child of this
+    QAbstractItemDelegate* listDelegate_ = nullptr;  // the list's own, given back at the end
+    QLabel* linkValue_ = nullptr;                    // a child of the shaping area
     QTimer timer;
     LiveValues::Table table_;  // the copy read last, kept for its capacity
     bool showing_ = false;     // some row may show a reading
