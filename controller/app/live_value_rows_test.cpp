@@ -252,6 +252,18 @@ TEST_F(LiveValueRowsTest, AMovedControlComesIntoViewWhileTesting) {
     window.sessionButton().click();
 }
 
+// A key pressed to test it works no control of the window, as in a session.
+TEST_F(LiveValueRowsTest, KeysWorkNoControlWhileTesting) {
+    window.serverBox().setCurrentIndex(1);
+    window.serverBox().setFocus();
+    testAction().trigger();
+    QTest::keyClick(&window.serverBox(), Qt::Key_Down);
+    EXPECT_EQ(window.serverBox().currentIndex(), 1);
+    testAction().trigger();
+    QTest::keyClick(&window.serverBox(), Qt::Key_Down);
+    EXPECT_EQ(window.serverBox().currentIndex(), 2) << "testing over: the keys work the window";
+}
+
 // A new setting stops all polling and replaces the devices; the mode goes on with the new ones.
 // Without a setting there are no rows to test.
 TEST_F(LiveValueRowsTest, TestingGoesOnWithTheDevicesOfANewSetting) {
