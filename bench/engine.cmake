@@ -8,3 +8,7 @@ target_link_libraries(engine_cycle_bench PRIVATE controller_engine controller_in
 # The polling cycle's period over a whole session (mean, p50, p99, max), idle or with CPU hogs.
 add_executable(engine_period_bench ${CMAKE_CURRENT_SOURCE_DIR}/engine_period_bench.cpp)
 target_link_libraries(engine_period_bench PRIVATE controller_engine)
+
+# What the live values (the window's readings) add to a polling cycle, with and without a reader.
+add_executable(live_values_bench ${CMAKE_CURRENT_SOURCE_DIR}/live_values_bench.cpp)
+target_link_libraries(live_values_bench PRIVATE controller_engine benchmark::benchmark)

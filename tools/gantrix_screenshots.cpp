@@ -4,10 +4,17 @@
 //   gantrix-screenshots <demo folder> <screenshot folder>
 //
 // writes controller-start.png (the window right after start-up), controller-linked.png (the demo
-// setting open, a linked part selected), controller-about.png and controller-help.png.
+// setting open, a linked part selected), controller-test-controllers.png (Session > Test
+// controllers: every row's live reading, the selected link's input and shaped output),
+// controller-about.png and controller-help.png.
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -15,26 +22,56 @@
 #include <memory>
 #include <string>
 
+#include "controller/app/live_value_rows.h"
 #include "controller/app/main_window.h"
 #include "controller/app/modal_interaction.h"
 #include "controller/app/settings_commands.h"
+#include "controller/app/shaping_panel.h"
 #include "controller/files/xml_file.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace {
 
-// Devices that are never started: the pictures need the rows, not the hardware.
-class RestingDevice : public gantrix::InputDevice {
+// Devices without hardware: the pictures need the rows, and for the test mode a few readings,
+// which each device reports at its first poll.
+class ShowingDevice : public gantrix::InputDevice {
 public:
+    explicit ShowingDevice(gantrix::EventList readings) : readings(std::move(readings)) {}
     int start() override { return 0; }
     int stop() override { return 0; }
-    int poll(gantrix::EventList& events) override { return static_cast<int>(events.size()); }
+    int poll(gantrix::EventList& events) override {
+        events.insert(events.end(), readings.begin(), readings.end());
+        readings.clear();
+        return static_cast<int>(events.size());
+    }
+
+private:
+    gantrix::EventList readings;
 };
 
-std::vector<gantrix::ControllerKind> restingDevices() {
-    return gantrix::withDevices(gantrix::defaultControllerKinds(), [](const std::string&, int) {
-        return std::make_unique<RestingDevice>();
+// Joystick 0 held forward and to the right with its second button down, and a MIDI fader up.
+std::vector<gantrix::ControllerKind> showingDevices() {
+    using namespace gantrix;
+    return withDevices(defaultControllerKinds(), [](const std::string& kind, int index) {
+        EventList readings;
+        if (kind == "joystick" && index == 0)
+            readings = {{kJoystickDevice, 0, 0, 62.0f},
+                        {kJoystickDevice, 0, 1, -35.0f},
+                        {kJoystickDevice, 0, 21, 100.0f}};
+        else if (kind == "midi")
+            readings = {{kMidiDevice, 0, 2, 40.0f}};
+        return std::make_unique<ShowingDevice>(std::move(readings));
     });
+}
+
+// Lets the polling thread and the live readings' timer run for a while.
+void letRun(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
 }
 
 bool shoot(QWidget& widget, const std::filesystem::path& file) {
@@ -87,7 +124,7 @@ int main(int argc, char* argv[]) {
     bool ok = true;
     {
         PhotographingInteraction modals;
-        gantrix::MainWindow window(modals, restingDevices());
+        gantrix::MainWindow window(modals, showingDevices());
         ok = shoot(window, pictures / "controller-start.png") && ok;
 
         window.settingsCommands().openSettingFile((demo / "demo.gxs").string());
@@ -100,6 +137,14 @@ int main(int argc, char* argv[]) {
             ok = false;
         }
         ok = shoot(window, pictures / "controller-linked.png") && ok;
+
+        // Testing the rig: the linked X axis, bent by a curve, shows its input and output.
+        window.testControllersAction()->trigger();
+        window.shapingPanel().curveBox().setValue(2.0);
+        letRun(10 * gantrix::LiveValueRows::kRefreshMs);
+        window.controllerList().scrollToTop();  // joystick 0's rows, the linked one among them
+        ok = shoot(window, pictures / "controller-test-controllers.png") && ok;
+        window.testControllersAction()->trigger();
 
         modals.nextPicture = pictures / "controller-about.png";
         window.showAbout();

@@ -80,8 +80,7 @@ void LearnController::start() {
     InputManager& manager = window.inputManager();
     learner.forget();
     manager.setEventWatch(&learner);
-    if (!manager.isRunning())
-        manager.startListening();
+    manager.startListening(InputManager::ListenFor::learning);
     window.statusLine().setText(QString::fromLatin1(kWaitingText));
     timer.start();
     updateButton();
@@ -99,8 +98,8 @@ void LearnController::finish() {
     waiting_ = false;
     InputManager& manager = window.inputManager();
     manager.setEventWatch(nullptr);
-    if (manager.isListening())
-        manager.stop();
+    // Polling that the live values still ask for goes on.
+    manager.stopListening(InputManager::ListenFor::learning);
     updateButton();
 }
 
@@ -108,7 +107,7 @@ void LearnController::check() {
     InputManager& manager = window.inputManager();
     // A session that ended (or a setting that was opened) while waiting stopped the polling.
     if (!manager.isRunning() && !manager.isListening())
-        manager.startListening();
+        manager.startListening(InputManager::ListenFor::learning);
     const auto found = learner.learned();
     if (!found)
         return;

@@ -21,6 +21,7 @@
 #include "controller/app/dialog_units.h"
 #include "controller/app/help_dialogs.h"
 #include "controller/app/learn_controller.h"
+#include "controller/app/live_value_rows.h"
 #include "controller/app/mapping_editor.h"
 #include "controller/app/modal_interaction.h"
 #include "controller/app/performer_key_guard.h"
@@ -31,6 +32,7 @@
 #include "controller/app/setting_document.h"
 #include "controller/app/settings_commands.h"
 #include "controller/app/shaping_panel.h"
+#include "controller/app/test_controllers_mode.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace gantrix {
@@ -102,6 +104,8 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     editor_ = new MappingEditor(*this);
     learn_ = std::make_unique<LearnController>(*this, *learnButton_);
     shaping_ = new ShapingPanel(*this, *shapingArea_);
+    liveValues_ = new LiveValueRows(*this, *shapingArea_);
+    testMode_ = new TestControllersMode(*this, *testControllers_);
     settings_ = std::make_unique<SettingsCommands>(*this);
     document_ = std::make_unique<SettingDocument>(
         *this, sessionState_->links(), sessionState_->linkHistory(), modals_, *undo_, *redo_,
@@ -112,7 +116,9 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     status_ = std::make_unique<SessionStatus>(*statusLabel_, *sessionState_);
     connectCommands();
     initMainWindow();
-    keyGuard_ = new PerformerKeyGuard([this] { return sessionState_->isRunning(); }, this);
+    // A key pressed to test it must not work the window either.
+    keyGuard_ = new PerformerKeyGuard(
+        [this] { return sessionState_->isRunning() || testMode_->on(); }, this);
     qApp->installEventFilter(keyGuard_);
 }
 
@@ -126,6 +132,10 @@ MainWindow::~MainWindow() {
     document_.reset();
     // The controls go after the members; their last signals must not reach the editor then.
     learn_.reset();
+    delete testMode_;
+    testMode_ = nullptr;
+    delete liveValues_;
+    liveValues_ = nullptr;
     delete shaping_;
     shaping_ = nullptr;
     delete editor_;
@@ -288,6 +298,7 @@ void MainWindow::buildMenus() {
 
     QMenu* sessionMenu = menuBar()->addMenu(QStringLiteral("&Session"));
     showDestinations_ = sessionMenu->addAction(QStringLiteral("&Destinations..."));
+    testControllers_ = sessionMenu->addAction(QStringLiteral("&Test controllers"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));

@@ -28,12 +28,14 @@ class MappingEditor;
 class ModalInteraction;
 class PerformerKeyGuard;
 class LearnController;
+class LiveValueRows;
 class PictureControl;
 class ShapingPanel;
 class SessionControls;
 class SessionStatus;
 class SettingDocument;
 class SettingsCommands;
+class TestControllersMode;
 
 // The controller's main window ("Gantrix"): a window laid out in dialog units at its first (and
 // smallest) size, where the part tree and controller list take what it grows by, with the
@@ -68,6 +70,8 @@ public:
     MappingEditor& mappingEditor() { return *editor_; }
     LearnController& learnController() { return *learn_; }
     ShapingPanel& shapingPanel() { return *shaping_; }
+    LiveValueRows& liveValueRows() { return *liveValues_; }
+    TestControllersMode& testControllersMode() { return *testMode_; }
     SettingsCommands& settingsCommands() { return *settings_; }
     SettingDocument& settingDocument() { return *document_; }
     DestinationsWindow& destinationsWindow() { return *destinations_; }
@@ -97,6 +101,7 @@ public:
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
     QAction* destinationsAction() const { return showDestinations_; }
+    QAction* testControllersAction() const { return testControllers_; }
     QAction* extensiveHelpAction() const { return extensiveHelp_; }
     QAction* aboutAction() const { return about_; }
 
@@ -151,6 +156,9 @@ private:
     QWidget* shapingArea_ = nullptr;
     std::unique_ptr<LearnController> learn_;
     ShapingPanel* shaping_ = nullptr;
+    // Live readings beside the rows, and testing the controllers without a session (children).
+    LiveValueRows* liveValues_ = nullptr;
+    TestControllersMode* testMode_ = nullptr;
 
     QAction* newSetting_ = nullptr;
     QAction* openSetting_ = nullptr;
@@ -160,6 +168,7 @@ private:
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QAction* showDestinations_ = nullptr;
+    QAction* testControllers_ = nullptr;
     QAction* extensiveHelp_ = nullptr;
     QAction* about_ = nullptr;
 

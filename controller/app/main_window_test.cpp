@@ -77,7 +77,7 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
                                   "&Save Gantrix Setting", "Save &As...", "-", "E&xit", "&Edit",
                                   "&Undo Link", "&Redo Link", "&Session", "&Destinations...",
-                                  "&Help", "&Extensive Help", "&About"}));
+                                  "&Test controllers", "&Help", "&Extensive Help", "&About"}));
 }
 
 TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {

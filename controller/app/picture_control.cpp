@@ -33,8 +33,13 @@ void PictureControl::rescale() {
         clear();
         return;
     }
-    setPixmap(
-        QPixmap::fromImage(picture_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    // Scaled to the screen's own pixels and marked with their ratio, so a high-density screen
+    // shows the picture sharp instead of enlarging a picture of the control's logical size.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(
+        picture_.scaled(size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(ratio);
+    setPixmap(pixmap);
 }
 
 }  // namespace gantrix

@@ -5,8 +5,8 @@
 
 namespace gantrix {
 
-// A picture control: shows one picture scaled to fit (keeping its proportions) and reports
-// clicks. Hidden until a picture is put into it.
+// A picture control: shows one picture scaled to fit (keeping its proportions, in the screen's
+// device pixels) and reports clicks. Hidden until a picture is put into it.
 class PictureControl : public QLabel {
     Q_OBJECT
 public:

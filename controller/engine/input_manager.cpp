@@ -97,7 +97,8 @@ void InputManager::start() {
     }
 }
 
-void InputManager::startListening() {
+void InputManager::startListening(ListenFor reason) {
+    listenReasons_ |= static_cast<unsigned>(reason);
     if (thread_.joinable())
         return;
     listenOnly_ = true;
@@ -107,6 +108,12 @@ void InputManager::startListening() {
     } catch (const std::system_error&) {
         running = false;
     }
+}
+
+void InputManager::stopListening(ListenFor reason) {
+    listenReasons_ &= ~static_cast<unsigned>(reason);
+    if (listenReasons_ == 0 && isListening())
+        stop();
 }
 
 void InputManager::setEventWatch(EventWatch* watch) {
@@ -120,6 +127,7 @@ void InputManager::stop() {
         return;
     running = false;
     thread_.join();
+    listenReasons_ = 0;
     // A stopped session's log lines are all in their files when stop returns.
     flushLogs();
 }
@@ -131,6 +139,8 @@ void InputManager::startSession() {
     {
         std::lock_guard lock(deviceLock);
         for (DeviceSlot& slot : devices) {
+            // Devices opened only to listen write no session lines in their own logs.
+            slot.device->setLogging(!listenOnly_);
             slot.device->start();
             slot.started = true;
         }
@@ -210,6 +220,10 @@ void InputManager::releaseLeavingSinks() {
         sinkReleased.notify_all();
 }
 
+void InputManager::collectCurrentValues(EventList& values) const {
+    for (const DeviceSlot& slot : devices) slot.device->currentValues(values);
+}
+
 // Under deviceLock.
 void InputManager::showToWatch(const EventList& events) {
     if (watch_ == nullptr)
@@ -219,7 +233,7 @@ void InputManager::showToWatch(const EventList& events) {
         return;
     }
     EventList values;
-    for (const DeviceSlot& slot : devices) slot.device->currentValues(values);
+    collectCurrentValues(values);
     watch_->resting(values);
     watchFresh_ = false;
 }
@@ -228,17 +242,28 @@ void InputManager::pollingThread() {
     requestRealtimeScheduling();
     startSession();
 
+    live_.restart();
+
     CycleClock clock(kCyclePeriod);
     clock.start();
+    bool firstCycle = true;
     do {
         EventList events;
+        EventList resting;
         Batch batch;
         {
             std::lock_guard lock(deviceLock);
             releaseLeavingDevices();
             for (const DeviceSlot& slot : devices) slot.device->poll(events);
             showToWatch(events);
+            // A control held still since before the run shows where it rests, not nothing.
+            if (firstCycle)
+                collectCurrentValues(resting);
         }
+        firstCycle = false;
+        live_.take(resting);
+        live_.take(events);
+        live_.offer();
         if (listenOnly_) {
             clock.waitForNextCycle();
             continue;

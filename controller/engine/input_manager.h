@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller/engine/event_watch.h"
+#include "controller/engine/live_values.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
 #include "controller/engine/session_activity.h"
@@ -49,16 +50,24 @@ public:
     // Starts a session (ending a running one first). When the thread cannot be created the manager
     // stays idle.
     void start();
-    // Ends the session after the cycle in progress and waits until every sink is closed, every
-    // device stopped and every log line queued so far written. Does nothing when idle.
+    // Ends the session (or the polling without one, whatever its reasons) after the cycle in
+    // progress and waits until every sink is closed, every device stopped and every log line
+    // queued so far written. Does nothing when idle.
     void stop();
 
     bool isRunning() const { return thread_.joinable() && !listenOnly_; }
 
-    // Polls the devices without a session, for an event watch: devices start and are polled
-    // every 10 ms, but no sink opens, nothing is traced and nothing is sent. stop() ends it, and
-    // start() turns it into a session. Does nothing while a session runs.
-    void startListening();
+    // Why the devices are polled without a session: learning a link, showing live values. Each
+    // asker starts and stops its own reason, so one ending does not end the other's polling.
+    enum class ListenFor : unsigned { learning = 1u << 0, liveValues = 1u << 1 };
+
+    // Polls the devices without a session, for `reason`: devices start (quietly: see
+    // InputDevice::setLogging) and are polled every 10 ms, the live values and an event watch
+    // see their readings, but no sink opens, nothing is traced and nothing is sent. start()
+    // turns it into a session. While a session runs, only the reason is noted.
+    void startListening(ListenFor reason);
+    // Drops `reason`; polling without a session ends when no reason is left.
+    void stopListening(ListenFor reason);
     bool isListening() const { return thread_.joinable() && listenOnly_; }
 
     // Installs the watch every cycle's readings are shown to (null: none). Once this returns, the
@@ -67,6 +76,9 @@ public:
 
     // The batches the sessions sent, as the polling thread publishes them for the window.
     const SessionActivity& activity() const { return activity_; }
+    // The latest reading of every controller while the devices are polled (a session or
+    // listening), as the polling thread publishes them for the window.
+    const LiveValues& liveValues() const { return live_; }
 
 private:
     struct DeviceSlot {
@@ -82,6 +94,8 @@ private:
 
     void pollingThread();
     void showToWatch(const EventList& events);
+    // Under deviceLock: the values the continuous controls hold now.
+    void collectCurrentValues(EventList& values) const;
     void startSession();
     void endSession();
     // Polling thread, under the respective lock: stops or closes the slots marked as leaving and
@@ -108,8 +122,10 @@ private:
     // Whether the thread only listens: written by the window thread only while no polling thread
     // runs, so the thread's creation orders it before every read there.
     bool listenOnly_ = false;
+    unsigned listenReasons_ = 0;       // ListenFor bits; window thread only
     std::atomic<bool> running{false};  // written by the window thread, read by the polling thread
     SessionActivity activity_;         // guards itself (see session_activity.h)
+    LiveValues live_;                  // guards itself (see live_values.h)
 };
 
 }  // namespace gantrix

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -79,6 +80,19 @@ public:
         std::lock_guard lock(guard_);
         return cycles_.empty();
     }
+    // What currentValues reports: the controls held since before the run.
+    void rest(std::vector<InputEvent> values) {
+        std::lock_guard lock(guard_);
+        resting_ = std::move(values);
+    }
+    void currentValues(EventList& values) const override {
+        std::lock_guard lock(guard_);
+        values.insert(values.end(), resting_.begin(), resting_.end());
+    }
+    void setLogging(bool sessionLines) override {
+        if (!sessionLines)
+            journal_.add(name_ + ".quiet");
+    }
     std::atomic<int> polls{0};
 
 private:
@@ -86,6 +100,7 @@ private:
     Journal& journal_;
     mutable std::mutex guard_;
     std::deque<std::vector<InputEvent>> cycles_;
+    std::vector<InputEvent> resting_;
 };
 
 class RecordingSink : public OutputSink {
@@ -277,6 +292,74 @@ TEST_F(InputManagerTest, StartWhileRunningRestartsEverythingAndTheLogStartsAfres
     // The first session's press may or may not have been polled before the restart; the second
     // session's log holds only its own packets either way.
     EXPECT_EQ(packets, "logfile started!\n\n{03:01:07:0.0;}\n");
+}
+
+std::optional<float> liveValue(const InputManager& manager, InputKey key) {
+    LiveValues::Table table;
+    manager.liveValues().readInto(table);
+    return LiveValues::find(table, key);
+}
+
+// Polling only to show values: the devices start quietly, the live values follow them (a control
+// held still shows where it rests), and no sink opens, nothing is traced, nothing sent.
+TEST_F(InputManagerTest, ListeningShowsLiveValuesAndWritesNoSessionLines) {
+    ScriptedDevice joystick("joystick", journal);
+    RecordingSink log("log", journal);
+    manager.addDevice(joystick);
+    manager.addSink(log);
+    table.insert(InputKey(1, 1, 20), TargetKey(1, 0, 0));
+    const InputKey xAxis(1, 1, 0);
+    joystick.rest({{1, 1, 0, -30.0f}});
+
+    manager.startListening(InputManager::ListenFor::liveValues);
+    ASSERT_TRUE(manager.isListening());
+    EXPECT_TRUE(eventually([&] { return liveValue(manager, xAxis) == -30.0f; }));
+    joystick.script({kButton1, {1, 1, 0, 55.0f}});
+    EXPECT_TRUE(eventually([&] { return liveValue(manager, xAxis) == 55.0f; }));
+    EXPECT_EQ(liveValue(manager, InputKey(1, 1, 20)), 100.0f);
+    manager.stopListening(InputManager::ListenFor::liveValues);
+    EXPECT_FALSE(manager.isListening());
+
+    EXPECT_EQ(journal.entries(),
+              (std::vector<std::string>{"joystick.quiet", "joystick.start", "joystick.stop"}));
+    EXPECT_TRUE(log.batches().empty());
+    EXPECT_EQ(debugLog().find("- Input:"), std::string::npos) << debugLog();
+}
+
+// Learning and the live values ask for polling each for itself: one ending leaves the other's;
+// a session takes over the polling (loudly, forgetting what listening read), and stop() ends all.
+TEST_F(InputManagerTest, EachListeningReasonKeepsThePollingUntilItEnds) {
+    using enum InputManager::ListenFor;
+    ScriptedDevice joystick("joystick", journal);
+    manager.addDevice(joystick);
+    const InputKey button(1, 1, 20);
+
+    manager.startListening(liveValues);
+    manager.startListening(learning);
+    manager.stopListening(liveValues);
+    EXPECT_TRUE(manager.isListening()) << "learning still listens";
+    joystick.script({kButton1});
+    ASSERT_TRUE(eventually([&] { return liveValue(manager, button).has_value(); }));
+
+    manager.start();  // the session takes over
+    EXPECT_TRUE(manager.isRunning());
+    EXPECT_FALSE(manager.isListening());
+    EXPECT_TRUE(eventually([&] { return !liveValue(manager, button).has_value(); }))
+        << "a new run starts without the former run's readings";
+    manager.startListening(learning);  // noted only: the session polls
+    EXPECT_TRUE(manager.isRunning());
+    manager.stopListening(learning);
+    EXPECT_TRUE(manager.isRunning()) << "a listening reason never ends a session";
+    manager.stop();
+
+    manager.startListening(learning);
+    manager.stop();
+    EXPECT_FALSE(manager.isListening());
+    manager.startListening(liveValues);
+    manager.stopListening(liveValues);
+    EXPECT_FALSE(manager.isListening()) << "stop() forgot the learning reason";
+    EXPECT_EQ(journal.count("joystick.quiet"), 3);
+    EXPECT_EQ(journal.count("joystick.start"), 4);
 }
 
 // A scripted session of many busy cycles: when stop returns, debug.txt and packetlog.txt hold every

@@ -20,6 +20,10 @@ public:
     // as far as the device knows it, so that learning can tell a control moved from where it
     // rested. Nothing by default (keys, buttons and MIDI messages have no resting place).
     virtual void currentValues(EventList& /*values*/) const {}
+    // Whether the device's own log tells of the next start, its polls and its stop (on: a
+    // session) or keeps to errors (off: the devices are polled only to show or learn values, which
+    // must not fill a session's logs). Called before start(); on until said otherwise.
+    virtual void setLogging(bool /*sessionLines*/) {}
 };
 
 }  // namespace gantrix

@@ -20,6 +20,11 @@ int KeyboardDevice::stop() {
     return reader->stop();
 }
 
+void KeyboardDevice::setLogging(bool sessionLines) {
+    logPolls = sessionLines;
+    reader->setLogging(sessionLines);
+}
+
 int KeyboardDevice::poll(EventList& events) {
     if (firstPoll) {
         sharedPrevious.fill(0);
@@ -27,7 +32,8 @@ int KeyboardDevice::poll(EventList& events) {
     }
     KeyTable current;
     if (reader->read(current)) {
-        reader->log("keyboard polling in action...\n");
+        if (logPolls)
+            reader->log("keyboard polling in action...\n");
         for (size_t code = 0; code < current.size(); ++code) {
             const bool down = (current[code] & kKeyDownBit) != 0;
             const bool wasDown = (sharedPrevious[code] & kKeyDownBit) != 0;

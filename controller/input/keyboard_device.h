@@ -23,6 +23,7 @@ public:
     int start() override;
     int stop() override;
     int poll(EventList& events) override;
+    void setLogging(bool sessionLines) override;
 
     // Waits until the next poll sees everything the X server did before this call (for callers
     // that press keys themselves, as tests do through XTest). False when not started, the server
@@ -36,6 +37,7 @@ private:
     int id;
     std::unique_ptr<KeyboardReader> reader;
     bool firstPoll = true;
+    bool logPolls = true;  // "keyboard polling in action..." for every poll of a session
 };
 
 }  // namespace gantrix

@@ -79,23 +79,36 @@ protected:
     Display* typist = nullptr;
 };
 
-TEST_F(KeyboardDeviceTest, LogTellsTheDeviceLife) {
+// A session's device tells its life; one polled only to show or learn values (quiet) writes no
+// session line, and a later session tells its life again.
+TEST_F(KeyboardDeviceTest, LogTellsTheDeviceLifeInASessionOnly) {
     KeyboardDevice keyboard(0);
     EXPECT_EQ(keyboardLog(), "keyboard log started\n\n");
-
-    EXPECT_EQ(keyboard.start(), kKeyboardReady);
-    EXPECT_TRUE(InputSubsystem::sharedExists());
-    poll(keyboard);
-    poll(keyboard);
-    EXPECT_EQ(keyboard.stop(), kDeviceOk);
-    EXPECT_FALSE(InputSubsystem::sharedExists()) << "a keyboard stop forgets the shared subsystem";
-
-    EXPECT_EQ(keyboardLog(),
-              "keyboard log started\n\n"
-              "keyboard initialized!\n"
-              "keyboard polling in action...\n"
-              "keyboard polling in action...\n"
-              "keyboard released!\n");
+    const std::string sessionLines =
+        "keyboard initialized!\n"
+        "keyboard polling in action...\n"
+        "keyboard polling in action...\n"
+        "keyboard released!\n";
+    const struct {
+        bool sessionLines;
+        std::string logAfter;
+    } runs[] = {
+        {false, "keyboard log started\n\n"},
+        {true, "keyboard log started\n\n" + sessionLines},
+        {false, "keyboard log started\n\n" + sessionLines},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.sessionLines ? "session" : "quiet");
+        keyboard.setLogging(run.sessionLines);
+        EXPECT_EQ(keyboard.start(), kKeyboardReady);
+        EXPECT_TRUE(InputSubsystem::sharedExists());
+        poll(keyboard);
+        poll(keyboard);
+        EXPECT_EQ(keyboard.stop(), kDeviceOk);
+        EXPECT_FALSE(InputSubsystem::sharedExists())
+            << "a keyboard stop forgets the shared subsystem";
+        EXPECT_EQ(keyboardLog(), run.logAfter);
+    }
 }
 
 TEST_F(KeyboardDeviceTest, ALogThatPassesTheLimitGoesToDotOneAndANewOneStarts) {

@@ -230,7 +230,8 @@ int KeyboardReader::start() {
     connection->lastLoaded = connection->followed;
     connection->follower = std::thread([raw = connection.get()] { raw->follow(); });
     device = std::move(connection);
-    log("keyboard initialized!\n");
+    if (logLife)
+        log("keyboard initialized!\n");
     return kKeyboardReady;
 }
 
@@ -242,7 +243,8 @@ int KeyboardReader::stop() {
     }
     device.reset();
     InputSubsystem::releaseShared();
-    log("keyboard released!\n");
+    if (logLife)
+        log("keyboard released!\n");
     return kDeviceOk;
 }
 

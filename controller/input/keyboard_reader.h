@@ -57,6 +57,10 @@ public:
     // read the table every 2 ms, as on an X server without XInput2 2.1.
     static void useInputExtensionForTests(bool use);
 
+    // Whether start and stop log "keyboard initialized!" and "keyboard released!" (errors are
+    // always logged). Polling thread only, like start and stop.
+    void setLogging(bool sessionLines) { logLife = sessionLines; }
+
     // Queues one line for the keyboard log (`line` must be a literal: it is written later). A log
     // that has passed the rotation limit is kept as "kblog.txt.1" and a new one started.
     void log(const char* line);
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<Connection> device;  // the X connection and its follower while started
     LogWriter& writer;                   // writes the keyboard log
     LogPath logPath;                     // the keyboard log's path, fixed at construction
+    bool logLife = true;                 // log a start and a stop that went well
 };
 
 }  // namespace gantrix

@@ -163,7 +163,7 @@ TEST_F(VirtualPadTest, LearningTakesTheAxisMovedAQuarterOfItsRange) {
     manager.addDevice(joystick);
     ControlLearner learner;
     manager.setEventWatch(&learner);
-    manager.startListening();
+    manager.startListening(InputManager::ListenFor::learning);
     ASSERT_TRUE(manager.isListening());
     EXPECT_FALSE(manager.isRunning()) << "listening is no session";
     std::this_thread::sleep_for(60ms);  // the baseline and the resting values are taken
@@ -199,7 +199,7 @@ TEST_F(VirtualPadTest, LearningTakesAPressedButtonWithAndWithoutASession) {
         if (session)
             manager.start();
         else
-            manager.startListening();
+            manager.startListening(InputManager::ListenFor::learning);
         EXPECT_EQ(manager.isRunning(), session);
         std::this_thread::sleep_for(60ms);
         SDL_JoystickSetVirtualButton(pad, 2, SDL_PRESSED);
@@ -263,7 +263,7 @@ TEST_F(LearnAndShapeTest, LearningTakesTheSpaceBar) {
     manager.addDevice(keyboard);
     ControlLearner learner;
     manager.setEventWatch(&learner);
-    manager.startListening();
+    manager.startListening(InputManager::ListenFor::learning);
     std::this_thread::sleep_for(60ms);
     EXPECT_FALSE(learner.learned());
     XTestFakeKeyEvent(typist, 65, True, 0);  // space bar
