@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/input/device_presence.h"
 #include "controller/input/input_event.h"
 
 namespace gantrix {
@@ -20,6 +21,13 @@ public:
     // as far as the device knows it, so that learning can tell a control moved from where it
     // rested. Nothing by default (keys, buttons and MIDI messages have no resting place).
     virtual void currentValues(EventList& /*values*/) const {}
+    // Whether the device is there, as its last start or poll found it. The input manager compares
+    // it after every poll, so it is a member the device keeps, not made anew. Present without a
+    // name by default (a device that cannot tell).
+    virtual const DevicePresence& presence() const {
+        static const DevicePresence unknown;
+        return unknown;
+    }
 };
 
 }  // namespace gantrix
