@@ -1,0 +1,47 @@
+#include "controller/app/device_presence_view.h"
+
+#include <QListWidget>
+#include <QStringList>
+
+#include "controller/app/session_status.h"
+#include "controller/session/session.h"
+
+namespace gantrix {
+
+void showRowPresence(QListWidgetItem& item, const DevicePresence* presence) {
+    const QString tip =
+        presence != nullptr ? QString::fromStdString(presenceText(*presence)) : QString();
+    if (item.toolTip() != tip)
+        item.setToolTip(tip);
+    if (presence != nullptr && !presence->present) {
+        const QListWidget* list = item.listWidget();
+        const QColor grey = list != nullptr
+                                ? list->palette().color(QPalette::Disabled, QPalette::Text)
+                                : QColor(Qt::gray);
+        item.setForeground(grey);
+    } else if (item.data(Qt::ForegroundRole).isValid()) {
+        item.setData(Qt::ForegroundRole, QVariant());
+    }
+}
+
+DevicePresenceView::DevicePresenceView(QListWidget& listBox, Session& sessionState,
+                                       SessionStatus& statusBar, QObject* parent)
+    : QObject(parent), list(listBox), session(sessionState), status(statusBar) {
+    connect(&timer, &QTimer::timeout, this, &DevicePresenceView::refresh);
+    timer.start(kRefreshMs);
+}
+
+void DevicePresenceView::refresh() {
+    const std::vector<PresenceChange> changes = session.refreshPresence();
+    // Every row, every time: New and Open build the rows anew, and a row costs a comparison.
+    for (int row = 0; row < list.count(); ++row)
+        showRowPresence(*list.item(row), session.rowPresence(row));
+    if (changes.empty())
+        return;
+    QStringList told;
+    for (const PresenceChange& change : changes)
+        told << QString::fromStdString(presenceText(change.presence));
+    status.noteDevices(told.join(QStringLiteral("; ")));
+}
+
+}  // namespace gantrix

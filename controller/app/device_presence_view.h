@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include "controller/input/device_presence.h"
+
+class QListWidget;
+class QListWidgetItem;
+
+namespace gantrix {
+
+class Session;
+class SessionStatus;
+
+// Shows on one row of the controller list whether its device is there: an absent device's row is
+// greyed, and the tooltip says why ("Joystick 1: not connected") or names the device
+// ("Joystick 0: connected (Stage Pad)"). A row whose device cannot tell stays as it is. The row can
+// still be chosen: a link to a device that is away works once it is back.
+void showRowPresence(QListWidgetItem& item, const DevicePresence* presence);
+
+// Keeps the controller list's rows in step with the devices' presence: a few times a second it
+// asks the session what came and went, greys or restores the rows and tells each change in the
+// window's status bar. Window thread only.
+class DevicePresenceView : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 500;
+
+    DevicePresenceView(QListWidget& list, Session& session, SessionStatus& status,
+                       QObject* parent = nullptr);
+
+    // Takes in what is new and shows it.
+    void refresh();
+
+private:
+    QListWidget& list;
+    Session& session;
+    SessionStatus& status;
+    QTimer timer;
+};
+
+}  // namespace gantrix
