@@ -14,11 +14,7 @@ void showRowPresence(QListWidgetItem& item, const DevicePresence* presence) {
     if (item.toolTip() != tip)
         item.setToolTip(tip);
     if (presence != nullptr && !presence->present) {
-        const QListWidget* list = item.listWidget();
-        const QColor grey = list != nullptr
-                                ? list->palette().color(QPalette::Disabled, QPalette::Text)
-                                : QColor(Qt::gray);
-        item.setForeground(grey);
+        item.setForeground(kAbsentRowColour);
     } else if (item.data(Qt::ForegroundRole).isValid()) {
         item.setData(Qt::ForegroundRole, QVariant());
     }

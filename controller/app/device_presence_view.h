@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QTimer>
 
@@ -18,6 +19,9 @@ class SessionStatus;
 // ("Joystick 0: connected (Stage Pad)"). A row whose device cannot tell stays as it is. The row can
 // still be chosen: a link to a device that is away works once it is back.
 void showRowPresence(QListWidgetItem& item, const DevicePresence* presence);
+// The text colour of an absent device's rows. A fixed grey: the window's palette makes every
+// text black, the disabled one too.
+inline const QColor kAbsentRowColour{0x90, 0x90, 0x90};
 
 // Keeps the controller list's rows in step with the devices' presence: a few times a second it
 // asks the session what came and went, greys or restores the rows and tells each change in the

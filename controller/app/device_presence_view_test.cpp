@@ -45,9 +45,7 @@ std::vector<ControllerKind> joysticksOnly() {
 }
 
 bool greyed(const QListWidgetItem& item) {
-    return item.data(Qt::ForegroundRole).isValid() &&
-           item.foreground().color() ==
-               item.listWidget()->palette().color(QPalette::Disabled, QPalette::Text);
+    return item.data(Qt::ForegroundRole).isValid() && item.foreground().color() == kAbsentRowColour;
 }
 
 TEST(ShowRowPresence, GreysAnAbsentDevicesRowAndTellsWhyOrNamesThePresentOne) {
