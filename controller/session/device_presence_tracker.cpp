@@ -59,8 +59,8 @@ std::vector<PresenceChange> DevicePresenceTracker::refresh(const InputManager& m
         const auto entry = std::find_if(
             snapshot.entries.begin(), snapshot.entries.end(),
             [&](const DevicePresenceBoard::Entry& e) { return e.device == known.seat.device; });
-        if (entry == snapshot.entries.end())
-            continue;
+        if (entry == snapshot.entries.end() || entry->presence.device.empty())
+            continue;  // gone, or a device that cannot tell
         const size_t before = changes.size();
         learn(known, entry->presence, changes);
         if (!reportMissing || known.presence.present || !linked(known.seat.type, known.seat.id))
