@@ -25,6 +25,17 @@ DevicePresenceView::DevicePresenceView(QListWidget& listBox, Session& sessionSta
     : QObject(parent), list(listBox), session(sessionState), status(statusBar) {
     connect(&timer, &QTimer::timeout, this, &DevicePresenceView::refresh);
     timer.start(kRefreshMs);
+    // Rows made anew (New, Open) show their devices at once, not at the next tick: one refresh
+    // once the whole list is in.
+    connect(list.model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!refreshQueued) {
+            refreshQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                refreshQueued = false;
+                refresh();
+            });
+        }
+    });
 }
 
 void DevicePresenceView::refresh() {

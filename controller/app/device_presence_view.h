@@ -42,6 +42,7 @@ private:
     Session& session;
     SessionStatus& status;
     QTimer timer;
+    bool refreshQueued = false;  // a refresh waits for the rows being added
 };
 
 }  // namespace gantrix

@@ -109,7 +109,7 @@ protected:
 };
 
 TEST_F(DevicePresenceViewTest, AnAbsentJoysticksRowsTurnNormalWithItsNameWhenPluggedIn) {
-    window->devicePresenceView().refresh();
+    QCoreApplication::processEvents();  // the rows of the new setting show their devices
     EXPECT_FALSE(greyed(xAxisRow(0)));
     EXPECT_EQ(tooltip(0), "Joystick 0: connected (Stage Pad)");
     EXPECT_TRUE(greyed(xAxisRow(1)));
