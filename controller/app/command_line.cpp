@@ -37,6 +37,8 @@ namespace {
 constexpr std::string_view kPacketScheme = "gxp://";
 constexpr std::string_view kOscScheme = "osc://";
 constexpr std::string_view kNamesOption = "?names";
+// How often a headless session looks whether devices came or went.
+constexpr long kPresenceLookMs = 250;
 
 }  // namespace
 
@@ -212,8 +214,15 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     out << "Session started, sending to " << sendingTo << " (SIGINT, SIGTERM or SIGHUP stops it)"
         << std::endl;
 
+    // Between the end signals, the devices' comings and goings are printed as they happen.
     int received = 0;
-    while (sigwait(&endSignals, &received) != 0) {
+    const timespec presenceLook{0, kPresenceLookMs * 1000000L};
+    while (true) {
+        for (const PresenceChange& change : session.refreshPresence())
+            out << "Device " << presenceText(change.presence) << std::endl;
+        received = sigtimedwait(&endSignals, nullptr, &presenceLook);
+        if (received > 0)
+            break;
     }
     out << "Received " << strsignal(received) << ", stopping the session" << std::endl;
     session.stop();

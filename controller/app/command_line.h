@@ -56,8 +56,9 @@ const char* usageText();
 
 // Runs a session without any window for the setting and server of `line` (mode headless) until
 // SIGINT, SIGTERM or SIGHUP arrives, then stops it cleanly: sinks closed, devices stopped. Reports
-// what it does on `out` and failures on `err`. Returns 0 after a clean stop, 1 when the setting,
-// its scene or the server cannot be used.
+// what it does on `out` (also every device that comes or goes, and the linked ones missing at
+// the start: "Device Joystick 0: unplugged (Stage Pad)") and failures on `err`. Returns 0 after a
+// clean stop, 1 when the setting, its scene or the server cannot be used.
 //
 // Call it before any other thread of the program exists. While the files are read an end signal
 // ends the program at once; before the session starts the three signals are blocked so that only

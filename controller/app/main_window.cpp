@@ -18,6 +18,7 @@
 
 #include "controller/app/area_growth.h"
 #include "controller/app/destinations_window.h"
+#include "controller/app/device_presence_view.h"
 #include "controller/app/dialog_units.h"
 #include "controller/app/help_dialogs.h"
 #include "controller/app/learn_controller.h"
@@ -114,6 +115,7 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     statusLabel_ = new QLabel(this);
     statusBar()->addWidget(statusLabel_, 1);
     status_ = std::make_unique<SessionStatus>(*statusLabel_, *sessionState_);
+    presence_ = std::make_unique<DevicePresenceView>(*controllerList_, *sessionState_, *status_);
     connectCommands();
     initMainWindow();
     // A key pressed to test it must not work the window either.
@@ -128,6 +130,7 @@ MainWindow::~MainWindow() {
     keyGuard_ = nullptr;
     // No polling thread may outlive the sinks and devices it uses.
     sessionState_->stop();
+    presence_.reset();
     status_.reset();
     document_.reset();
     // The controls go after the members; their last signals must not reach the editor then.

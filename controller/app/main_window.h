@@ -22,6 +22,7 @@ class QTreeWidget;
 namespace gantrix {
 
 class DestinationsWindow;
+class DevicePresenceView;
 class DialogUnits;
 class ListBoxRows;
 class MappingEditor;
@@ -76,6 +77,7 @@ public:
     SettingDocument& settingDocument() { return *document_; }
     DestinationsWindow& destinationsWindow() { return *destinations_; }
     SessionStatus& sessionStatus() { return *status_; }
+    DevicePresenceView& devicePresenceView() { return *presence_; }
     // The status bar's text: the session's state, packets and last packet.
     QLabel& sessionStatusLabel() { return *statusLabel_; }
     ModalInteraction& modals() { return modals_; }
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<SettingDocument> document_;
     DestinationsWindow* destinations_ = nullptr;  // a child tool window
     std::unique_ptr<SessionStatus> status_;
+    std::unique_ptr<DevicePresenceView> presence_;  // shows in the list and the status bar
     QLabel* statusLabel_ = nullptr;
     PerformerKeyGuard* keyGuard_ = nullptr;  // a child, filtering the application's keys
 

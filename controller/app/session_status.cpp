@@ -41,7 +41,14 @@ void SessionStatus::refresh() {
         });
         text += QStringLiteral(" | last: ") + QString::fromStdString(packet);
     }
+    if (!deviceNews.isEmpty())
+        text += QStringLiteral(" | ") + deviceNews;
     label.setText(text);
+}
+
+void SessionStatus::noteDevices(const QString& news) {
+    deviceNews = news;
+    refresh();
 }
 
 }  // namespace gantrix

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 
@@ -24,6 +25,9 @@ public:
 
     // Reads the published activity and shows it.
     void refresh();
+    // Shows the last devices that came or went after the session's state ("Joystick 0:
+    // unplugged (Stage Pad)") until the next such news.
+    void noteDevices(const QString& news);
 
 private:
     QLabel& label;
@@ -32,6 +36,7 @@ private:
     QElapsedTimer rateClock;
     uint64_t countAtRateStart = 0;
     double rate = 0;
+    QString deviceNews;
 };
 
 }  // namespace gantrix

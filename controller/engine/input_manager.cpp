@@ -22,7 +22,9 @@ InputManager::~InputManager() {
 
 int InputManager::addDevice(InputDevice& device) {
     std::lock_guard lock(deviceLock);
-    devices.push_back(DeviceSlot{&device});
+    DeviceSlot slot;
+    slot.device = &device;
+    devices.push_back(std::move(slot));
     return static_cast<int>(devices.size());
 }
 
@@ -89,7 +91,8 @@ void InputManager::start() {
     if (thread_.joinable())
         stop();
     listenOnly_ = false;
-    running = true;  // raised before the thread can test it
+    presence_.clear();  // no polling thread runs now
+    running = true;     // raised before the thread can test it
     try {
         thread_ = std::thread(&InputManager::pollingThread, this);
     } catch (const std::system_error&) {
@@ -102,6 +105,7 @@ void InputManager::startListening(ListenFor reason) {
     if (thread_.joinable())
         return;
     listenOnly_ = true;
+    presence_.clear();
     running = true;
     try {
         thread_ = std::thread(&InputManager::pollingThread, this);
@@ -143,6 +147,7 @@ void InputManager::startSession() {
             slot.device->setLogging(!listenOnly_);
             slot.device->start();
             slot.started = true;
+            slot.presenceShown = false;
         }
         devicesInSession = true;
     }
@@ -188,7 +193,7 @@ void InputManager::endSession() {
     deviceReleased.notify_all();
 }
 
-void InputManager::releaseLeavingDevices() {
+bool InputManager::releaseLeavingDevices() {
     bool released = false;
     for (auto slot = devices.begin(); slot != devices.end();) {
         if (!slot->leaving) {
@@ -202,6 +207,30 @@ void InputManager::releaseLeavingDevices() {
     }
     if (released)
         deviceReleased.notify_all();
+    return released;
+}
+
+void InputManager::notePresence(bool devicesLeft) {
+    bool changed = devicesLeft;
+    for (DeviceSlot& slot : devices) {
+        const DevicePresence& now = slot.device->presence();
+        if (slot.presenceShown && now == slot.shownPresence)
+            continue;
+        slot.shownPresence = now;  // copies (and allocates) only when something changed
+        slot.presenceShown = true;
+        changed = true;
+        // The line is queued for the log writer; a device that cannot tell has no name to log.
+        if (!listenOnly_ && !now.device.empty())
+            traceToFile("Device %s", presenceText(now).c_str());
+    }
+    if (!changed) {
+        presence_.offer();
+        return;
+    }
+    std::vector<DevicePresenceBoard::Entry> entries;
+    entries.reserve(devices.size());
+    for (const DeviceSlot& slot : devices) entries.push_back({slot.device, slot.shownPresence});
+    presence_.publish(std::move(entries));
 }
 
 void InputManager::releaseLeavingSinks() {
@@ -253,8 +282,9 @@ void InputManager::pollingThread() {
         Batch batch;
         {
             std::lock_guard lock(deviceLock);
-            releaseLeavingDevices();
+            const bool devicesLeft = releaseLeavingDevices();
             for (const DeviceSlot& slot : devices) slot.device->poll(events);
+            notePresence(devicesLeft);
             showToWatch(events);
             // A control held still since before the run shows where it rests, not nothing.
             if (firstCycle)

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "controller/engine/device_presence_board.h"
 #include "controller/engine/event_watch.h"
 #include "controller/engine/live_values.h"
 #include "controller/engine/mapping_table.h"
@@ -79,12 +80,17 @@ public:
     // The latest reading of every controller while the devices are polled (a session or
     // listening), as the polling thread publishes them for the window.
     const LiveValues& liveValues() const { return live_; }
+    // The devices' presence as the polling thread found it (while a session runs or the manager
+    // listens); cleared at every start. A session also writes each change to the debug log.
+    const DevicePresenceBoard& devicePresence() const { return presence_; }
 
 private:
     struct DeviceSlot {
         InputDevice* device = nullptr;
-        bool started = false;  // started by the running session; stopped at its end
-        bool leaving = false;  // removal asked for; the polling thread lets it go
+        bool started = false;          // started by the running session; stopped at its end
+        bool leaving = false;          // removal asked for; the polling thread lets it go
+        bool presenceShown = false;    // `shownPresence` was published during this run
+        DevicePresence shownPresence;  // the device's presence as published last
     };
     struct SinkSlot {
         OutputSink* sink = nullptr;
@@ -100,7 +106,10 @@ private:
     void endSession();
     // Polling thread, under the respective lock: stops or closes the slots marked as leaving and
     // drops them, then wakes the waiting remove*() call.
-    void releaseLeavingDevices();
+    // Returns whether one was let go.
+    bool releaseLeavingDevices();
+    // Polling thread, under deviceLock: publishes the devices' presence when it changed.
+    void notePresence(bool devicesLeft);
     void releaseLeavingSinks();
 
     MappingTable& mappingTable;
@@ -126,6 +135,7 @@ private:
     std::atomic<bool> running{false};  // written by the window thread, read by the polling thread
     SessionActivity activity_;         // guards itself (see session_activity.h)
     LiveValues live_;                  // guards itself (see live_values.h)
+    DevicePresenceBoard presence_;     // guards itself (see device_presence_board.h)
 };
 
 }  // namespace gantrix

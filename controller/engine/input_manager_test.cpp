@@ -576,6 +576,84 @@ TEST_F(InputManagerTest, TheSchedulingOfThePollingThreadIsLoggedOncePerProcess) 
 // work in between took, so late cycles run at once until the loop is back on time; only a stall of
 // the catch-up limit or more drops deadlines. Worked out without sleeping (period 10, limit 5
 // periods, times in the same unit).
+// A device whose presence changes as the test scripts it; the change takes effect at a poll, on
+// the polling thread, as a real device's does.
+class ComingAndGoingDevice : public InputDevice {
+public:
+    explicit ComingAndGoingDevice(std::string device) { presence_.device = std::move(device); }
+    void becomes(bool present, std::string name, std::string reason = "") {
+        std::lock_guard lock(guard_);
+        next_.push_back({presence_.device, present, std::move(name), std::move(reason)});
+    }
+    int start() override { return 0; }
+    int stop() override { return 0; }
+    int poll(EventList& events) override {
+        std::lock_guard lock(guard_);
+        if (!next_.empty()) {
+            presence_ = next_.front();
+            next_.pop_front();
+        }
+        ++polls;
+        return static_cast<int>(events.size());
+    }
+    const DevicePresence& presence() const override { return presence_; }
+    std::atomic<int> polls{0};
+
+private:
+    std::mutex guard_;  // guards next_: the test scripts, the polling thread takes
+    std::deque<DevicePresence> next_;
+    DevicePresence presence_;  // polling thread only once started
+};
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Every change of a device's presence is published for the window and written to the debug log
+// once, however many cycles it lasts; a device that cannot tell is listed but never logged.
+TEST_F(InputManagerTest, PresenceChangesArePublishedAndLoggedOnce) {
+    ComingAndGoingDevice pad("Joystick 0");
+    ScriptedDevice silent("keyboard", journal);
+    manager.addDevice(pad);
+    manager.addDevice(silent);
+    pad.becomes(true, "Pad");
+    const auto published = [&](const DevicePresence& expected) {
+        return eventually([&] {
+            const auto entries = manager.devicePresence().snapshot().entries;
+            return entries.size() == 2 && entries[0].device == &pad &&
+                   entries[0].presence == expected && entries[1].device == &silent &&
+                   entries[1].presence == DevicePresence{};
+        });
+    };
+    manager.start();
+    EXPECT_TRUE(published({"Joystick 0", true, "Pad", ""}));
+    pad.becomes(false, "Pad", "unplugged");
+    EXPECT_TRUE(published({"Joystick 0", false, "Pad", "unplugged"}));
+    const uint64_t version = manager.devicePresence().version();
+    const int polls = pad.polls;
+    ASSERT_TRUE(eventually([&] { return pad.polls > polls + 3; }));
+    EXPECT_EQ(manager.devicePresence().version(), version) << "nothing new, nothing published";
+    pad.becomes(true, "Pad");
+    EXPECT_TRUE(published({"Joystick 0", true, "Pad", ""}));
+    manager.stop();
+
+    const std::string log = debugLog();
+    EXPECT_EQ(occurrences(log, "Device Joystick 0: connected (Pad)\n"), 2u) << log;
+    EXPECT_EQ(occurrences(log, "Device Joystick 0: unplugged (Pad)\n"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "Device "), 3u) << log;
+    EXPECT_EQ(manager.devicePresence().snapshot().entries.size(), 2u) << "kept after the session";
+
+    // Listening publishes the same, without a line in the log.
+    manager.startListening();
+    pad.becomes(false, "Pad", "unplugged");
+    EXPECT_TRUE(published({"Joystick 0", false, "Pad", "unplugged"}));
+    manager.stop();
+    EXPECT_EQ(occurrences(debugLog(), "Device "), 3u);
+}
+
 TEST(CycleClockTest, DeadlinesStayOnTheirPhase) {
     struct Case {
         int64_t deadline, now;

@@ -27,24 +27,34 @@ struct ControllerRow {
 
 // A kind of controller described as data: the rows it adds to the controller list, in list order,
 // and the devices behind them. A kind's rows are offered whether or not its devices are present;
-// the devices are made for each show setting and polled while a session runs.
+// the devices are made for each show setting and polled while a session runs. Device `index`
+// stands behind the kind's rows whose id is `index`.
 struct ControllerKind {
     using MakeDevice = std::function<std::unique_ptr<InputDevice>(int index)>;
+    using ProbeDevice = std::function<DevicePresence(int index)>;
 
     std::string name;  // short and stable: "joystick", "midi"; tests replace devices by it
     std::vector<ControllerRow> rows;
     int devices = 0;         // devices of the kind, made with indices 0 .. devices - 1
     std::string buildTrace;  // written to the debug log at every build of the list; empty: none
     MakeDevice makeDevice;   // may be empty when `devices` is 0
+    // Looks whether device `index` is there without a device object: on the window thread while
+    // no session runs (a session's devices tell it themselves). Empty: never looked at.
+    ProbeDevice probe;
+    // The probe is cheap enough to repeat every second; otherwise it runs when a setting is
+    // prepared and after each session.
+    bool probeOften = false;
 };
 
 // Replaces the devices of every kind (tests run the real rows over scripted devices): `make` is
-// asked for each device with the kind's name and the device's index.
+// asked for each device with the kind's name and the device's index. The kinds' probes of real
+// devices go too: the scripted devices tell their own presence.
 using DeviceMaker = std::function<std::unique_ptr<InputDevice>(const std::string& kind, int index)>;
 inline std::vector<ControllerKind> withDevices(std::vector<ControllerKind> kinds,
                                                const DeviceMaker& make) {
     for (ControllerKind& kind : kinds) {
         kind.makeDevice = [make, name = kind.name](int index) { return make(name, index); };
+        kind.probe = nullptr;
     }
     return kinds;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/input/device_presence.h"
 #include "controller/input/input_event.h"
 
 namespace gantrix {
@@ -24,6 +25,13 @@ public:
     // session) or keeps to errors (off: the devices are polled only to show or learn values, which
     // must not fill a session's logs). Called before start(); on until said otherwise.
     virtual void setLogging(bool /*sessionLines*/) {}
+    // Whether the device is there, as its last start or poll found it. The input manager compares
+    // it after every poll, so it is a member the device keeps, not made anew. Present without a
+    // name by default (a device that cannot tell).
+    virtual const DevicePresence& presence() const {
+        static const DevicePresence unknown;
+        return unknown;
+    }
 };
 
 }  // namespace gantrix

@@ -11,12 +11,13 @@ namespace gantrix {
 //
 // The devices meet in one shared slot. Whichever keyboard or joystick device starts first and
 // finds the slot empty creates the subsystem (acquireShared); every keyboard or joystick stop that
-// finds one in the slot forgets it (releaseShared). A joystick that has a game controller open
-// keeps its own reference besides, so a stop of another device never closes a controller still
-// in use: SDL is shut down only when the last reference goes.
+// finds one in the slot forgets it (releaseShared). A joystick reader keeps its own reference
+// besides from its start to its stop, so a stop of another device never closes a controller still
+// in use, nor ends SDL under a reader waiting for one to be plugged in: SDL is shut down only when
+// the last reference goes.
 //
-// The slot is guarded by a lock of its own, so it is safe from any thread, although the devices
-// only use it on the polling thread.
+// The slot is guarded by a lock of its own, so it is safe from any thread: the devices use it on
+// the polling thread, the joystick probe (probeJoystick) on the window thread between sessions.
 class InputSubsystem {
 public:
     // Initialises SDL's joystick subsystem; ready() tells whether that worked. SDL's signal

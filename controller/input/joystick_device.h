@@ -12,7 +12,8 @@ namespace gantrix {
 // reversed so that forward is positive), hat 0 as hat X and hat Y (channels 6 and 7), slider 0
 // (channel 10) and buttons 1 to 9 (channels 20 to 28).
 //
-// The first successful read after construction only takes the baseline. Buttons are reported
+// The first successful read after construction only takes the baseline. A controller plugged in
+// during a session is taken up by the next poll (see JoystickReader). Buttons are reported
 // through latches (pressed as last reported), which, like the stored state, persist across
 // sessions: a later session compares with what the previous one left.
 class JoystickDevice : public InputDevice {
@@ -24,6 +25,8 @@ public:
     int poll(EventList& events) override;
     // Axes, hat and slider as last read; nothing before the first read.
     void currentValues(EventList& values) const override;
+    // "Joystick <id>", present with SDL's name while a controller is open.
+    const DevicePresence& presence() const override { return reader->presence(); }
 
     // Event channels.
     static constexpr int16_t kHatXChannel = 6;

@@ -8,51 +8,12 @@
 
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
+#include "controller/input/testing/virtual_joystick.h"
 
 namespace gantrix {
 namespace {
 
-// A game controller made by SDL's virtual joystick driver: the devices read it through the same
-// SDL calls as a controller on a USB port.
-class VirtualJoystick {
-public:
-    explicit VirtualJoystick(int axes = 7, int buttons = 10, int hats = 1) {
-        const int index =
-            SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
-        if (index < 0)
-            return;
-        joystick = SDL_JoystickOpen(index);
-        if (joystick != nullptr)
-            instance = SDL_JoystickInstanceID(joystick);
-    }
-    ~VirtualJoystick() { unplug(); }
-
-    bool ready() const { return joystick != nullptr; }
-
-    // Values take effect at the reader's next SDL update, as a real controller's would.
-    void setAxis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick, axis, value); }
-    void setButton(int button, bool down) {
-        SDL_JoystickSetVirtualButton(joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
-    }
-    void setHat(Uint8 bits) { SDL_JoystickSetVirtualHat(joystick, 0, bits); }
-
-    void unplug() {
-        if (joystick == nullptr)
-            return;
-        for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-            if (SDL_JoystickGetDeviceInstanceID(index) == instance) {
-                SDL_JoystickDetachVirtual(index);
-                break;
-            }
-        }
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
-    }
-
-private:
-    SDL_Joystick* joystick = nullptr;
-    SDL_JoystickID instance = -1;
-};
+using testing::VirtualJoystick;
 
 InputEvent stick(int16_t id, int16_t channel, float value) {
     return {kJoystickDevice, id, channel, value};
@@ -309,6 +270,87 @@ TEST_F(JoystickDeviceTest, UnpluggedControllerIsSilentUntilItIsBack) {
     EXPECT_TRUE(poll(*one).empty());
     zero->stop();
     one->stop();
+}
+
+DevicePresence there(int index, const std::string& name) {
+    return {"Joystick " + std::to_string(index), true, name, ""};
+}
+DevicePresence away(int index, const std::string& reason, const std::string& name = "") {
+    return {"Joystick " + std::to_string(index), false, name, reason};
+}
+
+// A device without a controller at start takes the first one plugged in later, first as its
+// baseline; an unplugged one says so, keeping the name, until a controller is back.
+TEST_F(JoystickDeviceTest, ControllersPluggedInDuringASessionAreTakenUp) {
+    JoystickDevice device(0);
+    EXPECT_EQ(device.start(), kDeviceFailure) << "none attached at start";
+    EXPECT_EQ(device.presence(), away(0, kNotConnected));
+    EXPECT_TRUE(poll(device).empty());
+
+    auto pad = std::make_unique<VirtualJoystick>("Stage Pad", 0x0001);
+    ASSERT_TRUE(pad->ready()) << SDL_GetError();
+    pad->setAxis(0, 32767);
+    EXPECT_TRUE(poll(device).empty()) << "the first read of the new controller is the baseline";
+    EXPECT_EQ(device.presence(), there(0, "Stage Pad"));
+    pad->setButton(1, true);
+    EXPECT_EQ(poll(device), EventList{stick(0, 21, 100.0f)});
+
+    pad->unplug();
+    pad.reset();
+    EXPECT_TRUE(poll(device).empty());
+    EXPECT_EQ(device.presence(), away(0, kUnplugged, "Stage Pad"));
+
+    VirtualJoystick back("Stage Pad", 0x0001);
+    ASSERT_TRUE(back.ready()) << SDL_GetError();
+    EXPECT_EQ(poll(device),
+              (EventList{stick(0, 0, static_cast<float>(JoystickDevice::scaleAxis(32768))),
+                         stick(0, 21, 0.0f)}))
+        << "changes against the state before the unplugging";
+    EXPECT_EQ(device.presence(), there(0, "Stage Pad"));
+    device.stop();
+}
+
+// Two controllers plugged in at once: the device whose controller was unplugged takes the one
+// of its own kind, although another comes first in SDL's order; the device that never had one
+// takes the other.
+TEST_F(JoystickDeviceTest, AnUnpluggedDeviceTakesBackItsOwnKind) {
+    auto mine = std::make_unique<VirtualJoystick>("Pad A", 0x000A);
+    ASSERT_TRUE(mine->ready()) << SDL_GetError();
+    auto zero = startedDevice(0);
+    JoystickDevice one(1);
+    EXPECT_EQ(one.start(), kDeviceFailure);
+    mine->unplug();
+    mine.reset();
+    poll(*zero);
+    poll(one);
+    EXPECT_EQ(zero->presence(), away(0, kUnplugged, "Pad A"));
+
+    VirtualJoystick other("Pad B", 0x000B);
+    VirtualJoystick same("Pad A", 0x000A);
+    ASSERT_TRUE(other.ready() && same.ready()) << SDL_GetError();
+    poll(*zero);
+    poll(one);
+    EXPECT_EQ(zero->presence(), there(0, "Pad A"));
+    EXPECT_EQ(one.presence(), there(1, "Pad B"));
+    other.setAxis(2, 32767);
+    same.setAxis(3, 32767);
+    EXPECT_EQ(poll(*zero), EventList{stick(0, 3, 100.0f)});
+    EXPECT_EQ(poll(one), EventList{stick(1, 2, 100.0f)});
+    zero->stop();
+    one.stop();
+}
+
+// A look between sessions names the controller a device of that index would open.
+TEST_F(JoystickDeviceTest, ProbeNamesTheControllerOfAnIndex) {
+    VirtualJoystick first("First Pad", 0x0001);
+    VirtualJoystick second("Second Pad", 0x0002);
+    ASSERT_TRUE(first.ready() && second.ready()) << SDL_GetError();
+    EXPECT_EQ(probeJoystick(0), there(0, "First Pad"));
+    EXPECT_EQ(probeJoystick(1), there(1, "Second Pad"));
+    EXPECT_EQ(probeJoystick(2), away(2, kNotConnected));
+    EXPECT_EQ(presenceText(probeJoystick(1)), "Joystick 1: connected (Second Pad)");
+    EXPECT_EQ(presenceText(away(2, kUnplugged, "Pad")), "Joystick 2: unplugged (Pad)");
+    InputSubsystem::releaseShared();  // the probe's hold
 }
 
 // Without the test's own hold on SDL: the joystick's open controller must keep SDL up after

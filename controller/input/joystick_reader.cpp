@@ -69,38 +69,44 @@ uint32_t hatAngle(Uint8 bits) {
 }  // namespace
 
 struct JoystickReader::Opened {
-    std::shared_ptr<InputSubsystem> subsystem;  // keeps SDL up while the controller is open
     SDL_Joystick* joystick = nullptr;
     SDL_JoystickGUID guid{};
     SDL_JoystickID instance = -1;
 
-    Opened(std::shared_ptr<InputSubsystem> shared, SDL_Joystick* opened)
-        : subsystem(std::move(shared)), joystick(opened) {
+    explicit Opened(SDL_Joystick* opened) : joystick(opened) {
         guid = SDL_JoystickGetGUID(joystick);
         instance = SDL_JoystickInstanceID(joystick);
         hold(instance);
     }
-    ~Opened() { close(); }
-
-    void close() {
-        if (joystick == nullptr)
-            return;
+    ~Opened() {
         letGo(instance);
         SDL_JoystickClose(joystick);
-        joystick = nullptr;
     }
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
 };
 
-JoystickReader::JoystickReader(int wantedIndex) : wanted(wantedIndex) {}
+static_assert(sizeof(SDL_JoystickGUID) == 16);
+
+JoystickReader::JoystickReader(int wantedIndex) : wanted(wantedIndex) {
+    presence_.device = "Joystick " + std::to_string(wanted);
+    presence_.present = false;
+    presence_.reason = kNotConnected;
+}
 
 JoystickReader::~JoystickReader() = default;
 
 int JoystickReader::start() {
     device.reset();  // a start without a stop in between begins afresh
+    lostOne = false;
+    presence_.present = false;
+    presence_.reason = kNotConnected;
 
-    std::shared_ptr<InputSubsystem> subsystem = InputSubsystem::acquireShared();
-    if (!subsystem)
+    subsystem = InputSubsystem::acquireShared();
+    if (!subsystem) {
+        presence_.reason = std::string("SDL cannot read joysticks: ") + SDL_GetError();
         return kDeviceFailure;
+    }
 
     SDL_JoystickUpdate();  // lets SDL notice controllers plugged in since the last look
     const int attached = SDL_NumJoysticks();
@@ -110,10 +116,9 @@ int JoystickReader::start() {
     count = 0;
     for (int index = 0; index < attached; ++index) {
         if (count == wanted) {
-            if (SDL_Joystick* joystick = SDL_JoystickOpen(index)) {
-                device = std::make_unique<Opened>(subsystem, joystick);
+            open(index);
+            if (device)
                 break;
-            }
         }
         ++count;
     }
@@ -124,15 +129,61 @@ int JoystickReader::start() {
 
 int JoystickReader::stop() {
     device.reset();
+    subsystem.reset();
     InputSubsystem::releaseShared();
     return kDeviceOk;
 }
 
-bool JoystickReader::read(JoystickState& state) {
-    if (!device)
+void JoystickReader::open(int index) {
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    if (joystick == nullptr)
+        return;
+    device = std::make_unique<Opened>(joystick);
+    const char* name = SDL_JoystickName(joystick);
+    presence_.present = true;
+    presence_.name = name != nullptr ? name : "";
+    presence_.reason.clear();
+}
+
+void JoystickReader::lose() {
+    std::memcpy(lostGuid.data(), &device->guid, lostGuid.size());
+    lostOne = true;
+    device.reset();
+    presence_.present = false;
+    presence_.reason = kUnplugged;
+}
+
+// Looks for a controller among the attached ones that no other reader holds: after an unplugging
+// the same kind first (the one at the wanted index before the others), else the first one free.
+// True once one is open.
+bool JoystickReader::pickUp() {
+    const int attached = SDL_NumJoysticks();
+    int sameKind = -1;
+    int firstFree = -1;
+    for (int index = 0; index < attached; ++index) {
+        if (isHeld(SDL_JoystickGetDeviceInstanceID(index)))
+            continue;
+        if (firstFree < 0)
+            firstFree = index;
+        const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
+        if (lostOne && std::memcmp(&guid, lostGuid.data(), lostGuid.size()) == 0 &&
+            (sameKind < 0 || index == wanted))
+            sameKind = index;
+    }
+    const int chosen = sameKind >= 0 ? sameKind : firstFree;
+    if (chosen < 0)
         return false;
-    SDL_JoystickUpdate();
-    if (!SDL_JoystickGetAttached(device->joystick) && !reopenLost())
+    open(chosen);
+    return device != nullptr;
+}
+
+bool JoystickReader::read(JoystickState& state) {
+    if (!subsystem)
+        return false;
+    SDL_JoystickUpdate();  // also lets SDL notice controllers plugged in or out
+    if (device && !SDL_JoystickGetAttached(device->joystick))
+        lose();
+    if (!device && !pickUp())
         return false;
 
     SDL_Joystick* joystick = device->joystick;
@@ -155,30 +206,24 @@ bool JoystickReader::read(JoystickState& state) {
     return true;
 }
 
-// Looks for the unplugged controller among the attached ones: the same kind (GUID), held by no
-// other reader, the one at the wanted index first. True once it is open again.
-bool JoystickReader::reopenLost() {
-    const int attached = SDL_NumJoysticks();
-    int found = -1;
-    for (int index = 0; index < attached; ++index) {
-        const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
-        if (std::memcmp(&guid, &device->guid, sizeof guid) != 0)
-            continue;
-        if (isHeld(SDL_JoystickGetDeviceInstanceID(index)))
-            continue;
-        found = index;
-        if (index == wanted)
-            break;
+DevicePresence probeJoystick(int index) {
+    DevicePresence presence;
+    presence.device = "Joystick " + std::to_string(index);
+    presence.present = false;
+    presence.reason = kNotConnected;
+    // The subsystem stays in the shared slot: the next look (and the next session) finds SDL up.
+    if (!InputSubsystem::acquireShared()) {
+        presence.reason = std::string("SDL cannot read joysticks: ") + SDL_GetError();
+        return presence;
     }
-    if (found < 0)
-        return false;
-    SDL_Joystick* joystick = SDL_JoystickOpen(found);
-    if (joystick == nullptr)
-        return false;
-    std::shared_ptr<InputSubsystem> subsystem = device->subsystem;
-    device->close();
-    device = std::make_unique<Opened>(std::move(subsystem), joystick);
-    return true;
+    SDL_JoystickUpdate();
+    if (index < SDL_NumJoysticks()) {
+        const char* name = SDL_JoystickNameForIndex(index);
+        presence.present = true;
+        presence.name = name != nullptr ? name : "";
+        presence.reason.clear();
+    }
+    return presence;
 }
 
 }  // namespace gantrix

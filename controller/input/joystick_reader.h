@@ -3,8 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "controller/input/device_presence.h"
 
 namespace gantrix {
+
+class InputSubsystem;
 
 // One reading of a game controller, in the ranges the joystick device scales from: the six axes
 // X, Y, Z, X rotation, Y rotation, Z rotation and slider 0 each 0 … 65535 (centre 32768), hat 0
@@ -26,10 +31,14 @@ constexpr uint8_t kButtonDownBit = 0x80;
 // Opens and reads the n-th attached game controller through SDL's joystick API. Index n is the
 // n-th controller in SDL's device order at start; a later start enumerates afresh.
 //
-// A controller that is unplugged while open stops answering; each read then looks for it again
-// (the same kind of controller, by SDL's GUID, not held by another joystick reader) and goes on
-// with it once it is back. Exclusive access and foreground-only reading have no counterpart in
-// SDL: every reader sees its controller also while another window has the focus.
+// Controllers come and go during a session. A controller that is unplugged while open stops
+// answering; each read then looks for a controller again and goes on with it once one is there.
+// A reader without a controller (none at start, or its own unplugged) takes the first attached
+// controller no other joystick reader holds; one whose controller was unplugged prefers the same
+// kind (SDL's GUID), the one at its index first, so the controller plugged back in is its own
+// again. Readers are polled in index order, so controllers plugged in fill the lowest free
+// indices. Exclusive access and foreground-only reading have no counterpart in SDL: every reader
+// sees its controller also while another window has the focus.
 //
 // start, stop and read are called on the polling thread only.
 class JoystickReader {
@@ -41,22 +50,34 @@ public:
 
     // Makes sure the shared input subsystem exists and opens the wanted controller. Returns
     // kDeviceOk, or kDeviceFailure when the subsystem cannot be created or fewer controllers are
-    // attached than the index needs.
+    // attached than the index needs (a controller plugged in later is still taken by read).
     int start();
     // Closes the controller and forgets the shared input subsystem. Returns kDeviceOk.
     int stop();
     // Reads the controller's current state. False, with the state untouched, when not started or
-    // while the controller is unplugged.
+    // while no controller is there.
     bool read(JoystickState& state);
+    // Whether a controller is open, and its SDL name; `device` is "Joystick <wanted>".
+    const DevicePresence& presence() const { return presence_; }
 
     int wanted;     // the joystick index
     int count = 0;  // controllers passed over during the last enumeration
 
 private:
     struct Opened;
-    bool reopenLost();
+    void open(int index);
+    void lose();
+    bool pickUp();
 
-    std::unique_ptr<Opened> device;  // the open controller while started
+    std::shared_ptr<InputSubsystem> subsystem;  // SDL's joystick subsystem, from start to stop
+    std::unique_ptr<Opened> device;             // the open controller
+    bool lostOne = false;                       // the last controller was unplugged
+    std::array<uint8_t, 16> lostGuid{};         // its GUID (SDL_JoystickGUID's bytes)
+    DevicePresence presence_;
 };
+
+// Whether the controller a joystick reader of index `index` would open at start is attached now,
+// and its SDL name. For a look between sessions (window thread, while no polling thread runs).
+DevicePresence probeJoystick(int index);
 
 }  // namespace gantrix

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace gantrix {
 namespace {
@@ -110,7 +111,57 @@ RtMidi::Api apiOf(MidiBackend backend) {
     return backend == MidiBackend::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
 }
 
+// A MIDI input client and the library's number of input port `port` on it, with the port's name;
+// without a client, why.
+struct PortLookup {
+    std::unique_ptr<RtMidiIn> input;
+    unsigned int libraryPort = 0;
+    std::string name;
+    bool serverMissing = false;
+    size_t portsFound = 0;
+    std::string failure;  // why there is no input, for the user
+};
+
+PortLookup lookUpPort(RtMidi::Api api, unsigned int port) {
+    PortLookup found;
+    std::unique_ptr<RtMidiIn> made = makeInput(api, found.serverMissing);
+    if (found.serverMissing) {
+        found.failure = "no JACK server running";
+        return found;
+    }
+    std::vector<std::string> names;
+    for (unsigned int i = 0, n = made->getPortCount(); i < n; ++i)
+        names.push_back(made->getPortName(i));
+    const int libraryPort = selectInputPort(names, port, api == RtMidi::LINUX_ALSA);
+    found.portsFound = names.size();
+    if (libraryPort < 0) {
+        found.failure = "no MIDI input port " + std::to_string(port) + " (" +
+                        std::to_string(names.size()) + " ports found)";
+        return found;
+    }
+    found.input = std::move(made);
+    found.libraryPort = static_cast<unsigned int>(libraryPort);
+    found.name = names[libraryPort];
+    return found;
+}
+
 }  // namespace
+
+DevicePresence probeMidiInput(unsigned int port, MidiBackend backend) {
+    DevicePresence presence;
+    presence.device = "MIDI " + std::to_string(port);
+    presence.present = false;
+    const RtMidi::Api api = apiOf(backend);
+    try {
+        const PortLookup found = lookUpPort(api, port);
+        presence.present = found.input != nullptr;
+        presence.name = found.name;
+        presence.reason = found.failure;
+    } catch (const RtMidiError& error) {
+        presence.reason = "not available: " + error.getMessage();
+    }
+    return presence;
+}
 
 MidiBackend chooseMidiBackend(const char* sequencerPath) {
     struct stat info {};
@@ -130,7 +181,11 @@ int selectInputPort(const std::vector<std::string>& portNames, unsigned int inde
     return -1;
 }
 
-Midi::Midi(unsigned int portIndex, MidiBackend chosen) : port(portIndex), backend(chosen) {}
+Midi::Midi(unsigned int portIndex, MidiBackend chosen) : port(portIndex), backend(chosen) {
+    presence_.device = "MIDI " + std::to_string(port);
+    presence_.present = false;
+    presence_.reason = kNotConnected;
+}
 
 Midi::~Midi() {
     threadEnd();
@@ -142,38 +197,41 @@ void Midi::threadBegin() {
         std::lock_guard lock(queueLock);
         queue.clear();
     }
+    presence_.present = false;
     const RtMidi::Api api = apiOf(backend);
+    const std::string apiName = RtMidi::getApiDisplayName(api);
     try {
-        bool serverMissing = false;
-        std::unique_ptr<RtMidiIn> opened = makeInput(api, serverMissing);
-        if (serverMissing) {
+        PortLookup found = lookUpPort(api, port);
+        presence_.reason = found.failure;
+        if (found.serverMissing) {
             std::fprintf(stderr,
                          "MIDI: input port %u on %s not available: no JACK server running\n", port,
-                         RtMidi::getApiDisplayName(api).c_str());
+                         apiName.c_str());
             return;
         }
-        std::vector<std::string> names;
-        for (unsigned int i = 0, n = opened->getPortCount(); i < n; ++i) {
-            names.push_back(opened->getPortName(i));
-        }
-        const int libraryPort = selectInputPort(names, port, api == RtMidi::LINUX_ALSA);
-        if (libraryPort < 0) {
+        if (!found.input) {
             std::fprintf(stderr, "MIDI: no input port %u on %s (%zu ports found)\n", port,
-                         RtMidi::getApiDisplayName(api).c_str(), names.size());
+                         apiName.c_str(), found.portsFound);
             return;
         }
+        std::unique_ptr<RtMidiIn> opened = std::move(found.input);
         opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
         opened->setCallback(&Midi::onMessage, this);
-        opened->openPort(static_cast<unsigned int>(libraryPort), "MIDI in " + std::to_string(port));
+        opened->openPort(found.libraryPort, "MIDI in " + std::to_string(port));
         if (!opened->isPortOpen()) {
             std::fprintf(stderr, "MIDI: input port %u (%s) could not be opened\n", port,
-                         names[libraryPort].c_str());
+                         found.name.c_str());
+            presence_.reason = "could not be opened";
             return;
         }
         input = std::move(opened);
+        presence_.present = true;
+        presence_.name = found.name;
+        presence_.reason.clear();
     } catch (const RtMidiError& error) {
-        std::fprintf(stderr, "MIDI: input port %u on %s not available: %s\n", port,
-                     RtMidi::getApiDisplayName(api).c_str(), error.getMessage().c_str());
+        std::fprintf(stderr, "MIDI: input port %u on %s not available: %s\n", port, apiName.c_str(),
+                     error.getMessage().c_str());
+        presence_.reason = "not available: " + error.getMessage();
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "controller/input/device_presence.h"
+
 class RtMidiIn;
 
 namespace gantrix {
@@ -47,6 +49,10 @@ MidiBackend chooseMidiBackend(const char* sequencerPath = "/dev/snd/seq");
 int selectInputPort(const std::vector<std::string>& portNames, unsigned int index,
                     bool skipThrough);
 
+// Whether MIDI input port `port` is there now, and its name: a MIDI client of its own lists the
+// ports for a moment. `device` is "MIDI <port>". For a look between sessions.
+DevicePresence probeMidiInput(unsigned int port, MidiBackend backend = MidiBackend::automatic);
+
 // MIDI input from one input port, on RtMidi. Reception runs between threadBegin and threadEnd on
 // RtMidi's own thread, which appends records to a queue; poll hands them over in arrival order.
 //
@@ -71,6 +77,8 @@ public:
 
     // Whether reception is running (threadBegin succeeded and threadEnd has not been called).
     bool receiving() const { return input != nullptr; }
+    // The port as the last threadBegin found it: its name, or why it is not there.
+    const DevicePresence& presence() const { return presence_; }
     // What reception does with each incoming MIDI message (status byte first): appends its
     // record to the queue when the message makes one. Safe from any thread.
     void receive(const std::vector<unsigned char>& message);
@@ -83,6 +91,7 @@ private:
     unsigned int port;
     MidiBackend backend;
     std::unique_ptr<RtMidiIn> input;  // open while receiving; threadBegin/threadEnd/poll only
+    DevicePresence presence_;         // threadBegin writes, the device's owner thread reads
 
     // Guards `queue`: RtMidi's reception thread appends, poll (on the polling thread) takes.
     mutable std::mutex queueLock;

@@ -23,6 +23,8 @@ public:
     int start() override;  // starts reception; returns kDeviceOk
     int stop() override;   // ends reception; returns kDeviceOk
     int poll(EventList& events) override;
+    // "MIDI <id>", present with the port's name while reception runs.
+    const DevicePresence& presence() const override { return midi->presence(); }
 
     // v × (2 / 127) × 100 − 100 in double precision.
     static double scaleValue(int32_t value);

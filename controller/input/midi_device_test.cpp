@@ -308,6 +308,29 @@ TEST_F(MidiJackTest, PortBeyondTheInstrumentsStaysSilent) {
     EXPECT_EQ(device.stop(), kDeviceOk);
 }
 
+// The port's presence, as a look between sessions and a session's start find it: its name, or
+// why it is not there.
+TEST_F(MidiJackTest, PresenceNamesThePortOrSaysWhyItIsAbsent) {
+    const DevicePresence looked = probeMidiInput(0, MidiBackend::jack);
+    EXPECT_EQ(looked.device, "MIDI 0");
+    EXPECT_TRUE(looked.present);
+    EXPECT_NE(looked.name.find("instrument"), std::string::npos) << looked.name;
+    MidiDevice device(0, MidiBackend::jack);
+    EXPECT_FALSE(device.presence().present) << "not started";
+    ASSERT_EQ(device.start(), kDeviceOk);
+    EXPECT_EQ(device.presence(), looked);
+    device.stop();
+
+    const DevicePresence beyond = {"MIDI 1", false, "", "no MIDI input port 1 (1 ports found)"};
+    EXPECT_EQ(probeMidiInput(1, MidiBackend::jack), beyond);
+    MidiDevice second(1, MidiBackend::jack);
+    ::testing::internal::CaptureStderr();
+    second.start();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(second.presence(), beyond);
+    second.stop();
+}
+
 TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
     test_services::JackLock jackTurn;  // JACK clients of parallel tests must not meet
     ASSERT_TRUE(jackTurn.held()) << jackTurn.error();
@@ -320,6 +343,8 @@ TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(device.midiInput().receiving());
         EXPECT_NE(log.find("MIDI: "), std::string::npos) << "the failure is logged: " << log;
+        EXPECT_EQ(device.presence(),
+                  (DevicePresence{"MIDI 0", false, "", "no JACK server running"}));
         EXPECT_TRUE(poll(device).empty());
         EXPECT_EQ(device.stop(), kDeviceOk);
     }

@@ -46,14 +46,33 @@ void Session::prepareSetting() {
 void Session::replaceDevices() {
     for (const auto& device : devices_) manager_.removeDevice(*device);
     devices_.clear();
+    std::vector<DevicePresenceTracker::Seat> seats;
     for (const ControllerKind& kind : kinds_) {
+        const int32_t type = kind.rows.empty() ? kNoController : kind.rows.front().type;
         for (int index = 0; index < kind.devices && kind.makeDevice; ++index) {
             if (auto device = kind.makeDevice(index)) {
                 manager_.addDevice(*device);
+                seats.push_back({type, index, device.get(), kind.probe, kind.probeOften});
                 devices_.push_back(std::move(device));
             }
         }
     }
+    presence_.reset(std::move(seats));
+}
+
+std::vector<PresenceChange> Session::refreshPresence() {
+    return presence_.refresh(manager_, [this](int32_t type, int32_t id) {
+        for (const auto& [row, entry] : controllers_.entries()) {
+            if (entry.type == type && entry.id == id && entry.links > 0)
+                return true;
+        }
+        return false;
+    });
+}
+
+const DevicePresence* Session::rowPresence(int row) const {
+    const ControllerEntry* entry = controllers_.find(row);
+    return entry != nullptr ? presence_.presenceOf(entry->type, entry->id) : nullptr;
 }
 
 void Session::replacePacketLog() {

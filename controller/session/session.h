@@ -13,6 +13,7 @@
 #include "controller/input/controller_kind.h"
 #include "controller/mapping/part_table.h"
 #include "controller/session/controller_list.h"
+#include "controller/session/device_presence_tracker.h"
 #include "controller/session/link_history.h"
 #include "controller/session/links.h"
 
@@ -69,12 +70,21 @@ public:
 
     void start() {
         batchesAtStart_ = manager_.activity().batchesSent();
+        presence_.sessionStarting();
         manager_.start();
     }
     // The batches sent by the current (or last) session.
     uint64_t batchesSent() const { return manager_.activity().batchesSent() - batchesAtStart_; }
     void stop() { manager_.stop(); }
     bool isRunning() const { return manager_.isRunning(); }
+
+    // Takes in whether the devices are there (from the polling thread, or a look between
+    // sessions) and returns what changed since the last call, with the linked devices missing at
+    // a session's start. Called a few times a second by the window (and the headless mode).
+    std::vector<PresenceChange> refreshPresence();
+    // The presence of the device behind a row; null when nothing is known of it (no device, or
+    // one that cannot tell).
+    const DevicePresence* rowPresence(int row) const;
 
     // What the session links, one line per mapping-table entry in key order:
     // "Link <controller row text> => (a,b,c)", naming an unknown controller by its key bytes.
@@ -114,6 +124,7 @@ private:
     // Declared after everything it reads, so it is destroyed (and its thread stopped) first.
     InputManager manager_{table_};
     std::vector<std::unique_ptr<InputDevice>> devices_;
+    DevicePresenceTracker presence_;
     std::unique_ptr<PacketLogSink> packetLog_;
     std::vector<Server> servers_;
     uint64_t batchesAtStart_ = 0;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "controller/engine/testing/udp_receiver.h"
 #include "controller/input/joystick_device.h"
 #include "controller/input/keyboard_device.h"
+#include "controller/input/midi_control.h"
 #include "controller/input/midi_device.h"
 #include "controller/kinds/default_kinds.h"
 #include "tools/testing/temp_folder.h"
@@ -206,6 +208,81 @@ TEST_F(SessionTest, TheReportNamesEveryLinkByItsRow) {
               (std::vector<std::string>{"Link Joystick 1, Button 1 => (-1,12,123)",
                                         "Link Key - Space => (3,1,7)",
                                         "Link controller (9,8,7) => (0,0,1)"}));
+}
+
+// A device whose presence is fixed when it is made.
+class TellingDevice : public InputDevice {
+public:
+    explicit TellingDevice(DevicePresence told) : told_(std::move(told)) {}
+    int start() override { return 0; }
+    int stop() override { return 0; }
+    int poll(EventList& events) override { return static_cast<int>(events.size()); }
+    const DevicePresence& presence() const override { return told_; }
+
+private:
+    const DevicePresence told_;
+};
+
+// Each row shows the presence of the device its type and id name, the rows a learnt MIDI control
+// adds too; a device that cannot tell its presence leaves its rows without one. Only the linked
+// missing device is told at the start.
+TEST_F(SessionTest, RowsShowThePresenceOfTheirDevice) {
+    const auto told = [](const std::string& kind, int index) -> DevicePresence {
+        if (kind == "joystick")
+            return {"Joystick " + std::to_string(index), index == 0, index == 0 ? "Pad" : "",
+                    index == 0 ? "" : kNotConnected};
+        if (kind == "midi")
+            return {"MIDI 0", false, "", "no JACK server running"};
+        return {};  // the keyboard cannot tell
+    };
+    Session session(withDevices(defaultControllerKinds(), [&](const std::string& kind, int index) {
+        return std::make_unique<TellingDevice>(told(kind, index));
+    }));
+    session.prepareSetting();
+    const uint16_t cc21 = MidiControl{MidiControl::Kind::cc, 21}.code();
+    MappingTable stored;
+    stored.insert(InputKey(kMidiDevice, 0, 3), TargetKey(1, 0, 0));
+    stored.insert(InputKey(kJoystickDevice, 0, 0), TargetKey(1, 0, 1));
+    session.links().apply(LinkCommand::restore(stored));
+    const int ccRow = session.controllers().rowFor(InputKey(kMidiDevice, 0, 1, cc21));
+    EXPECT_TRUE(session.refreshPresence().empty()) << "scripted devices are not probed";
+    EXPECT_EQ(session.rowPresence(1), nullptr) << "nothing known before the polling thread tells";
+
+    session.start();
+    std::vector<PresenceChange> changes;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (changes.empty() && std::chrono::steady_clock::now() < deadline) {
+        changes = session.refreshPresence();
+        std::this_thread::sleep_for(5ms);
+    }
+    session.stop();
+    const PresenceChange midiMissing{told("midi", 0), true};
+    EXPECT_EQ(changes, std::vector{midiMissing}) << "joysticks 1 and 2 are missing, not linked";
+
+    const auto presenceOf = [&](const InputKey& key) {
+        return session.rowPresence(session.controllers().rowOf(key));
+    };
+    struct Case {
+        InputKey row;
+        std::optional<DevicePresence> expected;
+    };
+    const Case cases[] = {
+        {InputKey(kJoystickDevice, 0, 20), told("joystick", 0)},
+        {InputKey(kJoystickDevice, 2, 0), told("joystick", 2)},
+        {InputKey(kMidiDevice, 0, 16), told("midi", 0)},
+        {InputKey(kMidiDevice, 0, 1, cc21), told("midi", 0)},
+        {InputKey(kKeyboardDevice, 0, 57), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(session.controllers().rowText(session.controllers().rowOf(c.row)));
+        const DevicePresence* shown = presenceOf(c.row);
+        ASSERT_EQ(shown != nullptr, c.expected.has_value());
+        if (shown != nullptr) {
+            EXPECT_EQ(*shown, *c.expected);
+        }
+    }
+    EXPECT_EQ(session.rowPresence(0), nullptr) << "\"Nothing\" has no device";
+    EXPECT_GT(ccRow, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "controller/input/input_event.h"
 #include "controller/input/joystick_device.h"
+#include "controller/input/joystick_reader.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace gantrix {
@@ -45,6 +46,8 @@ ControllerKind joystickKind() {
     }
     kind.devices = kJoysticks;
     kind.makeDevice = [](int index) { return std::make_unique<JoystickDevice>(index); };
+    kind.probe = probeJoystick;
+    kind.probeOften = true;  // a look at SDL's list of controllers, as every poll makes
     return kind;
 }
 

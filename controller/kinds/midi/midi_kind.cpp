@@ -21,6 +21,8 @@ ControllerKind midiKind() {
     }
     kind.devices = 1;
     kind.makeDevice = [](int) { return std::make_unique<MidiDevice>(kMidiPort); };
+    // A look makes a MIDI client (ALSA or JACK) for a moment: not every second.
+    kind.probe = [](int) { return probeMidiInput(kMidiPort); };
     return kind;
 }
 

@@ -1,0 +1,54 @@
+#include "controller/app/device_presence_view.h"
+
+#include <QListWidget>
+#include <QStringList>
+
+#include "controller/app/session_status.h"
+#include "controller/session/session.h"
+
+namespace gantrix {
+
+void showRowPresence(QListWidgetItem& item, const DevicePresence* presence) {
+    const QString tip =
+        presence != nullptr ? QString::fromStdString(presenceText(*presence)) : QString();
+    if (item.toolTip() != tip)
+        item.setToolTip(tip);
+    if (presence != nullptr && !presence->present) {
+        item.setForeground(kAbsentRowColour);
+    } else if (item.data(Qt::ForegroundRole).isValid()) {
+        item.setData(Qt::ForegroundRole, QVariant());
+    }
+}
+
+DevicePresenceView::DevicePresenceView(QListWidget& listBox, Session& sessionState,
+                                       SessionStatus& statusBar, QObject* parent)
+    : QObject(parent), list(listBox), session(sessionState), status(statusBar) {
+    connect(&timer, &QTimer::timeout, this, &DevicePresenceView::refresh);
+    timer.start(kRefreshMs);
+    // Rows made anew (New, Open) show their devices at once, not at the next tick: one refresh
+    // once the whole list is in.
+    connect(list.model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!refreshQueued) {
+            refreshQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                refreshQueued = false;
+                refresh();
+            });
+        }
+    });
+}
+
+void DevicePresenceView::refresh() {
+    const std::vector<PresenceChange> changes = session.refreshPresence();
+    // Every row, every time: New and Open build the rows anew, and a row costs a comparison.
+    for (int row = 0; row < list.count(); ++row)
+        showRowPresence(*list.item(row), session.rowPresence(row));
+    if (changes.empty())
+        return;
+    QStringList told;
+    for (const PresenceChange& change : changes)
+        told << QString::fromStdString(presenceText(change.presence));
+    status.noteDevices(told.join(QStringLiteral("; ")));
+}
+
+}  // namespace gantrix
