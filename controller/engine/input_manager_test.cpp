@@ -647,7 +647,7 @@ TEST_F(InputManagerTest, PresenceChangesArePublishedAndLoggedOnce) {
     EXPECT_EQ(manager.devicePresence().snapshot().entries.size(), 2u) << "kept after the session";
 
     // Listening publishes the same, without a line in the log.
-    manager.startListening();
+    manager.startListening(InputManager::ListenFor::learning);
     pad.becomes(false, "Pad", "unplugged");
     EXPECT_TRUE(published({"Joystick 0", false, "Pad", "unplugged"}));
     manager.stop();
