@@ -3,12 +3,19 @@
 // 10 ms whose value carries a sequence number (modulo 128), and a UDP receiver standing in for
 // the renderer that checks every record against the sequence.
 //
-//   session_soak [SECONDS]      (default 60; a show-length soak: 1800)
+//   session_soak [SECONDS] [--async-jack]     (default 60; a show-length soak: 1800)
 //
 // Prints messages sent, records received, lost and duplicated, the controller's resident memory
 // at the start, after the first minute and at the end, the sizes of its logs, and the spread of
 // the intervals between datagrams (median, 99th percentile, maximum). Nothing is asserted: the
 // figures are for the people who decide whether a build goes on stage.
+//
+// A lost message is placed where it was lost. A witness (a second MIDI input of this program on
+// the same jackd, connected to the instrument) shows what the MIDI rig delivered: a message the
+// witness missed too was lost in the rig (the sender or jackd, which is counted for its xruns),
+// not in the controller. The controller's packet log shows what it sent: a message the witness got
+// but the packet log lacks was lost in the controller (its MIDI input, the cycle, the batch); one
+// in the packet log that the receiver lacks was lost on the way (UDP socket buffers).
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -30,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include "controller/engine/decode_packet.h"
@@ -96,6 +104,7 @@ struct Reception {
     long lost = 0;     // sequence numbers skipped (gaps in the values modulo 128)
     long foreign = 0;  // datagrams that are not packets or records of another target
     std::vector<double> intervalsMs;
+    std::vector<int> values;  // every record's MIDI value, in arrival order
     int lastValue = -1;
 };
 
@@ -122,6 +131,7 @@ void receive(gantrix::testing::UdpReceiver& socket, std::atomic<bool>& stop, Rec
             }
             ++seen.records;
             const int value = midiValueOf(record.value);
+            seen.values.push_back(value);
             if (seen.lastValue >= 0) {
                 const int step = (value - seen.lastValue + 128) % 128;
                 if (step == 0)
@@ -149,12 +159,126 @@ long fileSize(const std::string& path) {
     return error ? -1 : static_cast<long>(size);
 }
 
+// Which of the `sent` messages (message i carries the value i modulo 128) a stage saw, from the
+// values it saw in order: each value is the next one after the previous value modulo 128 (a run
+// of 128 or more lost messages in a row would be miscounted; the soak never comes near one). A
+// repeated value is a duplicate.
+std::vector<bool> messagesSeen(const std::vector<int>& values, long sent,
+                               long* duplicates = nullptr) {
+    std::vector<bool> seen(static_cast<size_t>(std::max(0L, sent)), false);
+    long index = -1;
+    int last = -1;
+    for (const int value : values) {
+        if (last == value && duplicates != nullptr)
+            ++*duplicates;
+        index = last < 0 ? value : index + (value - last + 128) % 128;
+        last = value;
+        if (index >= 0 && index < sent)
+            seen[static_cast<size_t>(index)] = true;
+    }
+    return seen;
+}
+
+// The MIDI values of the records for the soak's target in the controller's packet log.
+std::vector<int> packetLogValues(const std::string& path) {
+    std::vector<int> values;
+    std::ifstream log(path);
+    std::string line;
+    while (std::getline(log, line)) {
+        const auto batch = gantrix::decodePacket(line);
+        if (!batch)
+            continue;
+        for (const gantrix::CommandRecord& record : *batch) {
+            if (record.a == 0 && record.b == 0 && record.c == 1)
+                values.push_back(midiValueOf(record.value));
+        }
+    }
+    return values;
+}
+
+// The MIDI values of the controller's input trace ("- Input: ..." in debug.txt, and its older
+// part debug.txt.1): what its MIDI device handed to the polling cycle. `dropped` counts the log
+// lines the log writer said it dropped (the trace then misses them too).
+std::vector<int> tracedInputValues(const std::string& logs, long& dropped) {
+    std::vector<int> values;
+    dropped = 0;
+    for (const char* name : {"debug.txt.1", "debug.txt"}) {
+        std::ifstream log(logs + "/" + name);
+        std::string line;
+        while (std::getline(log, line)) {
+            int type = -1, id = -1, channel = -1;
+            double value = 0;
+            long lines = 0;
+            if (std::sscanf(line.c_str(), "- Input:  Type: %d  ID: %d  Channel: %d  Value: %lf",
+                            &type, &id, &channel, &value) == 4) {
+                if (type == 0 && id == 0 && channel == 1)
+                    values.push_back(midiValueOf(value));
+            } else if (std::sscanf(line.c_str(), "- Log: %ld log lines were dropped", &lines) ==
+                       1) {
+                dropped += lines;
+            }
+        }
+    }
+    return values;
+}
+
+// The MIDI witness: what the instrument's port delivered on jackd, written by RtMidi's JACK
+// thread, read after the witness is closed.
+struct Witness {
+    std::mutex guard;  // the JACK thread appends while the soak runs
+    std::vector<int> values;
+
+    static void onMessage(double, std::vector<unsigned char>* message, void* self) {
+        if (message == nullptr || message->size() < 3 || ((*message)[0] & 0xF0) != 0xB0)
+            return;
+        auto& witness = *static_cast<Witness*>(self);
+        std::lock_guard lock(witness.guard);
+        witness.values.push_back((*message)[2]);
+    }
+};
+
+// Counts jackd's xruns (cycles a client did not finish in time) through a client of its own.
+class XrunCounter {
+public:
+    XrunCounter() {
+        client_ = jack_client_open("soak-xruns", JackNoStartServer, nullptr);
+        if (client_ == nullptr)
+            return;
+        jack_set_xrun_callback(client_, &XrunCounter::onXrun, this);
+        if (jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~XrunCounter() {
+        if (client_ != nullptr)
+            jack_client_close(client_);
+    }
+    bool counting() const { return client_ != nullptr; }
+    long xruns() const { return xruns_.load(); }
+
+private:
+    static int onXrun(void* self) {
+        static_cast<XrunCounter*>(self)->xruns_.fetch_add(1);
+        return 0;
+    }
+    jack_client_t* client_ = nullptr;
+    std::atomic<long> xruns_{0};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    int seconds = 60;
+    bool asyncJack = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--async-jack")
+            asyncJack = true;
+        else
+            seconds = std::atoi(argv[i]);
+    }
     if (seconds <= 0) {
-        std::fprintf(stderr, "usage: session_soak [SECONDS]\n");
+        std::fprintf(stderr, "usage: session_soak [SECONDS] [--async-jack]\n");
         return 2;
     }
     gantrix::test_services::TempFolder folder("soak");
@@ -166,7 +290,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", jackTurn.error().c_str());
         return 1;
     }
-    gantrix::test_services::JackServer jack;
+    // The private jackd runs without real-time scheduling on a shared machine, where its clients
+    // are often late. In jackd's default (asynchronous) mode a client late for a cycle never sees
+    // that cycle's MIDI, so the rig itself loses messages; in synchronous mode jackd waits for its
+    // clients (the dummy driver has no hardware deadline) and the cycle is late instead.
+    // --async-jack measures with the default mode.
+    std::vector<std::string> jackOptions;
+    if (!asyncJack)
+        jackOptions = {"--sync", "--timeout", "5000"};
+    gantrix::test_services::JackServer jack(jackOptions);
     if (!jack.running()) {
         std::fprintf(stderr, "no private JACK server: %s\n", jack.error().c_str());
         return 1;
@@ -188,6 +320,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no MIDI instrument: %s\n", error.getMessage().c_str());
         return 1;
     }
+    Witness witnessed;
+    std::unique_ptr<RtMidiIn> witness;
+    try {
+        witness = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "soak-witness");
+        witness->setCallback(&Witness::onMessage, &witnessed);
+        for (unsigned int i = 0, n = witness->getPortCount(); i < n; ++i) {
+            if (witness->getPortName(i).find("soak-instrument") != std::string::npos) {
+                witness->openPort(i, "in");
+                break;
+            }
+        }
+    } catch (const RtMidiError& error) {
+        std::fprintf(stderr, "no MIDI witness: %s\n", error.getMessage().c_str());
+    }
+    if (witness && !witness->isPortOpen())
+        witness.reset();
+    XrunCounter xruns;
 
     gantrix::test_services::ChildProcess gantrix("soak-gantrix");
     if (!gantrix.spawn({GANTRIX_PROGRAM, "--headless", folder.file("soak.gxs")})) {
@@ -245,6 +394,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(300ms);  // the last messages' datagrams
     stopReceiving = true;
     receiver.join();
+    const long xrunCount = xruns.xruns();
+    if (witness)
+        witness->closePort();                 // no callback after this
     ::flock(jackTurn.descriptor(), LOCK_EX);  // the clients and the server end in our turn
     ::kill(gantrix.pid(), SIGTERM);
     const auto stopDeadline = Clock::now() + 20s;
@@ -254,6 +406,8 @@ int main(int argc, char** argv) {
         "session_soak: %d s at 100 Hz, controller %s, then %s\n", seconds,
         survived ? "running to the end" : "ENDED EARLY",
         gantrix.exitDescription().empty() ? "still running" : gantrix.exitDescription().c_str());
+    std::printf("jackd                %s\n",
+                asyncJack ? "asynchronous (its default)" : "synchronous (--sync)");
     std::printf("messages sent        %ld\n", sent);
     std::printf("records received     %ld in %ld datagrams (%ld foreign)\n", seen.records,
                 seen.datagrams, seen.foreign);
@@ -261,13 +415,57 @@ int main(int argc, char** argv) {
     const long missing = std::max(0L, sent - seen.records + seen.duplicated);
     std::printf("lost                 %ld (gaps in the sequence %ld)\n", missing, seen.lost);
     std::printf("duplicated           %ld\n", seen.duplicated);
+    // Where each lost message was lost, stage by stage along its way (the logs are complete once
+    // the program has ended).
+    const std::string logs = folder.file("state/gantrix");
+    const std::vector<bool> received = messagesSeen(seen.values, sent);
+    const std::vector<bool> logged = messagesSeen(packetLogValues(logs + "/packetlog.txt"), sent);
+    long droppedLogLines = 0;
+    long tracedTwice = 0, witnessedTwice = 0;
+    const std::vector<bool> traced =
+        messagesSeen(tracedInputValues(logs, droppedLogLines), sent, &tracedTwice);
+    std::vector<bool> witnessedAll(received.size(), true);
+    if (witness) {
+        std::lock_guard lock(witnessed.guard);
+        witnessedAll = messagesSeen(witnessed.values, sent, &witnessedTwice);
+    }
+    long nowhere = 0, notToController = 0, inController = 0, onTheWay = 0;
+    for (size_t i = 0; i < received.size(); ++i) {
+        if (received[i])
+            continue;
+        if (logged[i])
+            ++onTheWay;
+        else if (traced[i])
+            ++inController;
+        else if (!witnessedAll[i])
+            ++nowhere;
+        else
+            ++notToController;
+    }
+    std::printf(
+        "  in the rig         %ld (jackd delivered them to no client: the witness missed "
+        "them too%s)\n",
+        nowhere, witness ? "" : "; NO WITNESS");
+    std::printf(
+        "  in JACK delivery   %ld (the witness got them, the controller's JACK client did "
+        "not: a late client; jackd xruns %s)\n",
+        notToController, xruns.counting() ? std::to_string(xrunCount).c_str() : "not counted");
+    std::printf("  in the controller  %ld (in its input trace, not in its packet log%s)\n",
+                inController,
+                droppedLogLines > 0
+                    ? ("; " + std::to_string(droppedLogLines) + " log lines dropped").c_str()
+                    : "");
+    std::printf("  on the way         %ld (in the packet log, not received over UDP)\n", onTheWay);
+    std::printf(
+        "duplicates delivered by jackd: %ld to the controller (its input trace), %ld to "
+        "the witness\n",
+        tracedTwice, witnessedTwice);
     std::printf(
         "memory (RSS, KiB)    start %ld, after 1 min %ld, highest after 1 min %ld, end %ld\n",
         memoryAtStart, memoryAfterMinute, memoryHighest, memoryAtEnd);
     if (memoryAfterMinute > 0)
         std::printf("memory growth after the first minute: %ld KiB\n",
                     memoryHighest - memoryAfterMinute);
-    const std::string logs = folder.file("state/gantrix");
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(logs, error))
         std::printf("log %-16s %ld bytes\n", entry.path().filename().c_str(),
