@@ -5,17 +5,19 @@
 //
 //   session_soak [SECONDS] [--async-jack]     (default 60; a show-length soak: 1800)
 //
-// Prints messages sent, records received, lost and duplicated, the controller's resident memory
-// at the start, after the first minute and at the end, the sizes of its logs, and the spread of
-// the intervals between datagrams (median, 99th percentile, maximum). Nothing is asserted: the
-// figures are for the people who decide whether a build goes on stage.
+// Prints messages sent, records received, lost, out of order and duplicated, the controller's
+// resident memory at the start, after the first minute and at the end, the sizes of its logs, and
+// the spread of the intervals between datagrams (median, 99th percentile, maximum). Nothing is
+// asserted: the figures are for the people who decide whether a build goes on stage.
 //
-// A lost message is placed where it was lost. A witness (a second MIDI input of this program on
-// the same jackd, connected to the instrument) shows what the MIDI rig delivered: a message the
-// witness missed too was lost in the rig (the sender or jackd, which is counted for its xruns),
-// not in the controller. The controller's packet log shows what it sent: a message the witness got
-// but the packet log lacks was lost in the controller (its MIDI input, the cycle, the batch); one
-// in the packet log that the receiver lacks was lost on the way (UDP socket buffers).
+// A lost message is placed where it was lost, following it along its way. A witness (a second
+// MIDI input of this program on the same jackd, connected to the instrument) shows what jackd
+// delivered at all; the controller's input trace ("- Input: ..." in debug.txt) what its JACK client
+// got and its MIDI device handed to the cycle; its packet log what it sent; the receiver what
+// arrived. A message the witness missed too was lost in the rig (the sender or jackd); one only
+// the controller's JACK client missed was lost in JACK's delivery to it (jackd's xruns are
+// counted); one traced but not in the packet log was lost in the controller (the cycle, the
+// batch); one in the packet log but not received was lost on the way (UDP socket buffers).
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -100,12 +102,9 @@ void writeShow(const gantrix::test_services::TempFolder& folder, uint16_t port) 
 struct Reception {
     long datagrams = 0;
     long records = 0;
-    long duplicated = 0;
-    long lost = 0;     // sequence numbers skipped (gaps in the values modulo 128)
     long foreign = 0;  // datagrams that are not packets or records of another target
     std::vector<double> intervalsMs;
     std::vector<int> values;  // every record's MIDI value, in arrival order
-    int lastValue = -1;
 };
 
 void receive(gantrix::testing::UdpReceiver& socket, std::atomic<bool>& stop, Reception& seen) {
@@ -132,14 +131,6 @@ void receive(gantrix::testing::UdpReceiver& socket, std::atomic<bool>& stop, Rec
             ++seen.records;
             const int value = midiValueOf(record.value);
             seen.values.push_back(value);
-            if (seen.lastValue >= 0) {
-                const int step = (value - seen.lastValue + 128) % 128;
-                if (step == 0)
-                    ++seen.duplicated;
-                else
-                    seen.lost += step - 1;
-            }
-            seen.lastValue = value;
         }
     }
 }
@@ -159,24 +150,47 @@ long fileSize(const std::string& path) {
     return error ? -1 : static_cast<long>(size);
 }
 
-// Which of the `sent` messages (message i carries the value i modulo 128) a stage saw, from the
-// values it saw in order: each value is the next one after the previous value modulo 128 (a run
-// of 128 or more lost messages in a row would be miscounted; the soak never comes near one). A
-// repeated value is a duplicate.
-std::vector<bool> messagesSeen(const std::vector<int>& values, long sent,
-                               long* duplicates = nullptr) {
-    std::vector<bool> seen(static_cast<size_t>(std::max(0L, sent)), false);
+// What one stage saw of the `sent` messages (message i carries the value i modulo 128), from the
+// values it saw in order. Each value normally follows the previous one by a step of 1 (more:
+// messages were lost). A step back (of less than half the range) is an earlier message arriving
+// after later ones, a repeated value a duplicate. A run of 64 or more lost messages in a row
+// would be miscounted; the soak never comes near one.
+struct StageView {
+    std::vector<bool> seen;
+    long duplicates = 0;
+    long late = 0;  // arrived after a later message
+    long missing() const { return static_cast<long>(std::count(seen.begin(), seen.end(), false)); }
+};
+
+StageView viewOf(const std::vector<int>& values, long sent) {
+    StageView view;
+    view.seen.assign(static_cast<size_t>(std::max(0L, sent)), false);
+    const auto mark = [&](long index) {
+        if (index >= 0 && index < sent)
+            view.seen[static_cast<size_t>(index)] = true;
+    };
     long index = -1;
     int last = -1;
     for (const int value : values) {
-        if (last == value && duplicates != nullptr)
-            ++*duplicates;
-        index = last < 0 ? value : index + (value - last + 128) % 128;
+        if (last >= 0) {
+            const int step = (value - last + 128) % 128;
+            if (step == 0) {
+                ++view.duplicates;
+                continue;
+            }
+            if (step > 64) {
+                ++view.late;
+                mark(index - (128 - step));
+                continue;
+            }
+            index += step;
+        } else {
+            index = value;
+        }
         last = value;
-        if (index >= 0 && index < sent)
-            seen[static_cast<size_t>(index)] = true;
+        mark(index);
     }
-    return seen;
+    return view;
 }
 
 // The MIDI values of the records for the soak's target in the controller's packet log.
@@ -411,24 +425,22 @@ int main(int argc, char** argv) {
     std::printf("messages sent        %ld\n", sent);
     std::printf("records received     %ld in %ld datagrams (%ld foreign)\n", seen.records,
                 seen.datagrams, seen.foreign);
-    // Messages never seen at all: the ones behind the last record received count as lost too.
-    const long missing = std::max(0L, sent - seen.records + seen.duplicated);
-    std::printf("lost                 %ld (gaps in the sequence %ld)\n", missing, seen.lost);
-    std::printf("duplicated           %ld\n", seen.duplicated);
     // Where each lost message was lost, stage by stage along its way (the logs are complete once
     // the program has ended).
     const std::string logs = folder.file("state/gantrix");
-    const std::vector<bool> received = messagesSeen(seen.values, sent);
-    const std::vector<bool> logged = messagesSeen(packetLogValues(logs + "/packetlog.txt"), sent);
+    const StageView receivedView = viewOf(seen.values, sent);
+    const std::vector<bool>& received = receivedView.seen;
+    const std::vector<bool> logged = viewOf(packetLogValues(logs + "/packetlog.txt"), sent).seen;
     long droppedLogLines = 0;
-    long tracedTwice = 0, witnessedTwice = 0;
-    const std::vector<bool> traced =
-        messagesSeen(tracedInputValues(logs, droppedLogLines), sent, &tracedTwice);
-    std::vector<bool> witnessedAll(received.size(), true);
+    const StageView tracedView = viewOf(tracedInputValues(logs, droppedLogLines), sent);
+    const std::vector<bool>& traced = tracedView.seen;
+    StageView witnessView;
+    witnessView.seen.assign(received.size(), true);
     if (witness) {
         std::lock_guard lock(witnessed.guard);
-        witnessedAll = messagesSeen(witnessed.values, sent, &witnessedTwice);
+        witnessView = viewOf(witnessed.values, sent);
     }
+    const std::vector<bool>& witnessedAll = witnessView.seen;
     long nowhere = 0, notToController = 0, inController = 0, onTheWay = 0;
     for (size_t i = 0; i < received.size(); ++i) {
         if (received[i])
@@ -442,6 +454,7 @@ int main(int argc, char** argv) {
         else
             ++notToController;
     }
+    std::printf("lost                 %ld\n", receivedView.missing());
     std::printf(
         "  in the rig         %ld (jackd delivered them to no client: the witness missed "
         "them too%s)\n",
@@ -457,9 +470,10 @@ int main(int argc, char** argv) {
                     : "");
     std::printf("  on the way         %ld (in the packet log, not received over UDP)\n", onTheWay);
     std::printf(
-        "duplicates delivered by jackd: %ld to the controller (its input trace), %ld to "
-        "the witness\n",
-        tracedTwice, witnessedTwice);
+        "out of order / duplicated: received %ld / %ld, as jackd gave them to the "
+        "controller (its input trace) %ld / %ld, to the witness %ld / %ld\n",
+        receivedView.late, receivedView.duplicates, tracedView.late, tracedView.duplicates,
+        witnessView.late, witnessView.duplicates);
     std::printf(
         "memory (RSS, KiB)    start %ld, after 1 min %ld, highest after 1 min %ld, end %ld\n",
         memoryAtStart, memoryAfterMinute, memoryHighest, memoryAtEnd);
