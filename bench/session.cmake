@@ -3,10 +3,12 @@
 if(TARGET gantrix AND TARGET test_services)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(GANTRIX_SOAK_RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+  pkg_check_modules(GANTRIX_SOAK_JACK REQUIRED IMPORTED_TARGET jack)
   add_executable(session_soak ${CMAKE_CURRENT_LIST_DIR}/session_soak.cpp)
   target_include_directories(session_soak PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(session_soak PRIVATE controller_engine test_services
-                        PkgConfig::GANTRIX_SOAK_RTMIDI Threads::Threads)
+                        PkgConfig::GANTRIX_SOAK_RTMIDI PkgConfig::GANTRIX_SOAK_JACK
+                        Threads::Threads)
   target_compile_definitions(session_soak PRIVATE GANTRIX_PROGRAM="$<TARGET_FILE:gantrix>")
   add_dependencies(session_soak gantrix)
 endif()

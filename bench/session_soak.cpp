@@ -3,12 +3,21 @@
 // 10 ms whose value carries a sequence number (modulo 128), and a UDP receiver standing in for
 // the renderer that checks every record against the sequence.
 //
-//   session_soak [SECONDS]      (default 60; a show-length soak: 1800)
+//   session_soak [SECONDS] [--async-jack]     (default 60; a show-length soak: 1800)
 //
-// Prints messages sent, records received, lost and duplicated, the controller's resident memory
-// at the start, after the first minute and at the end, the sizes of its logs, and the spread of
-// the intervals between datagrams (median, 99th percentile, maximum). Nothing is asserted: the
-// figures are for the people who decide whether a build goes on stage.
+// Prints messages sent, records received, lost, out of order and duplicated, the controller's
+// resident memory at the start, after the first minute and at the end, the sizes of its logs, and
+// the spread of the intervals between datagrams (median, 99th percentile, maximum). Nothing is
+// asserted: the figures are for the people who decide whether a build goes on stage.
+//
+// A lost message is placed where it was lost, following it along its way. A witness (a second
+// MIDI input of this program on the same jackd, connected to the instrument) shows what jackd
+// delivered at all; the controller's input trace ("- Input: ..." in debug.txt) what its JACK client
+// got and its MIDI device handed to the cycle; its packet log what it sent; the receiver what
+// arrived. A message the witness missed too was lost in the rig (the sender or jackd); one only
+// the controller's JACK client missed was lost in JACK's delivery to it (jackd's xruns are
+// counted); one traced but not in the packet log was lost in the controller (the cycle, the
+// batch); one in the packet log but not received was lost on the way (UDP socket buffers).
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -30,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include "controller/engine/decode_packet.h"
@@ -92,11 +102,9 @@ void writeShow(const gantrix::test_services::TempFolder& folder, uint16_t port) 
 struct Reception {
     long datagrams = 0;
     long records = 0;
-    long duplicated = 0;
-    long lost = 0;     // sequence numbers skipped (gaps in the values modulo 128)
     long foreign = 0;  // datagrams that are not packets or records of another target
     std::vector<double> intervalsMs;
-    int lastValue = -1;
+    std::vector<int> values;  // every record's MIDI value, in arrival order
 };
 
 void receive(gantrix::testing::UdpReceiver& socket, std::atomic<bool>& stop, Reception& seen) {
@@ -122,14 +130,7 @@ void receive(gantrix::testing::UdpReceiver& socket, std::atomic<bool>& stop, Rec
             }
             ++seen.records;
             const int value = midiValueOf(record.value);
-            if (seen.lastValue >= 0) {
-                const int step = (value - seen.lastValue + 128) % 128;
-                if (step == 0)
-                    ++seen.duplicated;
-                else
-                    seen.lost += step - 1;
-            }
-            seen.lastValue = value;
+            seen.values.push_back(value);
         }
     }
 }
@@ -149,12 +150,149 @@ long fileSize(const std::string& path) {
     return error ? -1 : static_cast<long>(size);
 }
 
+// What one stage saw of the `sent` messages (message i carries the value i modulo 128), from the
+// values it saw in order. Each value normally follows the previous one by a step of 1 (more:
+// messages were lost). A step back (of less than half the range) is an earlier message arriving
+// after later ones, a repeated value a duplicate. A run of 64 or more lost messages in a row
+// would be miscounted; the soak never comes near one.
+struct StageView {
+    std::vector<bool> seen;
+    long duplicates = 0;
+    long late = 0;  // arrived after a later message
+    long missing() const { return static_cast<long>(std::count(seen.begin(), seen.end(), false)); }
+};
+
+StageView viewOf(const std::vector<int>& values, long sent) {
+    StageView view;
+    view.seen.assign(static_cast<size_t>(std::max(0L, sent)), false);
+    const auto mark = [&](long index) {
+        if (index >= 0 && index < sent)
+            view.seen[static_cast<size_t>(index)] = true;
+    };
+    long index = -1;
+    int last = -1;
+    for (const int value : values) {
+        if (last >= 0) {
+            const int step = (value - last + 128) % 128;
+            if (step == 0) {
+                ++view.duplicates;
+                continue;
+            }
+            if (step > 64) {
+                ++view.late;
+                mark(index - (128 - step));
+                continue;
+            }
+            index += step;
+        } else {
+            index = value;
+        }
+        last = value;
+        mark(index);
+    }
+    return view;
+}
+
+// The MIDI values of the records for the soak's target in the controller's packet log.
+std::vector<int> packetLogValues(const std::string& path) {
+    std::vector<int> values;
+    std::ifstream log(path);
+    std::string line;
+    while (std::getline(log, line)) {
+        const auto batch = gantrix::decodePacket(line);
+        if (!batch)
+            continue;
+        for (const gantrix::CommandRecord& record : *batch) {
+            if (record.a == 0 && record.b == 0 && record.c == 1)
+                values.push_back(midiValueOf(record.value));
+        }
+    }
+    return values;
+}
+
+// The MIDI values of the controller's input trace ("- Input: ..." in debug.txt, and its older
+// part debug.txt.1): what its MIDI device handed to the polling cycle. `dropped` counts the log
+// lines the log writer said it dropped (the trace then misses them too).
+std::vector<int> tracedInputValues(const std::string& logs, long& dropped) {
+    std::vector<int> values;
+    dropped = 0;
+    for (const char* name : {"debug.txt.1", "debug.txt"}) {
+        std::ifstream log(logs + "/" + name);
+        std::string line;
+        while (std::getline(log, line)) {
+            int type = -1, id = -1, channel = -1;
+            double value = 0;
+            long lines = 0;
+            if (std::sscanf(line.c_str(), "- Input:  Type: %d  ID: %d  Channel: %d  Value: %lf",
+                            &type, &id, &channel, &value) == 4) {
+                if (type == 0 && id == 0 && channel == 1)
+                    values.push_back(midiValueOf(value));
+            } else if (std::sscanf(line.c_str(), "- Log: %ld log lines were dropped", &lines) ==
+                       1) {
+                dropped += lines;
+            }
+        }
+    }
+    return values;
+}
+
+// The MIDI witness: what the instrument's port delivered on jackd, written by RtMidi's JACK
+// thread, read after the witness is closed.
+struct Witness {
+    std::mutex guard;  // the JACK thread appends while the soak runs
+    std::vector<int> values;
+
+    static void onMessage(double, std::vector<unsigned char>* message, void* self) {
+        if (message == nullptr || message->size() < 3 || ((*message)[0] & 0xF0) != 0xB0)
+            return;
+        auto& witness = *static_cast<Witness*>(self);
+        std::lock_guard lock(witness.guard);
+        witness.values.push_back((*message)[2]);
+    }
+};
+
+// Counts jackd's xruns (cycles a client did not finish in time) through a client of its own.
+class XrunCounter {
+public:
+    XrunCounter() {
+        client_ = jack_client_open("soak-xruns", JackNoStartServer, nullptr);
+        if (client_ == nullptr)
+            return;
+        jack_set_xrun_callback(client_, &XrunCounter::onXrun, this);
+        if (jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~XrunCounter() {
+        if (client_ != nullptr)
+            jack_client_close(client_);
+    }
+    bool counting() const { return client_ != nullptr; }
+    long xruns() const { return xruns_.load(); }
+
+private:
+    static int onXrun(void* self) {
+        static_cast<XrunCounter*>(self)->xruns_.fetch_add(1);
+        return 0;
+    }
+    jack_client_t* client_ = nullptr;
+    std::atomic<long> xruns_{0};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    int seconds = 60;
+    bool asyncJack = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--async-jack")
+            asyncJack = true;
+        else
+            seconds = std::atoi(argv[i]);
+    }
     if (seconds <= 0) {
-        std::fprintf(stderr, "usage: session_soak [SECONDS]\n");
+        std::fprintf(stderr, "usage: session_soak [SECONDS] [--async-jack]\n");
         return 2;
     }
     gantrix::test_services::TempFolder folder("soak");
@@ -166,7 +304,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", jackTurn.error().c_str());
         return 1;
     }
-    gantrix::test_services::JackServer jack;
+    // The private jackd runs without real-time scheduling on a shared machine, where its clients
+    // are often late. In jackd's default (asynchronous) mode a client late for a cycle never sees
+    // that cycle's MIDI, so the rig itself loses messages; in synchronous mode jackd waits for its
+    // clients (the dummy driver has no hardware deadline) and the cycle is late instead.
+    // --async-jack measures with the default mode.
+    std::vector<std::string> jackOptions;
+    if (!asyncJack)
+        jackOptions = {"--sync", "--timeout", "5000"};
+    gantrix::test_services::JackServer jack(jackOptions);
     if (!jack.running()) {
         std::fprintf(stderr, "no private JACK server: %s\n", jack.error().c_str());
         return 1;
@@ -188,6 +334,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no MIDI instrument: %s\n", error.getMessage().c_str());
         return 1;
     }
+    Witness witnessed;
+    std::unique_ptr<RtMidiIn> witness;
+    try {
+        witness = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "soak-witness");
+        witness->setCallback(&Witness::onMessage, &witnessed);
+        for (unsigned int i = 0, n = witness->getPortCount(); i < n; ++i) {
+            if (witness->getPortName(i).find("soak-instrument") != std::string::npos) {
+                witness->openPort(i, "in");
+                break;
+            }
+        }
+    } catch (const RtMidiError& error) {
+        std::fprintf(stderr, "no MIDI witness: %s\n", error.getMessage().c_str());
+    }
+    if (witness && !witness->isPortOpen())
+        witness.reset();
+    XrunCounter xruns;
 
     gantrix::test_services::ChildProcess gantrix("soak-gantrix");
     if (!gantrix.spawn({GANTRIX_PROGRAM, "--headless", folder.file("soak.gxs")})) {
@@ -245,6 +408,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(300ms);  // the last messages' datagrams
     stopReceiving = true;
     receiver.join();
+    const long xrunCount = xruns.xruns();
+    if (witness)
+        witness->closePort();                 // no callback after this
     ::flock(jackTurn.descriptor(), LOCK_EX);  // the clients and the server end in our turn
     ::kill(gantrix.pid(), SIGTERM);
     const auto stopDeadline = Clock::now() + 20s;
@@ -254,20 +420,66 @@ int main(int argc, char** argv) {
         "session_soak: %d s at 100 Hz, controller %s, then %s\n", seconds,
         survived ? "running to the end" : "ENDED EARLY",
         gantrix.exitDescription().empty() ? "still running" : gantrix.exitDescription().c_str());
+    std::printf("jackd                %s\n",
+                asyncJack ? "asynchronous (its default)" : "synchronous (--sync)");
     std::printf("messages sent        %ld\n", sent);
     std::printf("records received     %ld in %ld datagrams (%ld foreign)\n", seen.records,
                 seen.datagrams, seen.foreign);
-    // Messages never seen at all: the ones behind the last record received count as lost too.
-    const long missing = std::max(0L, sent - seen.records + seen.duplicated);
-    std::printf("lost                 %ld (gaps in the sequence %ld)\n", missing, seen.lost);
-    std::printf("duplicated           %ld\n", seen.duplicated);
+    // Where each lost message was lost, stage by stage along its way (the logs are complete once
+    // the program has ended).
+    const std::string logs = folder.file("state/gantrix");
+    const StageView receivedView = viewOf(seen.values, sent);
+    const std::vector<bool>& received = receivedView.seen;
+    const std::vector<bool> logged = viewOf(packetLogValues(logs + "/packetlog.txt"), sent).seen;
+    long droppedLogLines = 0;
+    const StageView tracedView = viewOf(tracedInputValues(logs, droppedLogLines), sent);
+    const std::vector<bool>& traced = tracedView.seen;
+    StageView witnessView;
+    witnessView.seen.assign(received.size(), true);
+    if (witness) {
+        std::lock_guard lock(witnessed.guard);
+        witnessView = viewOf(witnessed.values, sent);
+    }
+    const std::vector<bool>& witnessedAll = witnessView.seen;
+    long nowhere = 0, notToController = 0, inController = 0, onTheWay = 0;
+    for (size_t i = 0; i < received.size(); ++i) {
+        if (received[i])
+            continue;
+        if (logged[i])
+            ++onTheWay;
+        else if (traced[i])
+            ++inController;
+        else if (!witnessedAll[i])
+            ++nowhere;
+        else
+            ++notToController;
+    }
+    std::printf("lost                 %ld\n", receivedView.missing());
+    std::printf(
+        "  in the rig         %ld (jackd delivered them to no client: the witness missed "
+        "them too%s)\n",
+        nowhere, witness ? "" : "; NO WITNESS");
+    std::printf(
+        "  in JACK delivery   %ld (the witness got them, the controller's JACK client did "
+        "not: a late client; jackd xruns %s)\n",
+        notToController, xruns.counting() ? std::to_string(xrunCount).c_str() : "not counted");
+    std::printf("  in the controller  %ld (in its input trace, not in its packet log%s)\n",
+                inController,
+                droppedLogLines > 0
+                    ? ("; " + std::to_string(droppedLogLines) + " log lines dropped").c_str()
+                    : "");
+    std::printf("  on the way         %ld (in the packet log, not received over UDP)\n", onTheWay);
+    std::printf(
+        "out of order / duplicated: received %ld / %ld, as jackd gave them to the "
+        "controller (its input trace) %ld / %ld, to the witness %ld / %ld\n",
+        receivedView.late, receivedView.duplicates, tracedView.late, tracedView.duplicates,
+        witnessView.late, witnessView.duplicates);
     std::printf(
         "memory (RSS, KiB)    start %ld, after 1 min %ld, highest after 1 min %ld, end %ld\n",
         memoryAtStart, memoryAfterMinute, memoryHighest, memoryAtEnd);
     if (memoryAfterMinute > 0)
         std::printf("memory growth after the first minute: %ld KiB\n",
                     memoryHighest - memoryAfterMinute);
-    const std::string logs = folder.file("state/gantrix");
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(logs, error))
         std::printf("log %-16s %ld bytes\n", entry.path().filename().c_str(),

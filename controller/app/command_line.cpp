@@ -169,10 +169,13 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
         servers.push_back(ServerEntry{"udp", header.server, header.port});
     }
     // Each address is checked now, so that a wrong server is reported rather than silently
-    // unreachable; every session opens the sinks afresh.
+    // unreachable; every session opens the sinks afresh. Here, before any session, waiting for a
+    // name's lookup costs no cycle.
     for (const ServerEntry& server : servers) {
         const std::unique_ptr<OutputSink> check =
             makeDestination(server.kind, server.host, server.port);
+        if (check)
+            check->waitForAddress();
         if (!check || !check->open()) {
             err << "gantrix: cannot send to the server " << serverEntryText(server) << "\n";
             return 1;

@@ -444,6 +444,25 @@ TEST_F(InputManagerTest, ASessionReachesARealReceiverOverUdp) {
     EXPECT_EQ(*datagram, "{02:05:01:100.0;01:00:03:1.0;}");
 }
 
+// A fader moved fast sends several changes of one control within one 10 ms cycle: each one is a
+// record of the cycle's packet, in arrival order, none folded into the last.
+TEST_F(InputManagerTest, ChangesOfOneControlWithinOneCycleAllReachThePacketInOrder) {
+    testing::UdpReceiver receiver;
+    ScriptedDevice midi("midi", journal);
+    NetworkSink sink("127.0.0.1", receiver.port());
+    manager.addDevice(midi);
+    manager.addSink(sink);
+    table.insert(InputKey(0, 0, 1), TargetKey(0, 0, 1));
+    midi.script({{0, 0, 1, -100.0f, 0}, {0, 0, 1, -98.4f, 0}, {0, 0, 1, -96.9f, 0}});
+
+    ::testing::internal::CaptureStdout();
+    manager.start();
+    const auto datagram = receiver.receive();
+    manager.stop();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(datagram.value_or("(none)"), "{00:00:01:-100.0;00:00:01:-98.4;00:00:01:-96.9;}");
+}
+
 TEST_F(InputManagerTest, StopWhenIdleAndRepeatedSessionsAreHarmless) {
     ScriptedDevice keyboard("keyboard", journal);
     manager.addDevice(keyboard);

@@ -1,10 +1,6 @@
 #include "controller/engine/osc_sink.h"
 
-#include <arpa/inet.h>
 #include <lo/lo.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstring>
@@ -26,8 +22,12 @@ size_t messageBytes(size_t addressLength) {
 
 }  // namespace
 
-OscSink::OscSink(std::string host, uint16_t port, Addresses addresses)
-    : host_(std::move(host)), port_(port), addresses_(addresses) {}
+OscSink::OscSink(std::string host, uint16_t port, Addresses addresses, HostLookup lookUp,
+                 std::chrono::milliseconds lookUpEvery)
+    : host_(std::move(host)),
+      port_(port),
+      addresses_(addresses),
+      address_(host_, std::move(lookUp), lookUpEvery) {}
 
 OscSink::~OscSink() {
     close();
@@ -45,34 +45,49 @@ bool OscSink::open() {
         names_ = givenNames_;
     }
     failing_ = false;
+    open_ = true;
+    address_.startSession();
+    const DestinationAddress::News news = address_.refresh();
+    if (!news.moved && address_.known())
+        makeTarget();
+    refreshAddress(news);
+    return target_ != nullptr || (!address_.known() && !news.failed);
+}
 
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int error = getaddrinfo(host_.c_str(), nullptr, &hints, &found);
-    if (error != 0 || found == nullptr) {
-        std::fprintf(stderr, "Cannot resolve OSC address [%s]: %s\n", host_.c_str(),
-                     gai_strerror(error != 0 ? error : EAI_NONAME));
-        return false;
-    }
-    char numeric[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, numeric,
-              sizeof numeric);
-    freeaddrinfo(found);
-
+void OscSink::makeTarget() {
+    if (target_ != nullptr)
+        lo_address_free(target_);
     // liblo gets the dotted address, so its own lookup at the first send needs no name service.
-    target_ = lo_address_new(numeric, std::to_string(port_).c_str());
+    const std::string numeric = address_.addressText();
+    target_ = lo_address_new(numeric.c_str(), std::to_string(port_).c_str());
     if (target_ == nullptr) {
         std::fprintf(stderr, "Cannot make an OSC address for [%s]:%u\n", host_.c_str(), port_);
-        return false;
+        return;
     }
-    std::printf("OSC sending to: %s:%u\n", numeric, port_);
+    std::printf("OSC sending to: %s:%u\n", numeric.c_str(), port_);
     std::fflush(stdout);
-    return true;
+}
+
+void OscSink::refreshAddress(const DestinationAddress::News& news) {
+    if (news.moved && open_)
+        makeTarget();
+    if (news.failed) {
+        // Said once for the whole stretch; the lookup thread keeps trying meanwhile.
+        const std::string lastAddress =
+            address_.known() ? "sending on to " + address_.addressText() + ", " : std::string();
+        std::fprintf(stderr,
+                     "Cannot resolve OSC address [%s]: %s (server %s:%u; %slooked up again every "
+                     "%d s; said once until it resolves)\n",
+                     host_.c_str(), address_.why().c_str(), host_.c_str(), port_,
+                     lastAddress.c_str(), address_.lookUpEverySeconds());
+    }
+    if (news.resolvesAgain)
+        std::fprintf(stderr, "OSC address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
+                     address_.addressText().c_str(), host_.c_str(), port_);
 }
 
 bool OscSink::close() {
+    open_ = false;
     if (target_ != nullptr)
         lo_address_free(target_);
     target_ = nullptr;
@@ -80,8 +95,11 @@ bool OscSink::close() {
 }
 
 bool OscSink::send(const Batch& batch) {
+    if (!open_)
+        return false;
+    refreshAddress(address_.refresh());
     if (target_ == nullptr)
-        return false;  // the host did not resolve at open: said there, once
+        return false;  // the host has not resolved: said once
     if (batch.empty())
         return true;
     const TargetNames* names = addresses_ == Addresses::named ? names_.get() : nullptr;

@@ -2,11 +2,13 @@
 
 #include <lo/lo_types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "controller/engine/destination_address.h"
 #include "controller/engine/output_sink.h"
 #include "controller/engine/target_names.h"
 
@@ -24,17 +26,19 @@ public:
     enum class Addresses { numbered, named };
     static constexpr size_t kMaxBundleBytes = 16384;
 
-    OscSink(std::string host, uint16_t port, Addresses addresses);
+    OscSink(std::string host, uint16_t port, Addresses addresses, HostLookup lookUp = lookUpHost,
+            std::chrono::milliseconds lookUpEvery = DestinationAddress::kLookUpEvery);
     ~OscSink() override;
     OscSink(const OscSink&) = delete;
     OscSink& operator=(const OscSink&) = delete;
 
-    // Resolves the host once per session, here rather than at each send, so that a name that
-    // does not resolve never makes the polling thread wait on a lookup every cycle.
+    // Takes the host's address as its lookup thread last found it (never waiting for a lookup):
+    // a name that does not resolve is said once, and the bundles go out as soon as it resolves.
     bool open() override;
     bool close() override;
     bool send(const Batch& batch) override;
     void useTargetNames(std::shared_ptr<const TargetNames> names) override;
+    void waitForAddress() override { address_.waitForFirstAnswer(); }
 
     const std::string& host() const { return host_; }
     uint16_t port() const { return port_; }
@@ -42,6 +46,9 @@ public:
 
 private:
     bool sendBundle(lo_bundle bundle);
+    // Takes the latest lookup answer: says a failure or its end, and makes a new target.
+    void refreshAddress(const DestinationAddress::News& news);
+    void makeTarget();
 
     const std::string host_;
     const uint16_t port_;
@@ -52,6 +59,8 @@ private:
     std::shared_ptr<const TargetNames> givenNames_;
 
     // Polling thread only (open, send, close).
+    DestinationAddress address_;
+    bool open_ = false;
     lo_address target_ = nullptr;               // null: not open or the host did not resolve
     std::shared_ptr<const TargetNames> names_;  // taken from givenNames_ at open
     bool failing_ = false;                      // the last send failed (reported once)

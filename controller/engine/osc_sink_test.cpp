@@ -155,6 +155,7 @@ TEST_F(OscSinkTest, ABatchTooBigForOneBundleIsSplitBetweenMessages) {
 
 TEST_F(OscSinkTest, AHostThatDoesNotResolveFailsToOpenAndSendsNothing) {
     OscSink sink("no-such-host.invalid", receiver.port(), OscSink::Addresses::numbered);
+    sink.waitForAddress();
     EXPECT_FALSE(sink.open());
     EXPECT_FALSE(sink.send({{0, 0, 1, 1.0}}));
     EXPECT_TRUE(sink.close());

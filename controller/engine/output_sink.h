@@ -25,6 +25,11 @@ public:
     // (the others ignore them). Called on the window thread, also while a session runs; a sink
     // takes them into use from its next open().
     virtual void useTargetNames(std::shared_ptr<const TargetNames> /*names*/) {}
+
+    // Never on the polling thread: waits until a destination given by host name has its first
+    // lookup's answer, so that the next open() can tell whether the name resolves (open never
+    // waits for a lookup). Nothing to wait for by default.
+    virtual void waitForAddress() {}
 };
 
 }  // namespace gantrix

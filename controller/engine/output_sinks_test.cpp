@@ -182,12 +182,12 @@ TEST(UDPClient, ConnectsToADottedAddressWithoutAnyLookup) {
 
 TEST(UDPClient, ResolvesAHostNameByName) {
     UdpReceiver receiver;
-    UDPClient client("localhost", receiver.port());
+    UDPClient client("localhost", receiver.port());  // needs no lookup: always 127.0.0.1
     ::testing::internal::CaptureStdout();
     const bool connected = client.connect();
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(connected);
-    EXPECT_EQ(out.rfind("UDPClient connecting to: ", 0), 0u) << out;
+    EXPECT_EQ(out, "UDPClient connecting to: localhost\n");
     EXPECT_TRUE(client.send("{01:02:03:1.0;}"));
     EXPECT_EQ(receiver.receive().value_or(""), "{01:02:03:1.0;}");
 }
@@ -198,12 +198,16 @@ TEST(UDPClient, FailuresPrintTheirMessagesAndLeaveTheClientUsable) {
     UDPClient client(host, 6000);
     EXPECT_EQ(client.host(), host);
 
+    client.waitForAddress();
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(client.connect());
-    EXPECT_FALSE(client.send("{}"));  // no socket after a failed resolution
+    EXPECT_FALSE(client.send("{}"));  // nowhere to send until the name resolves
+    EXPECT_FALSE(client.send("{}"));
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Cannot resolve address [" + host + "]: Error "), std::string::npos) << err;
-    EXPECT_NE(err.find("send() failed: error "), std::string::npos) << err;
+    // The failure is said once, not again at each send.
+    EXPECT_EQ(err.find("Cannot resolve", err.find("Cannot resolve") + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find("send() failed"), std::string::npos) << err;
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -263,6 +267,7 @@ TEST(UDPClient, ARefusingServerIsReportedOnceAndItsReturnOnce) {
 TEST(UDPClient, HostThatIsNeitherAddressNorNameFailsToResolve) {
     // Begins with a digit but is no dotted address: resolved by name, and that fails.
     UDPClient client("1.2.3.4.5.invalid", 6000);
+    client.waitForAddress();
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(client.connect());
     const std::string err = ::testing::internal::GetCapturedStderr();

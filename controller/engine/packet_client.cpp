@@ -4,7 +4,9 @@
 
 namespace gantrix {
 
-PacketClient::PacketClient(std::string host, uint16_t port) : udp_(std::move(host), port) {
+PacketClient::PacketClient(std::string host, uint16_t port, HostLookup lookUp,
+                           std::chrono::milliseconds lookUpEvery)
+    : udp_(std::move(host), port, std::move(lookUp), lookUpEvery) {
     udp_.startup();
 }
 

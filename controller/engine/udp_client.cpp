@@ -1,7 +1,6 @@
 #include "controller/engine/udp_client.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,37 +10,10 @@
 #include <cstring>
 
 namespace gantrix {
-namespace {
 
-// Resolves the host to an IPv4 address and the name to print. A dotted address needs no lookup:
-// asking reverse DNS for it would fail for any show-network address that has no reverse entry.
-bool resolve(const std::string& host, in_addr& address, std::string& officialName, int& error) {
-    if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
-        officialName = host;
-        return true;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = AI_CANONNAME;
-    addrinfo* found = nullptr;
-    error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (error != 0 || found == nullptr) {
-        if (error == EAI_SYSTEM)
-            error = errno;
-        if (error == 0)
-            error = EAI_NONAME;
-        return false;
-    }
-    address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    officialName = found->ai_canonname != nullptr ? found->ai_canonname : host;
-    freeaddrinfo(found);
-    return true;
-}
-
-}  // namespace
-
-UDPClient::UDPClient(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
+UDPClient::UDPClient(std::string host, uint16_t port, HostLookup lookUp,
+                     std::chrono::milliseconds lookUpEvery)
+    : host_(std::move(host)), port_(port), address_(host_, std::move(lookUp), lookUpEvery) {}
 
 UDPClient::~UDPClient() {
     close();
@@ -53,25 +25,25 @@ bool UDPClient::startup() {
 
 bool UDPClient::connect() {
     close();  // a second connect replaces the socket instead of leaking it
-    in_addr address{};
-    std::string officialName;
-    int error = 0;
-    if (!resolve(host_, address, officialName, error)) {
-        std::fprintf(stderr, "Cannot resolve address [%s]: Error %d\n", host_.c_str(), error);
-        return false;
-    }
-
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr = address;
-    peer.sin_port = htons(port_);
-
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) {
         std::fprintf(stderr, "connect() failed: %d\n", errno);
         return false;
     }
-    std::printf("UDPClient connecting to: %s\n", officialName.c_str());
+    address_.startSession();
+    const DestinationAddress::News news = address_.refresh();
+    if (!news.moved && address_.known() && !connectSocket())
+        return false;
+    refreshAddress(news);
+    return address_.known() || !news.failed;
+}
+
+bool UDPClient::connectSocket() {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr = address_.address();
+    peer.sin_port = htons(port_);
+    std::printf("UDPClient connecting to: %s\n", address_.addressName().c_str());
     std::fflush(stdout);
     if (::connect(socket_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
         std::fprintf(stderr, "connect() failed: %d\n", errno);
@@ -80,7 +52,30 @@ bool UDPClient::connect() {
     return true;
 }
 
+void UDPClient::refreshAddress(const DestinationAddress::News& news) {
+    if (news.moved && socket_ >= 0)
+        connectSocket();
+    if (news.failed) {
+        // Said once for the whole stretch; the lookup thread keeps trying meanwhile.
+        const std::string lastAddress =
+            address_.known() ? "sending on to " + address_.addressText() + ", " : std::string();
+        std::fprintf(stderr,
+                     "Cannot resolve address [%s]: Error %d (server %s:%u; %slooked up again "
+                     "every %d s; said once until it resolves)\n",
+                     host_.c_str(), address_.error(), host_.c_str(), port_, lastAddress.c_str(),
+                     address_.lookUpEverySeconds());
+    }
+    if (news.resolvesAgain)
+        std::fprintf(stderr, "Address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
+                     address_.addressText().c_str(), host_.c_str(), port_);
+}
+
 bool UDPClient::send(std::string_view text) {
+    if (socket_ >= 0) {
+        refreshAddress(address_.refresh());
+        if (!address_.known())
+            return false;  // the name has not resolved: said by refreshAddress, once
+    }
     const int error = socket_ < 0                                                   ? EBADF
                       : ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL) < 0 ? errno
                                                                                     : 0;

@@ -100,7 +100,8 @@ int JackLock::descriptor() const {
     return held_ ? lockFd : -1;
 }
 
-JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")) {
+JackServer::JackServer(std::vector<std::string> serverOptions)
+    : process_(std::make_unique<ChildProcess>("jackd")) {
     if (!lock_.held()) {
         error_ = lock_.error();
         return;
@@ -110,9 +111,10 @@ JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")) {
         name_ = serverName();
         error_.clear();
         // A short period keeps MIDI latency in the tests to a few milliseconds.
-        if (!process_->spawn(
-                {"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
-                lock_.descriptor())) {
+        std::vector<std::string> command{"jackd", "--no-realtime", "-n", name_};
+        command.insert(command.end(), serverOptions.begin(), serverOptions.end());
+        command.insert(command.end(), {"-d", "dummy", "-r", "48000", "-p", "256"});
+        if (!process_->spawn(command, lock_.descriptor())) {
             error_ = process_->error();
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gantrix::test_services {
 
@@ -46,7 +47,8 @@ private:
 //     jack.makeDefault();
 class JackServer {
 public:
-    JackServer();
+    // `serverOptions` go to jackd before its driver (e.g. {"--sync"}).
+    explicit JackServer(std::vector<std::string> serverOptions = {});
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;

@@ -1,7 +1,8 @@
 #pragma once
 
 // A UDP receiver on 127.0.0.1 for tests: binds an ephemeral port and hands back each datagram's
-// exact bytes. Header-only so any test target can use it.
+// exact bytes. Header-only so any test target can use it. Another loopback address (127.0.0.2)
+// and a given port stand for a second machine listening on the same port.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,14 +21,17 @@ namespace gantrix::testing {
 
 class UdpReceiver {
 public:
-    UdpReceiver() {
+    explicit UdpReceiver(const char* host = "127.0.0.1", uint16_t port = 0) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0)
             throw std::runtime_error("UdpReceiver: socket() failed");
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
+        if (::inet_pton(AF_INET, host, &address.sin_addr) != 1) {
+            ::close(fd_);
+            throw std::runtime_error("UdpReceiver: not an IPv4 address");
+        }
+        address.sin_port = htons(port);
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd_);
             throw std::runtime_error("UdpReceiver: bind() failed");
