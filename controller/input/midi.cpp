@@ -1,19 +1,26 @@
 #include "controller/input/midi.h"
 
 #include <jack/jack.h>
+#include <pthread.h>
 #include <rtmidi/RtMidi.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "controller/diag/trace.h"
 
 namespace gantrix {
 namespace {
 
 constexpr const char* kClientName = "Gantrix";
+// The client that only watches for the JACK server's end (RtMidi keeps its own client to itself).
+constexpr const char* kWatchClientName = "Gantrix watch";
 constexpr const char* kThroughPrefix = "Midi Through";
 
 bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
@@ -78,11 +85,10 @@ void watchJackError(const char* text) {
         before(text);
 }
 
-// Makes the input; `serverMissing` tells whether JACK reported that no server runs.
-std::unique_ptr<RtMidiIn> makeInput(RtMidi::Api api, bool& serverMissing) {
-    serverMissing = false;
-    if (api != RtMidi::UNIX_JACK)
-        return std::make_unique<RtMidiIn>(api, kClientName);
+// Runs `make` (which makes JACK clients) with libjack's error reports watched as said above;
+// `serverMissing` tells whether JACK reported that no server runs.
+template <typename Make>
+auto watchingJackErrors(Make make, bool& serverMissing) {
     std::lock_guard lock(jackWatchLock);
     jackErrorBefore = jack_error_callback;
     jack_set_error_function(watchJackError);
@@ -92,16 +98,53 @@ std::unique_ptr<RtMidiIn> makeInput(RtMidi::Api api, bool& serverMissing) {
         jackWatching = false;
         jack_set_error_function(jackErrorBefore.load());
     };
-    std::unique_ptr<RtMidiIn> made;
     try {
-        made = std::make_unique<RtMidiIn>(api, kClientName);
+        auto made = make();
+        restore();
+        serverMissing = jackServerMissing;
+        return made;
     } catch (...) {
         restore();
         throw;
     }
-    restore();
-    serverMissing = jackServerMissing;
-    return made;
+}
+
+// Makes the input; `serverMissing` tells whether JACK reported that no server runs.
+std::unique_ptr<RtMidiIn> makeInput(RtMidi::Api api, bool& serverMissing) {
+    serverMissing = false;
+    if (api != RtMidi::UNIX_JACK)
+        return std::make_unique<RtMidiIn>(api, kClientName);
+    return watchingJackErrors([&] { return std::make_unique<RtMidiIn>(api, kClientName); },
+                              serverMissing);
+}
+
+// A JACK client of our own, never activated: libjack calls its shutdown function when the server
+// ends. Null when no server can be reached.
+jack_client_t* openWatchClient() {
+    bool serverMissing = false;
+    return watchingJackErrors(
+        [] {
+            jack_status_t status{};
+            return jack_client_open(kWatchClientName, JackNoStartServer, &status);
+        },
+        serverMissing);
+}
+
+// The ports ALSA lists end in " <client>:<port>"; the length without that ending.
+size_t withoutAlsaNumbers(const std::string& name) {
+    size_t end = name.size();
+    const auto digitsBefore = [&](size_t at) {
+        size_t first = at;
+        while (first > 0 && std::isdigit(static_cast<unsigned char>(name[first - 1]))) --first;
+        return first;
+    };
+    const size_t portDigits = digitsBefore(end);
+    if (portDigits == end || portDigits == 0 || name[portDigits - 1] != ':')
+        return end;
+    const size_t clientDigits = digitsBefore(portDigits - 1);
+    if (clientDigits == portDigits - 1 || clientDigits == 0 || name[clientDigits - 1] != ' ')
+        return end;
+    return clientDigits - 1;
 }
 
 RtMidi::Api apiOf(MidiBackend backend) {
@@ -130,10 +173,137 @@ int selectInputPort(const std::vector<std::string>& portNames, unsigned int inde
     return -1;
 }
 
-Midi::Midi(unsigned int portIndex, MidiBackend chosen) : port(portIndex), backend(chosen) {}
+bool samePortName(const std::string& stored, const std::string& present) {
+    const size_t storedLength = withoutAlsaNumbers(stored);
+    return storedLength > 0 && storedLength == withoutAlsaNumbers(present) &&
+           stored.compare(0, storedLength, present, 0, storedLength) == 0;
+}
+
+int findInputPort(const std::vector<std::string>& portNames, const std::string& name) {
+    for (size_t i = 0; i < portNames.size(); ++i) {
+        if (portNames[i].rfind(kThroughPrefix, 0) != 0 && samePortName(name, portNames[i]))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::optional<std::vector<std::string>> listMidiInputPorts(MidiBackend backend) {
+    const RtMidi::Api api = apiOf(backend);
+    std::vector<std::string> names;
+    if (api == RtMidi::UNIX_JACK) {
+        // RtMidi numbers JACK's MIDI output ports in the order jack_get_ports gives them; asking
+        // libjack directly spares RtMidi's warning when no server runs.
+        jack_client_t* client = openWatchClient();
+        if (client == nullptr)
+            return std::nullopt;
+        if (const char** ports =
+                jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
+            for (const char** name = ports; *name != nullptr; ++name) names.emplace_back(*name);
+            jack_free(ports);
+        }
+        jack_client_close(client);
+        return names;
+    }
+    try {
+        RtMidiIn input(api, kClientName);
+        for (unsigned int i = 0, n = input.getPortCount(); i < n; ++i) {
+            std::string name = input.getPortName(i);
+            if (name.rfind(kThroughPrefix, 0) != 0)
+                names.push_back(std::move(name));
+        }
+    } catch (const RtMidiError&) {
+        return std::nullopt;
+    }
+    return names;
+}
+
+// One open port: RtMidi's input and, on JACK, the client that watches for the server's end.
+struct Midi::Connection {
+    std::unique_ptr<RtMidiIn> input;
+    jack_client_t* watch = nullptr;
+    std::string portName;                  // as the MIDI system names it
+    std::atomic<bool> serverEnded{false};  // set by libjack's thread, read by poll
+
+    static void onServerEnd(void* self) {
+        static_cast<Connection*>(self)->serverEnded.store(true, std::memory_order_release);
+    }
+    ~Connection() {
+        // Closing waits for RtMidi's reception, so no callback runs after this; on a server that
+        // has ended, both closes return at once.
+        if (input) {
+            input->closePort();
+            input.reset();
+        }
+        if (watch != nullptr)
+            jack_client_close(watch);
+    }
+};
+
+Midi::Midi(unsigned int portIndex, MidiBackend chosen, std::string portName)
+    : port(portIndex), backend(chosen), wantedName(std::move(portName)) {}
 
 Midi::~Midi() {
     threadEnd();
+}
+
+std::string Midi::portText() const {
+    const std::string& name = openedName.empty() ? wantedName : openedName;
+    return std::to_string(port) + (name.empty() ? std::string() : " (" + name + ")");
+}
+
+std::unique_ptr<Midi::Connection> Midi::connect(std::string& problem) {
+    const RtMidi::Api api = apiOf(backend);
+    const std::string system = RtMidi::getApiDisplayName(api);
+    auto made = std::make_unique<Connection>();
+    try {
+        if (api == RtMidi::UNIX_JACK) {
+            // The watch first: without a server it fails quietly, where RtMidi would warn.
+            made->watch = openWatchClient();
+            if (made->watch == nullptr) {
+                problem = "input port " + std::to_string(port) + " on " + system +
+                          " not available: no JACK server running";
+                return nullptr;
+            }
+            jack_on_shutdown(made->watch, &Connection::onServerEnd, made.get());
+        }
+        bool serverMissing = false;
+        std::unique_ptr<RtMidiIn> opened = makeInput(api, serverMissing);
+        if (serverMissing) {
+            problem = "input port " + std::to_string(port) + " on " + system +
+                      " not available: no JACK server running";
+            return nullptr;
+        }
+        std::vector<std::string> names;
+        for (unsigned int i = 0, n = opened->getPortCount(); i < n; ++i) {
+            names.push_back(opened->getPortName(i));
+        }
+        const int libraryPort = wantedName.empty()
+                                    ? selectInputPort(names, port, api == RtMidi::LINUX_ALSA)
+                                    : findInputPort(names, wantedName);
+        if (libraryPort < 0) {
+            problem = wantedName.empty()
+                          ? "no input port " + std::to_string(port) + " on " + system + " (" +
+                                std::to_string(names.size()) + " ports found)"
+                          : "no input port named \"" + wantedName + "\" on " + system + " (" +
+                                std::to_string(names.size()) + " ports found)";
+            return nullptr;
+        }
+        opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
+        opened->setCallback(&Midi::onMessage, this);
+        opened->openPort(static_cast<unsigned int>(libraryPort), "MIDI in " + std::to_string(port));
+        if (!opened->isPortOpen()) {
+            problem = "input port " + std::to_string(port) + " (" + names[libraryPort] +
+                      ") could not be opened";
+            return nullptr;
+        }
+        made->input = std::move(opened);
+        made->portName = names[libraryPort];
+    } catch (const RtMidiError& error) {
+        problem = "input port " + std::to_string(port) + " on " + system +
+                  " not available: " + error.getMessage();
+        return nullptr;
+    }
+    return made;
 }
 
 void Midi::threadBegin() {
@@ -142,50 +312,76 @@ void Midi::threadBegin() {
         std::lock_guard lock(queueLock);
         queue.clear();
     }
-    const RtMidi::Api api = apiOf(backend);
-    try {
-        bool serverMissing = false;
-        std::unique_ptr<RtMidiIn> opened = makeInput(api, serverMissing);
-        if (serverMissing) {
-            std::fprintf(stderr,
-                         "MIDI: input port %u on %s not available: no JACK server running\n", port,
-                         RtMidi::getApiDisplayName(api).c_str());
-            return;
-        }
-        std::vector<std::string> names;
-        for (unsigned int i = 0, n = opened->getPortCount(); i < n; ++i) {
-            names.push_back(opened->getPortName(i));
-        }
-        const int libraryPort = selectInputPort(names, port, api == RtMidi::LINUX_ALSA);
-        if (libraryPort < 0) {
-            std::fprintf(stderr, "MIDI: no input port %u on %s (%zu ports found)\n", port,
-                         RtMidi::getApiDisplayName(api).c_str(), names.size());
-            return;
-        }
-        opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
-        opened->setCallback(&Midi::onMessage, this);
-        opened->openPort(static_cast<unsigned int>(libraryPort), "MIDI in " + std::to_string(port));
-        if (!opened->isPortOpen()) {
-            std::fprintf(stderr, "MIDI: input port %u (%s) could not be opened\n", port,
-                         names[libraryPort].c_str());
-            return;
-        }
-        input = std::move(opened);
-    } catch (const RtMidiError& error) {
-        std::fprintf(stderr, "MIDI: input port %u on %s not available: %s\n", port,
-                     RtMidi::getApiDisplayName(api).c_str(), error.getMessage().c_str());
+    std::string problem;
+    connection = connect(problem);
+    if (!connection) {
+        std::fprintf(stderr, "MIDI: %s\n", problem.c_str());
+        return;
     }
+    openedName = connection->portName;
 }
 
 void Midi::threadEnd() {
-    if (!input)
+    endAttempt();
+    lost = false;
+    connection.reset();
+}
+
+void Midi::endAttempt() {
+    if (attempt.joinable())
+        attempt.join();
+    attemptResult.reset();
+    attemptDone.store(false, std::memory_order_relaxed);
+}
+
+// Said once per loss and once per return, in the debug log and on standard error.
+void Midi::loseConnection() {
+    connection.reset();
+    lost = true;
+    nextAttempt = std::chrono::steady_clock::now() + kRetryPause;
+    const std::string text = "input port " + portText() +
+                             " lost: the JACK server has ended; MIDI resumes when it is back";
+    traceToFile("- MIDI: %s", text.c_str());
+    std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+}
+
+void Midi::tryToReconnect() {
+    if (attempt.joinable()) {
+        if (!attemptDone.load(std::memory_order_acquire))
+            return;
+        attempt.join();  // it has finished: returns at once
+        std::unique_ptr<Connection> made = std::move(attemptResult);
+        attemptDone.store(false, std::memory_order_relaxed);
+        if (!made) {
+            nextAttempt = std::chrono::steady_clock::now() + kRetryPause;
+            return;
+        }
+        connection = std::move(made);
+        openedName = connection->portName;
+        lost = false;
+        const std::string text = "input port " + portText() + " receiving again";
+        traceToFile("- MIDI: %s", text.c_str());
+        std::fprintf(stderr, "MIDI: %s\n", text.c_str());
         return;
-    // Closing waits for RtMidi's reception thread, so no callback runs after this.
-    input->closePort();
-    input.reset();
+    }
+    if (std::chrono::steady_clock::now() < nextAttempt)
+        return;
+    attempt = std::thread([this] {
+        // The polling thread may run under SCHED_FIFO, which a new thread inherits; opening a
+        // client is ordinary work and must not compete with the cycle.
+        const sched_param ordinary{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+        std::string problem;
+        attemptResult = connect(problem);
+        attemptDone.store(true, std::memory_order_release);
+    });
 }
 
 unsigned int Midi::poll(MidiEvent* buffer) {
+    if (connection && connection->serverEnded.load(std::memory_order_acquire))
+        loseConnection();
+    if (lost)
+        tryToReconnect();
     std::lock_guard lock(queueLock);
     const size_t count = std::min<size_t>(queue.size(), kMaxRecords);
     std::copy_n(queue.begin(), count, buffer);

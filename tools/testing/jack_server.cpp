@@ -109,13 +109,8 @@ JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name_ = serverName();
         error_.clear();
-        // A short period keeps MIDI latency in the tests to a few milliseconds.
-        if (!process_->spawn(
-                {"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
-                lock_.descriptor())) {
-            error_ = process_->error();
+        if (!spawnServer())
             return;
-        }
         if (waitUntilReady())
             return;
         process_->terminate();
@@ -124,6 +119,17 @@ JackServer::JackServer() : process_(std::make_unique<ChildProcess>("jackd")) {
                                                        : process_->exitDescription()) +
                   "; its output: " + process_->outputTail() + ")";
     }
+}
+
+bool JackServer::spawnServer() {
+    // A short period keeps MIDI latency in the tests to a few milliseconds.
+    if (!process_->spawn(
+            {"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
+            lock_.descriptor())) {
+        error_ = process_->error();
+        return false;
+    }
+    return true;
 }
 
 JackServer::~JackServer() {
@@ -169,6 +175,19 @@ void JackServer::makeDefault() const {
 
 void JackServer::stop() {
     process_->terminate();
+}
+
+bool JackServer::restart() {
+    process_->terminate();
+    if (!lock_.held())
+        return false;
+    error_.clear();
+    if (!spawnServer())
+        return false;
+    if (waitUntilReady())
+        return true;
+    error_ += " (jackd -n " + name_ + " restarted; its output: " + process_->outputTail() + ")";
+    return false;
 }
 
 }  // namespace gantrix::test_services
