@@ -6,6 +6,7 @@
 #include "controller/diag/log_folder.h"
 #include "controller/engine/destination_kinds.h"
 #include "controller/engine/packet_log_sink.h"
+#include "controller/input/input_event.h"
 
 namespace gantrix {
 
@@ -24,11 +25,14 @@ std::string destinationHost(const std::string& host) {
 
 }  // namespace
 
-Session::Session(std::vector<ControllerKind> kinds) : kinds_(std::move(kinds)) {}
+Session::Session(std::vector<ControllerKind> kinds) : kinds_(std::move(kinds)) {
+    links_.addObserver(linkedDevices_);
+}
 
 Session::~Session() {
     // No polling thread may outlive the sinks and devices it uses.
     manager_.stop();
+    links_.removeObserver(linkedDevices_);
 }
 
 void Session::prepareSetting() {
@@ -46,14 +50,91 @@ void Session::prepareSetting() {
 void Session::replaceDevices() {
     for (const auto& device : devices_) manager_.removeDevice(*device);
     devices_.clear();
-    for (const ControllerKind& kind : kinds_) {
+    deviceSlots_.clear();
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        const ControllerKind& kind = kinds_[k];
+        if (kind.names) {
+            kind.names->refresh();
+            syncNamedDevices(k);
+            continue;
+        }
         for (int index = 0; index < kind.devices && kind.makeDevice; ++index) {
             if (auto device = kind.makeDevice(index)) {
                 manager_.addDevice(*device);
                 devices_.push_back(std::move(device));
+                deviceSlots_.push_back({k, index, {}});
             }
         }
     }
+}
+
+void Session::syncNamedDevices(size_t k) {
+    const ControllerKind& kind = kinds_[k];
+    if (!kind.makeDevice)
+        return;
+    const int count = std::max(kind.devices, kind.names->count());
+    for (int number = 0; number < count; ++number) {
+        const std::string name = kind.names->nameOf(number);
+        const auto slot = std::find_if(deviceSlots_.begin(), deviceSlots_.end(), [&](const auto& s) {
+            return s.kind == k && s.number == number;
+        });
+        if (slot != deviceSlots_.end() && slot->name == name)
+            continue;
+        std::unique_ptr<InputDevice> device = kind.makeDevice(number);
+        if (slot != deviceSlots_.end()) {
+            // Made for another name (a stored link named the device): made again for its own.
+            const size_t at = static_cast<size_t>(slot - deviceSlots_.begin());
+            manager_.removeDevice(*devices_[at]);
+            devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(at));
+            deviceSlots_.erase(deviceSlots_.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        if (!device)
+            continue;
+        manager_.addDevice(*device);
+        devices_.push_back(std::move(device));
+        deviceSlots_.push_back({k, number, name});
+    }
+}
+
+const ControllerKind* Session::namedKindOf(int type, size_t* index) const {
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        const ControllerKind& kind = kinds_[k];
+        if (!kind.names)
+            continue;
+        for (const ControllerRow& row : kind.rows) {
+            if (static_cast<uint8_t>(row.type) == static_cast<uint8_t>(type)) {
+                if (index != nullptr)
+                    *index = k;
+                return &kind;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int Session::deviceNumberFor(int type, const std::string& name, int stored) {
+    size_t k = 0;
+    const ControllerKind* kind = namedKindOf(type, &k);
+    if (kind == nullptr || name.empty())
+        return stored;
+    const int number = kind->names->numberFor(name, stored);
+    syncNamedDevices(k);
+    return number;
+}
+
+std::string Session::storedDeviceName(const InputKey& key) const {
+    const ControllerKind* kind = namedKindOf(static_cast<int>(key.type()));
+    return kind == nullptr ? std::string() : kind->names->storedName(static_cast<int>(key.id()));
+}
+
+void Session::LinkedDevices::linksChanged(const LinkChange& change) {
+    if (change.outcome != LinkOutcome::linked)
+        return;
+    const ControllerEntry* entry = session_.controllers_.find(change.row);
+    if (entry == nullptr || entry->type == kNoController)
+        return;
+    if (const ControllerKind* kind = session_.namedKindOf(entry->type))
+        kind->names->markLinked(entry->id);
 }
 
 void Session::replacePacketLog() {

@@ -76,6 +76,13 @@ public:
     void stop() { manager_.stop(); }
     bool isRunning() const { return manager_.isRunning(); }
 
+    // The device number under which a stored link of device `type` is linked now: for a kind
+    // whose devices are found by name (MIDI ports), the device of the stored name, made for it
+    // when the setting has none yet (DeviceNames::numberFor); else, or without a name, `stored`.
+    int deviceNumberFor(int type, const std::string& name, int stored);
+    // The device name a link stores in the setting file; empty for none.
+    std::string storedDeviceName(const InputKey& key) const;
+
     // What the session links, one line per mapping-table entry in key order:
     // "Link <controller row text> => (a,b,c)", naming an unknown controller by its key bytes.
     std::vector<std::string> linkReport() const;
@@ -102,7 +109,27 @@ private:
         std::unique_ptr<OutputSink> sink;
     };
 
+    // What a device was made for: its kind (position in kinds_), number and name.
+    struct DeviceSlot {
+        size_t kind = 0;
+        int number = 0;
+        std::string name;
+    };
+    // Marks the devices of the links made in this setting, whose links then store their names.
+    class LinkedDevices : public LinksObserver {
+    public:
+        explicit LinkedDevices(Session& session) : session_(session) {}
+        void linksChanged(const LinkChange& change) override;
+
+    private:
+        Session& session_;
+    };
+
     void replaceDevices();
+    // Makes the devices of a named kind its names number and it lacks, and makes again those
+    // whose name changed.
+    void syncNamedDevices(size_t kind);
+    const ControllerKind* namedKindOf(int type, size_t* index = nullptr) const;
     void replacePacketLog();
 
     std::vector<ControllerKind> kinds_;
@@ -111,9 +138,11 @@ private:
     PartTable parts_;
     Links links_{table_, controllers_, parts_};
     LinkHistory history_{links_};
+    LinkedDevices linkedDevices_{*this};
     // Declared after everything it reads, so it is destroyed (and its thread stopped) first.
     InputManager manager_{table_};
     std::vector<std::unique_ptr<InputDevice>> devices_;
+    std::vector<DeviceSlot> deviceSlots_;  // one per device, in the same order
     std::unique_ptr<PacketLogSink> packetLog_;
     std::vector<Server> servers_;
     uint64_t batchesAtStart_ = 0;
