@@ -75,9 +75,9 @@ void Session::syncNamedDevices(size_t k) {
     const int count = std::max(kind.devices, kind.names->count());
     for (int number = 0; number < count; ++number) {
         const std::string name = kind.names->nameOf(number);
-        const auto slot = std::find_if(deviceSlots_.begin(), deviceSlots_.end(), [&](const auto& s) {
-            return s.kind == k && s.number == number;
-        });
+        const auto slot =
+            std::find_if(deviceSlots_.begin(), deviceSlots_.end(),
+                         [&](const auto& s) { return s.kind == k && s.number == number; });
         if (slot != deviceSlots_.end() && slot->name == name)
             continue;
         std::unique_ptr<InputDevice> device = kind.makeDevice(number);
