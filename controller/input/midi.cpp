@@ -324,6 +324,7 @@ void Midi::threadBegin() {
 void Midi::threadEnd() {
     endAttempt();
     lost = false;
+    retired.reset();
     connection.reset();
 }
 
@@ -336,9 +337,11 @@ void Midi::endAttempt() {
 
 // Said once per loss and once per return, in the debug log and on standard error.
 void Midi::loseConnection() {
-    connection.reset();
+    // Closing a connection whose server has ended can take tens of milliseconds: the helper
+    // thread does it, starting at once.
+    retired = std::move(connection);
     lost = true;
-    nextAttempt = std::chrono::steady_clock::now() + kRetryPause;
+    nextAttempt = std::chrono::steady_clock::now();
     const std::string text = "input port " + portText() +
                              " lost: the JACK server has ended; MIDI resumes when it is back";
     traceToFile("- MIDI: %s", text.c_str());
@@ -366,11 +369,12 @@ void Midi::tryToReconnect() {
     }
     if (std::chrono::steady_clock::now() < nextAttempt)
         return;
-    attempt = std::thread([this] {
-        // The polling thread may run under SCHED_FIFO, which a new thread inherits; opening a
-        // client is ordinary work and must not compete with the cycle.
+    attempt = std::thread([this, old = std::move(retired)]() mutable {
+        // The polling thread may run under SCHED_FIFO, which a new thread inherits; closing and
+        // opening clients is ordinary work and must not compete with the cycle.
         const sched_param ordinary{};
         pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+        old.reset();
         std::string problem;
         attemptResult = connect(problem);
         attemptDone.store(true, std::memory_order_release);
