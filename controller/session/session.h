@@ -97,7 +97,8 @@ public:
     PartTable& parts() { return parts_; }
     InputManager& inputManager() { return manager_; }
     const std::vector<ControllerKind>& kinds() const { return kinds_; }
-    // The devices of the current setting, in kind order.
+    // The devices of the current setting, in kind order, then those made for ports that stored
+    // links named after the setting was prepared.
     const std::vector<std::unique_ptr<InputDevice>>& devices() const { return devices_; }
 
 private:
