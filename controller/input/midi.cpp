@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 #include "controller/diag/trace.h"
 
@@ -228,8 +229,9 @@ struct Midi::Connection {
         static_cast<Connection*>(self)->serverEnded.store(true, std::memory_order_release);
     }
     ~Connection() {
-        // Closing waits for RtMidi's reception, so no callback runs after this; on a server that
-        // has ended, both closes return at once.
+        // Closing waits for RtMidi's reception, so no callback runs after this. On a server that
+        // has ended the closes can take tens of milliseconds, so Midi::poll leaves them to its
+        // helper thread.
         if (input) {
             input->closePort();
             input.reset();
@@ -369,6 +371,14 @@ void Midi::tryToReconnect() {
     }
     if (std::chrono::steady_clock::now() < nextAttempt)
         return;
+    try {
+        startAttempt();
+    } catch (const std::system_error&) {
+        nextAttempt = std::chrono::steady_clock::now() + kRetryPause;  // no thread now: later
+    }
+}
+
+void Midi::startAttempt() {
     attempt = std::thread([this, old = std::move(retired)]() mutable {
         // The polling thread may run under SCHED_FIFO, which a new thread inherits; closing and
         // opening clients is ordinary work and must not compete with the cycle.

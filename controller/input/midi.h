@@ -117,6 +117,7 @@ private:
     std::unique_ptr<Connection> connect(std::string& problem);
     void loseConnection();
     void tryToReconnect();
+    void startAttempt();
     void endAttempt();
     // The port as messages name it: its number, and the name of the port open last.
     std::string portText() const;

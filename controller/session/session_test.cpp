@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "controller/diag/trace.h"
 #include "controller/engine/testing/osc_receiver.h"
 #include "controller/engine/testing/udp_receiver.h"
 #include "controller/files/settings_info.h"
@@ -62,6 +63,8 @@ protected:
         ASSERT_FALSE(logs.path().empty());
         setenv("XDG_STATE_HOME", logs.path().c_str(), 1);
     }
+    // The log writer reads the environment as it writes; the next test's setenv must not meet it.
+    void TearDown() override { flushLogs(); }
     std::vector<ControllerKind> pushedKinds() {
         return withDevices(defaultControllerKinds(), [this](const std::string& kind, int index) {
             made.push_back(kind + " " + std::to_string(index));
