@@ -71,7 +71,11 @@ bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
 // report for the making thread and keeps libjack's lines to itself, so a missing server costs
 // one attempt, RtMidi's one warning and one line of our own. Reports from other threads go on to
 // the function that was set before.
-std::mutex jackWatchLock;  // one watched making at a time, so the saved function is restored
+//
+// The same lock also lets only one thread at a time open or close a JACK client of this process:
+// libjack crashed when a helper thread closed a client of an ended server while another opened a
+// new one.
+std::mutex jackClientsLock;  // one client made (watched) or closed at a time
 std::atomic<void (*)(const char*)> jackErrorBefore{nullptr};  // read by any thread's reports
 thread_local bool jackWatching = false;
 thread_local bool jackServerMissing = false;
@@ -90,7 +94,7 @@ void watchJackError(const char* text) {
 // `serverMissing` tells whether JACK reported that no server runs.
 template <typename Make>
 auto watchingJackErrors(Make make, bool& serverMissing) {
-    std::lock_guard lock(jackWatchLock);
+    std::lock_guard lock(jackClientsLock);
     jackErrorBefore = jack_error_callback;
     jack_set_error_function(watchJackError);
     jackWatching = true;
@@ -202,6 +206,7 @@ std::optional<std::vector<std::string>> listMidiInputPorts(MidiBackend backend) 
             for (const char** name = ports; *name != nullptr; ++name) names.emplace_back(*name);
             jack_free(ports);
         }
+        std::lock_guard lock(jackClientsLock);
         jack_client_close(client);
         return names;
     }
@@ -218,6 +223,16 @@ std::optional<std::vector<std::string>> listMidiInputPorts(MidiBackend backend) 
     return names;
 }
 
+// The clients of a JACK server that has ended are never closed: libjack crashed closing them (in
+// jack_port_unregister and jack_client_close, while its own thread was taking the dead client
+// apart). They are kept here for good, reachable, a few hundred bytes per port and restart.
+void keepEndedClients(std::unique_ptr<RtMidiIn> input, jack_client_t* watch) {
+    static std::mutex guard;  // guards kept
+    static auto* kept = new std::vector<std::pair<std::unique_ptr<RtMidiIn>, jack_client_t*>>();
+    std::lock_guard lock(guard);
+    kept->emplace_back(std::move(input), watch);
+}
+
 // One open port: RtMidi's input and, on JACK, the client that watches for the server's end.
 struct Midi::Connection {
     std::unique_ptr<RtMidiIn> input;
@@ -229,9 +244,12 @@ struct Midi::Connection {
         static_cast<Connection*>(self)->serverEnded.store(true, std::memory_order_release);
     }
     ~Connection() {
-        // Closing waits for RtMidi's reception, so no callback runs after this. On a server that
-        // has ended the closes can take tens of milliseconds, so Midi::poll leaves them to its
-        // helper thread.
+        if (serverEnded.load(std::memory_order_acquire)) {
+            keepEndedClients(std::move(input), watch);
+            return;
+        }
+        // Closing waits for RtMidi's reception, so no callback runs after this.
+        std::lock_guard lock(jackClientsLock);
         if (input) {
             input->closePort();
             input.reset();
@@ -326,7 +344,6 @@ void Midi::threadBegin() {
 void Midi::threadEnd() {
     endAttempt();
     lost = false;
-    retired.reset();
     connection.reset();
 }
 
@@ -339,11 +356,9 @@ void Midi::endAttempt() {
 
 // Said once per loss and once per return, in the debug log and on standard error.
 void Midi::loseConnection() {
-    // Closing a connection whose server has ended can take tens of milliseconds: the helper
-    // thread does it, starting at once.
-    retired = std::move(connection);
+    connection.reset();  // its clients are kept, not closed (see keepEndedClients)
     lost = true;
-    nextAttempt = std::chrono::steady_clock::now();
+    nextAttempt = std::chrono::steady_clock::now() + kRetryPause;
     const std::string text = "input port " + portText() +
                              " lost: the JACK server has ended; MIDI resumes when it is back";
     traceToFile("- MIDI: %s", text.c_str());
@@ -379,12 +394,11 @@ void Midi::tryToReconnect() {
 }
 
 void Midi::startAttempt() {
-    attempt = std::thread([this, old = std::move(retired)]() mutable {
-        // The polling thread may run under SCHED_FIFO, which a new thread inherits; closing and
-        // opening clients is ordinary work and must not compete with the cycle.
+    attempt = std::thread([this] {
+        // The polling thread may run under SCHED_FIFO, which a new thread inherits; opening
+        // clients is ordinary work and must not compete with the cycle.
         const sched_param ordinary{};
         pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
-        old.reset();
         std::string problem;
         attemptResult = connect(problem);
         attemptDone.store(true, std::memory_order_release);

@@ -128,7 +128,6 @@ private:
 
     // The polling thread's own (threadBegin, threadEnd, poll): no lock.
     std::unique_ptr<Connection> connection;  // open while receiving
-    std::unique_ptr<Connection> retired;     // lost, for the next attempt's thread to close
     std::string openedName;                  // the name of the port opened last
     bool lost = false;                       // the JACK server ended; reopening is due
     std::chrono::steady_clock::time_point nextAttempt{};
