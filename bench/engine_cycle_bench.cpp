@@ -6,8 +6,10 @@
 // (goal: at most 0.2%); the cost of one shaping, of MappingTable lookups and of packet encoding.
 // Then a whole session of 60 s (--interval-seconds N to change) with the keyboard and a linked
 // event every cycle, while another process writes to the disk that holds the logs: the intervals
-// between the datagrams the receiver gets (goal: p99.9 at most 11 ms), and as a baseline the poll
-// intervals of a session that writes nothing, under the same load (what the machine alone costs).
+// between the datagrams the receiver gets (goal: p99.9 at most 11 ms) and, on the sender's side,
+// when they were sent, when their cycles started and how long the polling thread worked on each,
+// with its page faults; and as a baseline the poll intervals of a session that writes nothing,
+// under the same load (what the machine alone costs).
 //
 // "period_share_pct" is the cycle's work as a percentage of 10 ms. The log writer is flushed
 // outside the timed part every few hundred cycles, as at most a cycle's lines come per 10 ms in a
@@ -17,6 +19,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,8 +202,8 @@ BENCHMARK(BM_ShapeValue);
 // Made by the first run of BM_IdleCycleWithKeyboard, ended by main while the X server still runs.
 std::unique_ptr<KeyboardDevice> idleKeyboard;
 
-// The polling thread's cycle when nothing happens: the keyboard's poll (one X round trip and its
-// log line) and an empty trace and lookup.
+// The polling thread's cycle when nothing happens: the keyboard's poll (a copy of the key states
+// its reader's thread published, and its log line) and an empty trace and lookup.
 void BM_IdleCycleWithKeyboard(benchmark::State& state) {
     // One keyboard for every run: the repetitions must not each connect to the X server again
     // (a connection refused on a loaded machine would give runs of different lengths).
@@ -247,18 +250,34 @@ void BM_EncodePacket(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePacket)->Arg(1)->Arg(50);
 
-// A device that reports one linked event every cycle, so every cycle sends a datagram.
+// What the polling thread notes at the start of each cycle of the datagram session: when, and
+// how many page faults (minor and major) the thread has taken so far.
+struct CycleStart {
+    std::chrono::steady_clock::time_point at;
+    long faults = 0;
+};
+
+// A device that reports one linked event every cycle, so every cycle sends a datagram. Given a
+// list, it notes each cycle's start there (it is the session's first device).
 class TickingDevice : public InputDevice {
 public:
+    explicit TickingDevice(std::vector<CycleStart>* starts = nullptr) : starts_(starts) {}
     int start() override { return 0; }
     int stop() override { return 0; }
     int poll(EventList& events) override {
+        if (starts_ != nullptr) {
+            rusage usage{};
+            ::getrusage(RUSAGE_THREAD, &usage);
+            starts_->push_back(
+                {std::chrono::steady_clock::now(), usage.ru_minflt + usage.ru_majflt});
+        }
         events.push_back({1, 0, 0, static_cast<float>(ticks++ % 200) - 100.0f});
         return 1;
     }
 
 private:
-    int ticks = 0;  // polling thread only
+    std::vector<CycleStart>* starts_;  // polling thread only while the session runs
+    int ticks = 0;                     // polling thread only
 };
 
 // Notes when each batch was handed to the sinks (after the network sink's send).
@@ -335,11 +354,73 @@ void printIntervals(const char* what,
                 percentile(intervals, 0.999), intervals.back());
 }
 
+// Room for a session's stamps, touched once beforehand: the polling thread's first writes into
+// fresh pages would otherwise count as its page faults.
+template <typename Stamp>
+void prefault(std::vector<Stamp>& stamps, double seconds) {
+    stamps.resize(static_cast<size_t>(seconds * 120) + 16);
+    stamps.clear();
+}
+
+// The machine's CPU time taken by the hypervisor for other guests ("steal", /proc/stat) and the
+// whole CPU time, in clock ticks, so far.
+std::pair<long long, long long> stealAndTotalTicks() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    long long total = 0, steal = 0, value = 0;
+    stat >> cpu;
+    for (int field = 0; field < 8 && stat >> value; ++field) {
+        total += value;
+        if (field == 7)
+            steal = value;
+    }
+    return {steal, total};
+}
+
+// Where the late datagrams come from, on the sender's side: how late each cycle started (the
+// intervals between cycle starts), how long the polling thread took from the start to the end of
+// the send, and whether a late start came with a page fault of the polling thread.
+void printSenderSide(const std::vector<CycleStart>& starts,
+                     const std::vector<std::chrono::steady_clock::time_point>& sent) {
+    std::vector<std::chrono::steady_clock::time_point> startTimes;
+    for (const CycleStart& start : starts) startTimes.push_back(start.at);
+    printIntervals("cycle start", startTimes);
+    // Every cycle sends one batch; pair each send with the start of its cycle.
+    const size_t paired = std::min(starts.size(), sent.size());
+    const size_t offset = starts.size() - paired;
+    std::vector<double> work;
+    for (size_t i = 0; i < paired; ++i)
+        work.push_back(
+            std::chrono::duration<double, std::milli>(sent[i] - starts[offset + i].at).count());
+    std::sort(work.begin(), work.end());
+    if (!work.empty())
+        std::printf(
+            "  start to sent: p50 %.3f ms  p99 %.3f ms  p99.9 %.3f ms  max %.3f ms (the polling "
+            "thread's own work)\n",
+            percentile(work, 0.50), percentile(work, 0.99), percentile(work, 0.999), work.back());
+    // The first cycles touch their memory for the first time: counted from the 100th on.
+    const size_t from = std::min<size_t>(100, starts.size());
+    int late = 0, lateWithFault = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < starts.size(); ++i) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(starts[i].at - starts[i - 1].at).count();
+        if (ms > 11.0) {
+            ++late;
+            lateWithFault += starts[i].faults > starts[i - 1].faults ? 1 : 0;
+        }
+    }
+    const long faults = starts.empty() ? 0 : starts.back().faults - starts[from - 1].faults;
+    std::printf(
+        "  polling thread page faults after its first 100 cycles: %ld; cycles started more than "
+        "11 ms after the one before: %d, %d of them with a page fault\n",
+        faults, late, lateWithFault);
+}
+
 // The machine's own share of the figure: a session that polls a silent device and writes nothing,
 // under the same disk load.
 void measureSilentPolls(double seconds, const std::filesystem::path& folder) {
     std::vector<std::chrono::steady_clock::time_point> polls;
-    polls.reserve(static_cast<size_t>(seconds * 120) + 16);
+    prefault(polls, seconds);
     MappingTable table;
     InputManager manager(table);
     StampingDevice silent(polls);
@@ -362,7 +443,9 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     MappingTable table;
     table.insert(InputKey(1, 0, 0), TargetKey(1, 2, 3));
     InputManager manager(table);
-    TickingDevice ticking;
+    std::vector<CycleStart> starts;
+    prefault(starts, seconds);
+    TickingDevice ticking(&starts);
     KeyboardDevice keyboard(1);
     PacketLogSink packetLog((folder / "gantrix" / "packetlog.txt").string());
     NetworkSink network("127.0.0.1", receiver.port());
@@ -372,25 +455,27 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     manager.addSink(network);
 
     std::vector<std::chrono::steady_clock::time_point> sent;
-    sent.reserve(static_cast<size_t>(seconds * 120) + 16);
+    prefault(sent, seconds);
     StampingSink stamping(sent);
     manager.addSink(stamping);
 
     std::atomic<bool> receiving{true};
+    std::atomic<int> receiverScheduling{-1};  // pthread_setschedparam's answer
     std::vector<std::chrono::steady_clock::time_point> arrivals;
-    arrivals.reserve(static_cast<size_t>(seconds * 120) + 16);
+    prefault(arrivals, seconds);
     std::thread reception([&] {
         // The renderer's side runs at the polling thread's priority when allowed, so the figure is
         // the controller's and not this thread's wait for a CPU on a loaded machine.
         sched_param param{};
         param.sched_priority = 10;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        receiverScheduling = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         while (receiving.load()) {
             if (receiver.receive(std::chrono::milliseconds(100)))
                 arrivals.push_back(std::chrono::steady_clock::now());
         }
     });
     const pid_t diskWriter = startDiskWriter(folder);
+    const auto stealBefore = stealAndTotalTicks();
     // The "UDPClient connecting to" line would clutter the report: send it to /dev/null.
     std::fflush(stdout);
     const int savedStdout = ::dup(1);
@@ -404,6 +489,7 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     ::close(savedStdout);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     manager.stop();
+    const auto stealAfter = stealAndTotalTicks();
     ::kill(diskWriter, SIGKILL);
     ::waitpid(diskWriter, nullptr, 0);
     receiving = false;
@@ -421,8 +507,17 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
         seconds);
     std::printf("  %s; dropped log lines %llu\n", scheduling.c_str(),
                 static_cast<unsigned long long>(LogWriter::shared().droppedLines()));
+    std::printf("  receiver thread: %s\n", receiverScheduling == 0
+                                               ? "real-time scheduling (SCHED_FIFO, priority 10)"
+                                               : "ordinary scheduling (SCHED_FIFO refused)");
+    const long long totalTicks = stealAfter.second - stealBefore.second;
+    std::printf("  CPU time the hypervisor gave to others (steal): %.1f%%\n",
+                totalTicks > 0 ? 100.0 * static_cast<double>(stealAfter.first - stealBefore.first) /
+                                     static_cast<double>(totalTicks)
+                               : 0.0);
     printIntervals("as received", arrivals);
     printIntervals("as sent    ", sent);
+    printSenderSide(starts, sent);
 }
 
 }  // namespace

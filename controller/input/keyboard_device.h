@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "controller/input/input_device.h"
@@ -8,8 +9,9 @@
 namespace gantrix {
 
 // Reports presses and releases of the system keyboard's keys as events of type 2, one channel
-// per key code (57 the space bar), value 1.0 pressed and 0.0 released. Each poll reads the whole
-// key table and reports only the keys whose state changed since the previous poll.
+// per key code (57 the space bar), value 1.0 pressed and 0.0 released. Each poll takes the whole
+// key table its reader's follower thread published (no X round trip on the polling thread) and
+// reports only the keys whose state changed since the previous poll.
 //
 // The previous table is shared by all keyboard devices of the program: with two keyboard
 // devices, the first one polled reports a change and the second sees none. A device's very first
@@ -21,6 +23,11 @@ public:
     int start() override;
     int stop() override;
     int poll(EventList& events) override;
+
+    // Waits until the next poll sees everything the X server did before this call (for callers
+    // that press keys themselves, as tests do through XTest). False when not started, the server
+    // has gone away, or `patience` ran out.
+    bool catchUp(std::chrono::milliseconds patience) { return reader->catchUp(patience); }
 
     // The table all keyboard devices compare with (polling thread only).
     static const KeyTable& previousTable();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "controller/diag/log_folder.h"
 #include "controller/diag/log_rotation.h"
@@ -23,6 +25,7 @@ namespace gantrix {
 namespace {
 
 constexpr int kXSpace = 65;  // X key code of the space bar, key code 57
+constexpr std::chrono::seconds kPatience{10};
 
 InputEvent key(int16_t channel, float value) {
     return {kKeyboardDevice, 0, channel, value};
@@ -54,8 +57,11 @@ protected:
         XSync(typist, False);
     }
 
+    // Polls once the device's reader has seen every key pressed so far: a key pressed through
+    // XTest reaches the reader's thread a moment after the press returns.
     static EventList poll(KeyboardDevice& device) {
         EventList events;
+        device.catchUp(kPatience);
         device.poll(events);
         return events;
     }
@@ -124,9 +130,74 @@ TEST_F(KeyboardDeviceTest, HeldSpaceBarIsReportedOncePressedAndOnceReleased) {
     EXPECT_TRUE(poll(keyboard).empty());
 
     setKey(kXSpace, false);
+    EXPECT_TRUE(keyboard.catchUp(kPatience));
     EventList events{key(99, 0.5f)};  // poll appends and returns the list's size
     EXPECT_EQ(keyboard.poll(events), 2);
     EXPECT_EQ(events, (EventList{key(99, 0.5f), key(57, 0.0f)}));
+    keyboard.stop();
+}
+
+// Nobody waits for the reader here: its own thread follows the key and the polls see it.
+TEST_F(KeyboardDeviceTest, PollsSeeAKeyWithoutWaitingForTheReader) {
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_TRUE(poll(keyboard).empty());
+
+    setKey(kXSpace, true);
+    EventList events;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (events.empty() && std::chrono::steady_clock::now() < deadline) {
+        keyboard.poll(events);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(events, EventList{key(57, 1.0f)});
+    keyboard.stop();
+}
+
+// The keyboard is the show's whatever window has it: a client that grabs it (a menu, a screen
+// locker's dialog) does not hide the keys from the device.
+TEST_F(KeyboardDeviceTest, KeysAreReportedWhileAnotherClientGrabsTheKeyboard) {
+    KeyboardDevice keyboard(0);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_TRUE(poll(keyboard).empty());
+    ASSERT_EQ(XGrabKeyboard(typist, DefaultRootWindow(typist), False, GrabModeAsync, GrabModeAsync,
+                            CurrentTime),
+              GrabSuccess);
+
+    setKey(kXSpace, true);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+    setKey(kXSpace, false);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 0.0f)});
+    XUngrabKeyboard(typist, CurrentTime);
+    keyboard.stop();
+}
+
+// On an X server without XInput2 2.1 the reader reads the whole table every 2 ms instead of
+// following events: the same presses, releases and taps reach the polls.
+TEST_F(KeyboardDeviceTest, WithoutTheInputExtensionTheReaderReadsTheTable) {
+    KeyboardReader::useInputExtensionForTests(false);
+    KeyboardDevice keyboard(0);
+    const bool started = keyboard.start() == kKeyboardReady;
+    KeyboardReader::useInputExtensionForTests(true);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(poll(keyboard).empty());
+
+    setKey(kXSpace, true);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+    setKey(kXSpace, false);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 0.0f)});
+    setKey(kXSpace, true);
+    setKey(kXSpace, false);
+    EXPECT_TRUE(poll(keyboard).empty()) << "a tap between two polls";
+
+    setKey(kXSpace, true);  // seen by the reader's own reading, nobody waiting for it
+    EventList events;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (events.empty() && std::chrono::steady_clock::now() < deadline) {
+        keyboard.poll(events);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(events, EventList{key(57, 1.0f)});
     keyboard.stop();
 }
 

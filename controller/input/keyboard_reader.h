@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,11 +18,18 @@ constexpr uint8_t kKeyDownBit = 0x80;
 // Reads the system keyboard for one keyboard device and keeps the keyboard log ("kblog.txt" in
 // the log folder), whose lines tell the device's life.
 //
-// The keyboard is the X server named by DISPLAY: one connection per started reader, read with
-// XQueryKeymap, which sees every key also while another program's window has the focus. X key
-// code k is key code k - 8 of the table (X key code 65, the space bar, is 57).
+// The keyboard is the X server named by DISPLAY: one connection per started reader. A follower
+// thread of the reader's own keeps the key states: it reads the whole key table once
+// (XQueryKeymap) and then follows XInput2's raw key events, which the root window gets whatever
+// window has the focus, as XQueryKeymap sees every key; every second without an event it reads
+// the table again, so a change it was not told of (a virtual terminal switch) cannot stick.
+// Without XInput2 2.1 it reads the table every 2 ms instead. It publishes the states in a
+// PublishedKeys, so a read on the polling thread only copies them and never waits for the X
+// server. X key code k is key code k - 8 of the table (X key code 65, the space bar, is 57).
 //
-// start, stop and read are called on the polling thread only.
+// The follower is made by start, so it runs at the polling thread's scheduling (it sleeps until
+// the X server or the reader wakes it). start, stop, read and catchUp are called on one thread
+// (the polling thread in a session).
 class KeyboardReader {
 public:
     // Starts the keyboard log afresh (truncating it) with its first line. Log lines go through
@@ -40,6 +48,14 @@ public:
     // or when the X server has gone away: that is said once (keyboard log and standard error) and
     // the reader stays off until started again, while the program goes on.
     bool read(KeyTable& table);
+    // Waits until the published states hold everything the X server did before this call, for
+    // at most `patience`. False when not started, the server has gone away or time ran out. For
+    // callers that change keys themselves (tests through XTest): a session never waits.
+    bool catchUp(std::chrono::milliseconds patience);
+
+    // Tests only: whether readers started from now on follow XInput2's events (the default) or
+    // read the table every 2 ms, as on an X server without XInput2 2.1.
+    static void useInputExtensionForTests(bool use);
 
     // Queues one line for the keyboard log (`line` must be a literal: it is written later). A log
     // that has passed the rotation limit is kept as "kblog.txt.1" and a new one started.
@@ -48,8 +64,10 @@ public:
 private:
     struct Connection;
 
+    void reportLost();
+
     [[maybe_unused]] int id;  // the device index, kept with the reader as the device keeps it
-    std::unique_ptr<Connection> device;  // the X connection while started
+    std::unique_ptr<Connection> device;  // the X connection and its follower while started
     LogWriter& writer;                   // writes the keyboard log
     LogPath logPath;                     // the keyboard log's path, fixed at construction
 };

@@ -106,6 +106,15 @@ bool isBlank(const xmlChar* text) {
     return true;
 }
 
+// `node` or the first sibling after it that counts as a child node: indentation between elements
+// (text of white space only) is not one.
+xmlNodePtr firstListed(xmlNodePtr node) {
+    while (node != nullptr && node->type == XML_TEXT_NODE && isBlank(node->content)) {
+        node = node->next;
+    }
+    return node;
+}
+
 // True when `text` is UTF-8 made only of characters that XML 1.0 allows.
 bool isXmlText(std::string_view text) {
     std::size_t i = 0;
@@ -167,6 +176,10 @@ bool clsXmlNode::IsElement() const {
     return node_ != nullptr && node_->type == XML_ELEMENT_NODE;
 }
 
+clsXmlNode clsXmlNode::NextSibling() const {
+    return clsXmlNode(node_ != nullptr ? firstListed(node_->next) : nullptr);
+}
+
 std::optional<clsXmlElement> clsXmlNode::AsElement() const {
     if (!IsElement()) {
         return std::nullopt;
@@ -181,9 +194,22 @@ std::string clsXmlElement::TagName() const {
     return reinterpret_cast<const char*>(node_->name);
 }
 
+bool clsXmlElement::HasTagName(std::string_view tag) const {
+    return node_ != nullptr && node_->name != nullptr &&
+           tag == std::string_view(reinterpret_cast<const char*>(node_->name));
+}
+
 std::optional<std::string> clsXmlElement::GetAttribute(std::string_view name) const {
-    if (node_ == nullptr) {
+    std::string value;
+    if (!ReadAttribute(name, value)) {
         return std::nullopt;
+    }
+    return value;
+}
+
+bool clsXmlElement::ReadAttribute(std::string_view name, std::string& value) const {
+    if (node_ == nullptr) {
+        return false;
     }
     // Only attributes of the element itself count (no DTD defaults exist, see the parse options):
     // compared in place, without making a C string of the name for each lookup.
@@ -194,19 +220,21 @@ std::optional<std::string> clsXmlElement::GetAttribute(std::string_view name) co
         attribute = attribute->next;
     }
     if (attribute == nullptr || attribute->type != XML_ATTRIBUTE_NODE) {
-        return std::nullopt;
+        return false;
     }
     const xmlNode* text = attribute->children;
     if (text == nullptr) {
-        return std::string();
+        value.clear();
+        return true;
     }
     if (text->next == nullptr && text->type == XML_TEXT_NODE && text->content != nullptr) {
-        return std::string(reinterpret_cast<const char*>(text->content));  // the usual case
+        value.assign(reinterpret_cast<const char*>(text->content));  // the usual case
+        return true;
     }
-    xmlChar* value = xmlNodeListGetString(node_->doc, attribute->children, 1);
-    std::string result = value != nullptr ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return result;
+    xmlChar* joined = xmlNodeListGetString(node_->doc, attribute->children, 1);
+    value.assign(joined != nullptr ? reinterpret_cast<const char*>(joined) : "");
+    xmlFree(joined);
+    return true;
 }
 
 bool clsXmlElement::SetAttribute(std::string_view name, std::string_view value) {
@@ -220,16 +248,14 @@ bool clsXmlElement::SetAttribute(std::string_view name, std::string_view value) 
 
 std::vector<clsXmlNode> clsXmlElement::ChildNodes() const {
     std::vector<clsXmlNode> nodes;
-    if (node_ == nullptr) {
-        return nodes;
-    }
-    for (xmlNodePtr child = node_->children; child != nullptr; child = child->next) {
-        if (child->type == XML_TEXT_NODE && isBlank(child->content)) {
-            continue;  // indentation between elements is not a node
-        }
-        nodes.push_back(clsXmlNode(child));
+    for (clsXmlNode child = FirstChild(); child.IsValid(); child = child.NextSibling()) {
+        nodes.push_back(child);
     }
     return nodes;
+}
+
+clsXmlNode clsXmlElement::FirstChild() const {
+    return clsXmlNode(node_ != nullptr ? firstListed(node_->children) : nullptr);
 }
 
 bool clsXmlElement::AppendChild(const clsXmlElement& child) {

@@ -26,9 +26,13 @@ class clsXmlNode {
 public:
     clsXmlNode() = default;
 
+    // Whether the handle names a node: the one after the last child does not.
+    bool IsValid() const { return node_ != nullptr; }
     bool IsElement() const;
     // The node viewed as an element; no value for a node of any other kind.
     std::optional<clsXmlElement> AsElement() const;
+    // The next child of the same parent as ChildNodes lists them; invalid after the last.
+    clsXmlNode NextSibling() const;
 
 private:
     friend class clsXmlElement;
@@ -45,10 +49,16 @@ public:
 
     // The tag name, exactly as in the file.
     std::string TagName() const;
+    // Whether the tag name is `tag` (compared in place, without making a string).
+    bool HasTagName(std::string_view tag) const;
 
     // The attribute's text; no value when the element has no attribute of that name (which is
     // told apart from an empty text).
     std::optional<std::string> GetAttribute(std::string_view name) const;
+    // The same text written into `value`, whose storage is reused (a load fills its items' fields
+    // without a temporary string each); false, with `value` untouched, when there is no attribute
+    // of that name.
+    bool ReadAttribute(std::string_view name, std::string& value) const;
 
     // Creates or replaces the attribute. New attributes are written in the order of the calls.
     // Refuses (false) a name or value that XML cannot hold: text that is not UTF-8 or that
@@ -59,6 +69,9 @@ public:
     // The element's child nodes in document order. Text of white space only (indentation between
     // elements) gives no node; a comment, a processing instruction or other text gives one.
     std::vector<clsXmlNode> ChildNodes() const;
+    // The first of them (invalid when there is none): with NextSibling, a walk through the
+    // children without a list of them (a load walks tens of thousands).
+    clsXmlNode FirstChild() const;
 
     // Makes `child` (created by the same document, not yet placed) the last child of this element.
     bool AppendChild(const clsXmlElement& child);

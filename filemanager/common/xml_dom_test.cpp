@@ -24,6 +24,33 @@ TEST(XmlDomTest, AttributesTellAbsentFromEmpty) {
     EXPECT_EQ(root.GetAttribute("desc"), "a & b <c>");
 }
 
+// ReadAttribute gives the same texts into a string that already holds another (the loads reuse
+// one), and leaves it alone when the attribute is absent.
+TEST(XmlDomTest, ReadAttributeReplacesTheTextOrLeavesItWhenAbsent) {
+    clsXmlDocument dom;
+    ASSERT_TRUE(dom.LoadXml("<rgm name=\"Dog\" texture=\"\" desc=\"a &amp; b &lt;c&gt;\"/>"));
+    const clsXmlElement root = dom.DocumentElement();
+    const struct {
+        const char* name;
+        bool present;
+        const char* text;
+    } cases[] = {{"name", true, "Dog"},
+                 {"texture", true, ""},
+                 {"desc", true, "a & b <c>"},
+                 {"icon", false, "earlier text, longer than a short string"},
+                 {"Name", false, "earlier text, longer than a short string"}};
+    for (const auto& c : cases) {
+        std::string value = "earlier text, longer than a short string";
+        EXPECT_EQ(root.ReadAttribute(c.name, value), c.present) << c.name;
+        EXPECT_EQ(value, c.text) << c.name;
+    }
+    EXPECT_TRUE(root.HasTagName("rgm"));
+    EXPECT_FALSE(root.HasTagName("rg"));
+    EXPECT_FALSE(root.HasTagName("rgmx"));
+    EXPECT_FALSE(root.HasTagName("RGM"));
+    EXPECT_FALSE(clsXmlElement().HasTagName(""));
+}
+
 TEST(XmlDomTest, ChildNodesSkipWhiteSpaceButKeepCommentsAndOtherNodes) {
     clsXmlDocument dom;
     ASSERT_TRUE(dom.LoadXml(

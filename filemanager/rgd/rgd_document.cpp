@@ -40,33 +40,30 @@ bool clsRGD::Read(const clsXmlDocument& dom) {
     mainWorld_ = NullToEmpty(root.GetAttribute(kMainWorld));
 
     scenes_.clear();
-    const std::vector<clsXmlNode> children = root.ChildNodes();
     // Room for every scene at once: a long play would otherwise move its scenes many times.
     std::size_t sceneCount = 0;
-    for (const clsXmlNode& child : children) {
+    for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
-        sceneCount += element && element->TagName() == kScene ? 1 : 0;
+        sceneCount += element && element->HasTagName(kScene) ? 1 : 0;
     }
     scenes_.reserve(sceneCount);
-    for (const clsXmlNode& child : children) {
+    std::string ssf;  // room for each scene's stored path, reused
+    for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root
         }
-        if (element->TagName() != kScene) {
+        if (!element->HasTagName(kScene)) {
             continue;
         }
-        auto id = element->GetAttribute(kId);
-        auto name = element->GetAttribute(kName);
-        auto ssf = element->GetAttribute(kSsf);
-        if (!id || !name || !ssf) {
+        // Read in place; the id is kept as read.
+        clsScene& scene = scenes_.emplace_back();
+        if (!element->ReadAttribute(kId, scene.Id) || !element->ReadAttribute(kName, scene.Name) ||
+            !element->ReadAttribute(kSsf, ssf)) {
+            scenes_.pop_back();
             return false;
         }
-        clsScene scene;
-        scene.Id = std::move(*id);  // kept as read
-        scene.Name = std::move(*name);
-        scene.SSF = SingleBackslashes(*ssf);
-        scenes_.push_back(std::move(scene));
+        scene.SSF = SingleBackslashes(ssf);
     }
     return true;
 }

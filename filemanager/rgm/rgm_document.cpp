@@ -1,6 +1,7 @@
 #include "filemanager/rgm/rgm_document.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "filemanager/common/paths.h"
 #include "filemanager/common/vector_text.h"
@@ -25,36 +26,29 @@ std::string fullPath(const std::string& stored) {
     return BaseFolder() + SingleBackslashes(stored);
 }
 
-bool readJoint(const clsXmlElement& element, clsJoint& joint) {
-    auto id = element.GetAttribute(kId);
-    auto node = element.GetAttribute(kNode);
-    auto min = element.GetAttribute(kMin);
-    auto max = element.GetAttribute(kMax);
-    auto vector = element.GetAttribute(kVector);
-    auto action = element.GetAttribute(kAction);
-    auto desc = element.GetAttribute(kDesc);
-    if (!id || !node || !min || !max || !vector || !action || !desc) {
-        return false;
-    }
-    if (!SplitVector(*vector, joint.VectorX, joint.VectorY, joint.VectorZ)) {
-        return false;
-    }
-    joint.Id = std::move(*id);
-    joint.Node = std::move(*node);
-    joint.Min = std::move(*min);
-    joint.Max = std::move(*max);
-    joint.Action = std::move(*action);
-    joint.Description = std::move(*desc);
-    return true;
+// Reads a joint's attributes straight into its fields; `vector` is room for the vector text that
+// the caller reuses from joint to joint. False when an attribute is missing or the vector has not
+// three components.
+bool readJoint(const clsXmlElement& element, clsJoint& joint, std::string& vector) {
+    return element.ReadAttribute(kId, joint.Id) && element.ReadAttribute(kNode, joint.Node) &&
+           element.ReadAttribute(kMin, joint.Min) && element.ReadAttribute(kMax, joint.Max) &&
+           element.ReadAttribute(kVector, vector) && element.ReadAttribute(kAction, joint.Action) &&
+           element.ReadAttribute(kDesc, joint.Description) &&
+           SplitVector(vector, joint.VectorX, joint.VectorY, joint.VectorZ);
 }
 
-std::size_t countElements(const std::vector<clsXmlNode>& nodes, std::string_view tag) {
-    std::size_t count = 0;
-    for (const clsXmlNode& node : nodes) {
+// The joints and the animations among the children, counted in one walk.
+std::pair<std::size_t, std::size_t> countJointsAndAnimations(const clsXmlElement& parent) {
+    std::size_t joints = 0;
+    std::size_t animations = 0;
+    for (clsXmlNode node = parent.FirstChild(); node.IsValid(); node = node.NextSibling()) {
         const auto element = node.AsElement();
-        count += element && element->TagName() == tag ? 1 : 0;
+        if (element) {
+            joints += element->HasTagName(kJoint) ? 1 : 0;
+            animations += element->HasTagName(kAnimation) ? 1 : 0;
+        }
     }
-    return count;
+    return {joints, animations};
 }
 
 void checkPosition(int i, std::size_t size) {
@@ -97,32 +91,29 @@ bool clsRGM::Read(const clsXmlDocument& dom) {
 
     joints_.clear();
     animations_.clear();
-    const std::vector<clsXmlNode> children = root.ChildNodes();
     // Room for every item at once: a large puppet would otherwise move its joints many times.
-    joints_.reserve(countElements(children, kJoint));
-    animations_.reserve(countElements(children, kAnimation));
-    for (const clsXmlNode& child : children) {
+    const auto [jointCount, animationCount] = countJointsAndAnimations(root);
+    joints_.reserve(jointCount);
+    animations_.reserve(animationCount);
+    std::string vector;
+    for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root
         }
-        const std::string tag = element->TagName();
-        if (tag == kJoint) {
-            clsJoint joint;
-            if (!readJoint(*element, joint)) {
+        if (element->HasTagName(kJoint)) {
+            // Read in place; the id is kept as read.
+            if (!readJoint(*element, joints_.emplace_back(), vector)) {
+                joints_.pop_back();
                 return false;
             }
-            joints_.push_back(std::move(joint));  // the id is kept as read
-        } else if (tag == kAnimation) {
-            auto id = element->GetAttribute(kId);
-            auto animationName = element->GetAttribute(kName);
-            if (!id || !animationName) {
+        } else if (element->HasTagName(kAnimation)) {
+            clsAnimation& animation = animations_.emplace_back();
+            if (!element->ReadAttribute(kId, animation.Id) ||
+                !element->ReadAttribute(kName, animation.Name)) {
+                animations_.pop_back();
                 return false;
             }
-            clsAnimation animation;
-            animation.Id = std::move(*id);
-            animation.Name = std::move(*animationName);
-            animations_.push_back(std::move(animation));
         }
         // other elements are skipped
     }

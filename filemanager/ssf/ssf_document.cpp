@@ -18,43 +18,69 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool readPuppet(const clsXmlElement& element, clsPuppet& puppet) {
-    auto id = element.GetAttribute(kId);
-    auto rgm = element.GetAttribute(kRgm);
-    auto position = element.GetAttribute(kPosition);
-    auto scale = element.GetAttribute(kScale);
-    auto orientation = element.GetAttribute(kOrientation);
-    if (!id || !rgm || !position || !scale || !orientation) {
+// The readers fill an item's fields straight from its attributes; `text` is room for a vector or
+// path text that the caller reuses from item to item. False when an attribute is missing or a
+// vector has not three components.
+bool readPuppet(const clsXmlElement& element, clsPuppet& puppet, std::string& text) {
+    if (!element.ReadAttribute(kId, puppet.Id) || !element.ReadAttribute(kRgm, text)) {
         return false;
     }
-    puppet.Id = std::move(*id);
-    puppet.RGM = SingleBackslashes(*rgm);
-    return SplitVector(*position, puppet.PositionX, puppet.PositionY, puppet.PositionZ) &&
-           SplitVector(*scale, puppet.ScaleX, puppet.ScaleY, puppet.ScaleZ) &&
-           SplitVector(*orientation, puppet.OrientationX, puppet.OrientationY, puppet.OrientationZ);
+    puppet.RGM = SingleBackslashes(text);
+    return element.ReadAttribute(kPosition, text) &&
+           SplitVector(text, puppet.PositionX, puppet.PositionY, puppet.PositionZ) &&
+           element.ReadAttribute(kScale, text) &&
+           SplitVector(text, puppet.ScaleX, puppet.ScaleY, puppet.ScaleZ) &&
+           element.ReadAttribute(kOrientation, text) &&
+           SplitVector(text, puppet.OrientationX, puppet.OrientationY, puppet.OrientationZ);
 }
 
-bool readCamera(const clsXmlElement& element, clsCamera& camera) {
-    auto id = element.GetAttribute(kId);
-    auto name = element.GetAttribute(kName);
-    auto position = element.GetAttribute(kPosition);
-    auto orientation = element.GetAttribute(kOrientation);
-    if (!id || !name || !position || !orientation) {
+bool readCamera(const clsXmlElement& element, clsCamera& camera, std::string& text) {
+    return element.ReadAttribute(kId, camera.Id) && element.ReadAttribute(kName, camera.Name) &&
+           element.ReadAttribute(kPosition, text) &&
+           SplitVector(text, camera.PositionX, camera.PositionY, camera.PositionZ) &&
+           element.ReadAttribute(kOrientation, text) &&
+           SplitVector(text, camera.OrientationX, camera.OrientationY, camera.OrientationZ);
+}
+
+bool readSound(const clsXmlElement& element, clsSound& sound, std::string& text) {
+    if (!element.ReadAttribute(kId, sound.Id) || !element.ReadAttribute(kName, sound.Name) ||
+        !element.ReadAttribute(kType, sound.TypeSound) || !element.ReadAttribute(kFile, text)) {
         return false;
     }
-    camera.Id = std::move(*id);
-    camera.Name = std::move(*name);
-    return SplitVector(*position, camera.PositionX, camera.PositionY, camera.PositionZ) &&
-           SplitVector(*orientation, camera.OrientationX, camera.OrientationY, camera.OrientationZ);
+    sound.File = SingleBackslashes(text);  // as stored; the caller makes it the file's path
+    return true;
 }
 
-std::size_t countElements(const std::vector<clsXmlNode>& nodes, std::string_view tag) {
-    std::size_t count = 0;
-    for (const clsXmlNode& node : nodes) {
+// Appends an item read by `read` in place; a failed read leaves the list as it was.
+template <typename Item, typename Read>
+bool appendRead(std::vector<Item>& items, const clsXmlElement& element, std::string& text,
+                Read read) {
+    if (read(element, items.emplace_back(), text)) {
+        return true;
+    }
+    items.pop_back();
+    return false;
+}
+
+struct ItemCounts {
+    std::size_t puppets = 0;
+    std::size_t sounds = 0;
+    std::size_t cameras = 0;
+};
+
+// The items among the children, counted in one walk.
+ItemCounts countItems(const clsXmlElement& parent) {
+    ItemCounts counts;
+    for (clsXmlNode node = parent.FirstChild(); node.IsValid(); node = node.NextSibling()) {
         const auto element = node.AsElement();
-        count += element && element->TagName() == tag ? 1 : 0;
+        if (!element) {
+            continue;
+        }
+        counts.puppets += element->HasTagName(kPuppet) ? 1 : 0;
+        counts.sounds += element->HasTagName(kSound) ? 1 : 0;
+        counts.cameras += element->HasTagName(kCamera) ? 1 : 0;
     }
-    return count;
+    return counts;
 }
 
 void checkPosition(int i, std::size_t size) {
@@ -132,45 +158,31 @@ bool clsSSF::Read(const clsXmlDocument& dom) {
     puppets_.clear();
     sounds_.clear();
     cameras_.clear();
-    const std::vector<clsXmlNode> children = root.ChildNodes();
     // Room for every item at once: a large scene would otherwise move its items many times.
-    puppets_.reserve(countElements(children, kPuppet));
-    sounds_.reserve(countElements(children, kSound));
-    cameras_.reserve(countElements(children, kCamera));
-    for (const clsXmlNode& child : children) {
+    const ItemCounts counts = countItems(root);
+    puppets_.reserve(counts.puppets);
+    sounds_.reserve(counts.sounds);
+    cameras_.reserve(counts.cameras);
+    std::string text;
+    for (clsXmlNode child = root.FirstChild(); child.IsValid(); child = child.NextSibling()) {
         const auto element = child.AsElement();
         if (!element) {
             return false;  // a comment, processing instruction or text inside the root
         }
-        const std::string tag = element->TagName();
         // Items are appended with their ids as read.
-        if (tag == kPuppet) {
-            clsPuppet puppet;
-            if (!readPuppet(*element, puppet)) {
+        if (element->HasTagName(kPuppet)) {
+            if (!appendRead(puppets_, *element, text, readPuppet)) {
                 return false;
             }
-            puppets_.push_back(std::move(puppet));
-        } else if (tag == kSound) {
-            auto id = element->GetAttribute(kId);
-            auto name = element->GetAttribute(kName);
-            auto type = element->GetAttribute(kType);
-            auto file = element->GetAttribute(kFile);
-            if (!id || !name || !type || !file) {
+        } else if (element->HasTagName(kSound)) {
+            if (!appendRead(sounds_, *element, text, readSound)) {
                 return false;
             }
-            clsSound sound;
-            sound.Id = std::move(*id);
-            sound.Name = std::move(*name);
-            sound.TypeSound = std::move(*type);
-            sound.File = SingleBackslashes(*file);
-            sound.File = FromStoredSoundFile(sound);
-            sounds_.push_back(std::move(sound));
-        } else if (tag == kCamera) {
-            clsCamera camera;
-            if (!readCamera(*element, camera)) {
+            sounds_.back().File = FromStoredSoundFile(sounds_.back());
+        } else if (element->HasTagName(kCamera)) {
+            if (!appendRead(cameras_, *element, text, readCamera)) {
                 return false;
             }
-            cameras_.push_back(std::move(camera));
         }
         // other elements are skipped
     }
