@@ -2,16 +2,21 @@
 // keyboard's key-table read from a private X server, a joystick's SDL read of a virtual
 // controller (at rest and moving), the MIDI device with 0, 3 and 100 records waiting, and the
 // controller's whole set of five devices at rest. "period_share_pct" is the mean wall time of one
-// poll as a percentage of 10 ms. Nothing is asserted.
+// poll as a percentage of 10 ms. Then, printed after the table: listing the MIDI ports (what a
+// setting's preparation pays on the window thread), and the MIDI device's polls while its JACK
+// server is stopped and started again (the polls that start an attempt to reopen the port on the
+// helper thread, and the others). Nothing is asserted.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <rtmidi/RtMidi.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "controller/input/input_subsystem.h"
 #include "controller/input/joystick_device.h"
@@ -138,6 +143,78 @@ void BM_WholeCycleAtRest(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeCycleAtRest);
 
+std::unique_ptr<RtMidiOut> makeInstrument() {
+    try {
+        auto made = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "instrument");
+        made->openVirtualPort("out");
+        return made;
+    } catch (const RtMidiError& error) {
+        std::fprintf(stderr, "MIDI instrument: %s\n", error.getMessage().c_str());
+        return nullptr;
+    }
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+        .count();
+}
+
+// Polls every 10 ms, as the polling thread does, for `seconds` or until `done` holds; prints the
+// polls' mean and longest wall time.
+template <typename Done>
+void pollLikeTheCycle(const char* what, MidiDevice& midi, double seconds, Done done) {
+    EventList events;
+    events.reserve(Midi::kMaxRecords);
+    double total = 0.0, longest = 0.0;
+    int polls = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    while (millisecondsSince(begin) < seconds * 1000.0 && !done()) {
+        events.clear();
+        const auto pollBegin = std::chrono::steady_clock::now();
+        midi.poll(events);
+        const double took = millisecondsSince(pollBegin);
+        total += took;
+        longest = std::max(longest, took);
+        ++polls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::printf("%-44s %5d polls, mean %.4f ms, longest %.3f ms, %.0f ms in all\n", what, polls,
+                polls > 0 ? total / polls : 0.0, longest, millisecondsSince(begin));
+}
+
+void measureReopening(test_services::JackServer& jack, std::unique_ptr<RtMidiOut>& instrument) {
+    std::printf("\nMIDI ports and the JACK server restarting (wall times, one run)\n");
+    for (int run = 0; run < 3; ++run) {
+        const auto begin = std::chrono::steady_clock::now();
+        const auto ports = listMidiInputPorts(MidiBackend::jack);
+        std::printf("listing the MIDI ports (%zu found)%*s %.2f ms\n", ports ? ports->size() : 0,
+                    12, "", millisecondsSince(begin));
+    }
+    MidiDevice midi(0, MidiBackend::jack);
+    midi.start();
+    if (!midi.midiInput().receiving()) {
+        std::printf("MIDI reception did not start: not measured\n");
+        return;
+    }
+    pollLikeTheCycle("receiving, nothing arrives", midi, 1.0, [] { return false; });
+    instrument.reset();
+    jack.stop();
+    pollLikeTheCycle("server stopped: noticed", midi, 5.0,
+                     [&] { return midi.midiInput().waitingForServer(); });
+    pollLikeTheCycle("no server: an attempt a second", midi, 3.0, [] { return false; });
+    if (!jack.restart()) {
+        std::printf("jackd did not start again: %s\n", jack.error().c_str());
+        return;
+    }
+    instrument = makeInstrument();
+    const auto back = std::chrono::steady_clock::now();
+    pollLikeTheCycle("server back: until receiving again", midi, 10.0,
+                     [&] { return midi.midiInput().receiving(); });
+    std::printf("receiving again %.0f ms after the server was back (attempts 1 s apart)\n",
+                millisecondsSince(back));
+    midi.stop();
+}
+
 }  // namespace
 }  // namespace gantrix
 
@@ -155,13 +232,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "jackd: %s\n", jack.error().c_str());
     jack.makeDefault();
     // An instrument, so that the MIDI device has an input port 0 to receive from.
-    std::unique_ptr<RtMidiOut> instrument;
-    try {
-        instrument = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "instrument");
-        instrument->openVirtualPort("out");
-    } catch (const RtMidiError& error) {
-        std::fprintf(stderr, "MIDI instrument: %s\n", error.getMessage().c_str());
-    }
+    std::unique_ptr<RtMidiOut> instrument = makeInstrument();
     InputSubsystem sdl;  // keeps the virtual controller for the whole run
     if (!sdl.ready())
         std::fprintf(stderr, "SDL: %s\n", sdl.error().c_str());
@@ -169,5 +240,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (jack.running())
+        measureReopening(jack, instrument);
     return 0;
 }

@@ -200,7 +200,9 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     session.prepareSetting();
     session.setTargetNames(sceneTargetNames(scenePath, folderOf(givenPath)));
     MappingTable stored;
-    settings.RestoreLinks(stored);
+    settings.RestoreLinks(stored, [&session](const MapRecord& map) {
+        return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
+    });
     session.links().apply(LinkCommand::restore(stored));
     for (const std::string& link : session.linkReport()) out << link << "\n";
     std::string sendingTo;

@@ -248,6 +248,73 @@ TEST_F(HeadlessTest, SigtermDuringHeavyInputLeavesThePacketLogCompleteToTheLastB
     EXPECT_EQ(log, expected) << sent.size() << " batches sent";
 }
 
+// A MIDI link that names its port finds it by name (the keys were port 0 when the setting was
+// saved; the surface came first this time), and the JACK server ending during the session is said
+// once and survived: once the server and the keys are back, their messages arrive again.
+TEST_F(HeadlessTest, MidiLinksFindTheirPortByNameAndOutliveTheJackServerRestarting) {
+    unsetenv("DISPLAY");
+    test_services::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.error();
+    jack.makeDefault();
+    const auto instrument = [](const std::string& name) {
+        auto made = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, name);
+        made->openVirtualPort("out");
+        return made;
+    };
+    auto surface = instrument("surface");
+    auto keys = instrument("keys");
+    writeFile(file("ports.gxs"),
+              "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" "
+              "joint=\"1\" control=\"cc21\" port=\"keys:out\"/></puppet></gxs>\n");
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("ports.gxs")}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    EXPECT_NE(output(gantrix).find("Link MIDI 1, Channel 1, CC 21 => (0,0,1)"), std::string::npos)
+        << output(gantrix);
+
+    // A connection carries messages from one of the server's next cycles on: sent until heard.
+    const auto sendUntilReceived = [&](RtMidiOut& from, std::vector<unsigned char> message,
+                                       const std::string& packet) {
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            from.sendMessage(&message);
+            for (const std::string& received : receiver.drain(100ms)) {
+                if (received == packet)
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(sendUntilReceived(*keys, {0xB0, 21, 127}, "{00:00:01:100.0;}")) << output(gantrix);
+    std::vector<unsigned char> fromSurface{0xB0, 21, 0};
+    surface->sendMessage(&fromSurface);
+    EXPECT_TRUE(receiver.drain(200ms).empty()) << "port 0 is the surface now, not linked";
+
+    keys.reset();  // the instruments end with their server
+    surface.reset();
+    jack.stop();
+    ASSERT_TRUE(waitForOutput(gantrix, "lost: the JACK server has ended")) << output(gantrix);
+    ASSERT_TRUE(jack.restart()) << jack.error();
+    keys = instrument("keys");
+    ASSERT_TRUE(sendUntilReceived(*keys, {0xB0, 21, 0}, "{00:00:01:-100.0;}")) << output(gantrix);
+
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+    const std::string said = output(gantrix);
+    const std::string lost =
+        "MIDI: input port 1 (keys:out) lost: the JACK server has ended; MIDI resumes when it is "
+        "back\n";
+    const std::string back = "MIDI: input port 1 (keys:out) receiving again\n";
+    EXPECT_NE(said.find(lost), std::string::npos) << said;
+    EXPECT_EQ(said.find(lost), said.rfind(lost)) << "said once: " << said;
+    EXPECT_NE(said.find(back), std::string::npos) << said;
+    EXPECT_EQ(said.find(back), said.rfind(back)) << said;
+    const std::string debug = readFile(file("state/gantrix/debug.txt"));
+    EXPECT_NE(debug.find("- MIDI: input port 1 (keys:out) lost"), std::string::npos) << debug;
+    EXPECT_NE(debug.find("- MIDI: input port 1 (keys:out) receiving again"), std::string::npos);
+}
+
 // SIGHUP (the show machine's terminal closing) ends the session as cleanly as SIGINT.
 TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnSigintOrSighup) {
     unsetenv("DISPLAY");

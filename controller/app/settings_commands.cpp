@@ -126,7 +126,10 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
     mappings.buildScene(ssfPath);
     window.session().setTargetNames(sceneTargetNames(ssfPath, mappings.workFolder()));
     MappingTable stored;
-    settings.RestoreLinks(stored);
+    Session& session = window.session();
+    settings.RestoreLinks(stored, [&session](const MapRecord& map) {
+        return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
+    });
     window.links().apply(LinkCommand::restore(stored));
 
     window.sessionButton().setEnabled(true);
@@ -152,7 +155,9 @@ bool SettingsCommands::saveSettingTo(const std::string& knownPath) {
         return false;
     }
     settings.SetSceneFile(window.modelMappings().sceneFileName());
-    settings.AddLinks(window.mappingTable());
+    const Session& session = window.session();
+    settings.AddLinks(window.mappingTable(),
+                      [&session](const InputKey& key) { return session.storedDeviceName(key); });
 
     std::string target = knownPath;
     if (target.empty()) {

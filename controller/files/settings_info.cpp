@@ -116,6 +116,8 @@ void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map
         if (const auto control = MidiControl::parse(*text))
             map.control = control->code();
     }
+    if (const auto text = attribute(element, gxs::kPort); text && map.type == kMidiDevice)
+        map.port.assign(*text, 0, utf8FitLength(*text, gxs::kPortNameWidth));
     Shaping shaping;
     if (const auto text = attribute(element, gxs::kInvert))
         shaping.invert = *text == "1";
@@ -224,6 +226,8 @@ bool SettingsInfo::writeOptionalAttributes(XmlNode* element, const MapRecord& ma
     bool written = true;
     if (map.control != 0)
         written = setAttribute(element, gxs::kControl, MidiControl::fromCode(map.control).text());
+    if (!map.port.empty() && map.type == kMidiDevice)
+        written = setAttribute(element, gxs::kPort, map.port) && written;
     if (shaping.invert)
         written = setAttribute(element, gxs::kInvert, "1") && written;
     const std::tuple<const char*, float, float> numbers[] = {
@@ -238,7 +242,7 @@ bool SettingsInfo::writeOptionalAttributes(XmlNode* element, const MapRecord& ma
     return written;
 }
 
-bool SettingsInfo::AddLinks(const MappingTable& table) {
+bool SettingsInfo::AddLinks(const MappingTable& table, const DeviceNaming& naming) {
     bool written = true;
     // Links whose object is negative (a sound or camera id of -1 in the scene, say) are filed
     // apart: their bucket number is 32768 or more, and the run of empty buckets up to it would
@@ -256,6 +260,10 @@ bool SettingsInfo::AddLinks(const MappingTable& table) {
         map.joint = target.c;
         map.control = key.control();
         map.shaping = table.shaping(key);
+        if (naming && map.type == kMidiDevice) {
+            const std::string name = naming(key);
+            map.port.assign(name, 0, utf8FitLength(name, gxs::kPortNameWidth));
+        }
         const uint16_t bucket = static_cast<uint16_t>(target.b);
         if (target.b < 0) {
             negativeObjects[bucket].push_back(map);
@@ -278,10 +286,12 @@ bool SettingsInfo::AddLinks(const MappingTable& table) {
     return written;
 }
 
-size_t SettingsInfo::RestoreLinks(MappingTable& table) const {
+size_t SettingsInfo::RestoreLinks(MappingTable& table, const DeviceNumbering& numbering) const {
     size_t inserted = 0;
     for (const auto& bucket : buckets_) {
-        for (const MapRecord& map : bucket) {
+        for (MapRecord map : bucket) {
+            if (numbering && !map.port.empty())
+                map.num = numbering(map);
             if (table.insert(map.inputKey(), map.targetKey()).second) {
                 table.setShaping(map.inputKey(), map.shaping);
                 ++inserted;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,16 @@ namespace gxs {
 using namespace ::formats::gxs;
 // The widest scene file name kept, in bytes.
 inline constexpr size_t kSceneFileWidth = 255;
+// The widest MIDI port name kept, in bytes.
+inline constexpr size_t kPortNameWidth = 255;
 }  // namespace gxs
 
 // One stored link between a controller (the bytes of its InputKey) and a controllable part (its
 // TargetKey). Written as unsigned 16-bit decimals, so the "Nothing" entry's type -1 is 255 and a
 // target number -1 is 65535, which reads back as -1. A MIDI link may name one control of its
 // channel, and any link may shape its value; both are optional attributes, written only when they
-// differ from the default, so a setting that uses neither is written as it always was.
+// differ from the default, so a setting that uses neither is written as it always was. A MIDI link
+// may also store its port's name, by which the port is found when the numbering has changed.
 struct MapRecord {
     uint16_t type = 0;
     uint16_t num = 0;
@@ -35,11 +39,17 @@ struct MapRecord {
     int16_t joint = 0;
     uint16_t control = 0;  // MidiControl's code; 0 for the whole channel (and other controllers)
     Shaping shaping{};
+    std::string port{};  // MIDI: the name of the port `num` numbered when saved; empty: none
 
     InputKey inputKey() const { return InputKey(type, num, channel, control); }
     TargetKey targetKey() const { return TargetKey(action, object, joint); }
     friend bool operator==(const MapRecord&, const MapRecord&) = default;
 };
+
+// The device number a stored map is linked under now (its stored `num` when nothing changed).
+using DeviceNumbering = std::function<uint16_t(const MapRecord& map)>;
+// The device name a link stores; empty for none.
+using DeviceNaming = std::function<std::string(const InputKey& key)>;
 
 // The controller's settings document: the scene to perform and the links, grouped in buckets named
 // "puppet" in the file (a link is filed in the bucket whose number is its target's object). Usable
@@ -85,12 +95,14 @@ public:
     // object (as an unsigned 16-bit number), adding buckets numbered by position until it exists.
     // A link whose object is negative gets, after all the others, a bucket of its own object's
     // number instead of a run of empty buckets up to it. False when an element could not be
-    // written (no document); the buckets are filled all the same.
-    bool AddLinks(const MappingTable& table);
+    // written (no document); the buckets are filled all the same. `naming` gives the port name a
+    // MIDI link stores (none without it).
+    bool AddLinks(const MappingTable& table, const DeviceNaming& naming = {});
     // Inserts every stored map, bucket by bucket in order, into the table with its shaping; a
-    // controller that is already linked keeps its first target. Returns how many links were
-    // inserted.
-    size_t RestoreLinks(MappingTable& table) const;
+    // controller that is already linked keeps its first target. `numbering` gives a map that
+    // names its port the device number it has now (without it, or for a map without a name, the
+    // stored number counts). Returns how many links were inserted.
+    size_t RestoreLinks(MappingTable& table, const DeviceNumbering& numbering = {}) const;
 
 private:
     void addBucket(uint16_t id);

@@ -119,6 +119,62 @@ TEST(SettingsInfo, NamedControlsAndShapingRoundTrip) {
     }
 }
 
+// A MIDI link's port name is written only where the naming gives one (never for another
+// controller), and on reading gives the map the number its port has now; without a numbering, or
+// for a map without a name, the stored number counts as it always did.
+TEST(SettingsInfo, PortNamesAreWrittenWhereGivenAndRenumberTheirMapsOnReading) {
+    TempFolder folder;
+    MappingTable links;
+    const uint16_t cc21 = MidiControl{MidiControl::Kind::cc, 21}.code();
+    links.insert(InputKey(0, 0, 1), TargetKey(0, 0, 1));        // port 0, not tied to a name
+    links.insert(InputKey(0, 1, 2, cc21), TargetKey(0, 0, 2));  // port 1: "keys & pads"
+    links.insert(InputKey(1, 1, 0), TargetKey(0, 0, 3));        // joystick 1: never named
+    SettingsInfo saved(folder.write("empty.gxs", "<gxs/>"));
+    ASSERT_TRUE(saved.Read());
+    ASSERT_TRUE(saved.AddLinks(links, [](const InputKey& key) {
+        return key.id() == 1 ? std::string("keys & pads:out") : std::string();
+    }));
+    ASSERT_TRUE(saved.save(folder.file("out.gxs")));
+    EXPECT_EQ(readWholeFile(folder.file("out.gxs")),
+              "<?xml version=\"1.0\"?>\n"
+              "<gxs><puppet id=\"0\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" joint=\"1\"/>"
+              "<map type=\"1\" num=\"1\" channel=\"0\" action=\"0\" object=\"0\" joint=\"3\"/>"
+              "<map type=\"0\" num=\"1\" channel=\"2\" action=\"0\" object=\"0\" joint=\"2\" "
+              "control=\"cc21\" port=\"keys &amp; pads:out\"/></puppet></gxs>\n");
+
+    SettingsInfo settings(folder.file("out.gxs"));
+    ASSERT_TRUE(settings.Read());
+    EXPECT_EQ(mapsOf(settings, 0).at(2).port, "keys & pads:out");
+    MappingTable asStored;
+    EXPECT_EQ(settings.RestoreLinks(asStored), 3u);
+    EXPECT_NE(asStored.find(InputKey(0, 1, 2, cc21)), asStored.end());
+    // The keys are port 0 now.
+    MappingTable renumbered;
+    std::vector<std::string> asked;
+    EXPECT_EQ(settings.RestoreLinks(renumbered,
+                                    [&](const MapRecord& map) {
+                                        asked.push_back(map.port);
+                                        return map.port == "keys & pads:out" ? uint16_t{0}
+                                                                             : map.num;
+                                    }),
+              3u);
+    EXPECT_EQ(asked, std::vector<std::string>{"keys & pads:out"}) << "only named maps are asked";
+    EXPECT_EQ(renumbered.find(InputKey(0, 0, 2, cc21))->second, TargetKey(0, 0, 2));
+    EXPECT_EQ(renumbered.find(InputKey(0, 0, 1))->second, TargetKey(0, 0, 1));
+
+    // A name on another controller is not read; a long one is cut at a character boundary.
+    const std::string longName = std::string(254, 'x') + "\xC3\xA9";
+    SettingsInfo other(folder.write(
+        "in.gxs", R"(<gxs><puppet id="0"><map type="1" num="0" channel="0" action="0" )"
+                  R"(object="0" joint="1" port="pad"/><map type="0" num="0" channel="1" )"
+                  R"(action="0" object="0" joint="2" port=")" +
+                      longName + R"("/></puppet></gxs>)"));
+    ASSERT_TRUE(other.Read());
+    EXPECT_EQ(mapsOf(other, 0).at(0).port, "");
+    EXPECT_EQ(mapsOf(other, 0).at(1).port, std::string(254, 'x'));
+}
+
 // An optional attribute that cannot be used is left at its default and the link is kept, as a
 // reader that does not know the attribute keeps it; a control names a MIDI control only.
 TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {

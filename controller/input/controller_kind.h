@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/input/device_names.h"
 #include "controller/input/input_device.h"
 
 namespace gantrix {
@@ -44,17 +45,23 @@ struct ControllerKind {
     // The probe is cheap enough to repeat every second; otherwise it runs when a setting is
     // prepared and after each session.
     bool probeOften = false;
+    // For a kind whose devices are told apart by name (MIDI ports): the devices present when a
+    // setting is prepared (at least `devices` of them) and those its stored links name; device n
+    // is made for nameOf(n). Null for a kind numbered for good.
+    std::shared_ptr<DeviceNames> names;
 };
 
 // Replaces the devices of every kind (tests run the real rows over scripted devices): `make` is
 // asked for each device with the kind's name and the device's index. The kinds' probes of real
-// devices go too: the scripted devices tell their own presence.
+// devices go too (the scripted devices tell their own presence), and scripted devices are
+// numbered for good: no system is asked which devices are present.
 using DeviceMaker = std::function<std::unique_ptr<InputDevice>(const std::string& kind, int index)>;
 inline std::vector<ControllerKind> withDevices(std::vector<ControllerKind> kinds,
                                                const DeviceMaker& make) {
     for (ControllerKind& kind : kinds) {
         kind.makeDevice = [make, name = kind.name](int index) { return make(name, index); };
         kind.probe = nullptr;
+        kind.names = nullptr;
     }
     return kinds;
 }

@@ -1,20 +1,27 @@
 #include "controller/input/midi.h"
 
 #include <jack/jack.h>
+#include <pthread.h>
 #include <rtmidi/RtMidi.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string>
+#include <system_error>
+
+#include "controller/diag/trace.h"
 
 namespace gantrix {
 namespace {
 
 constexpr const char* kClientName = "Gantrix";
+// The client that only watches for the JACK server's end (RtMidi keeps its own client to itself).
+constexpr const char* kWatchClientName = "Gantrix watch";
 constexpr const char* kThroughPrefix = "Midi Through";
 
 bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
@@ -64,7 +71,11 @@ bool makeRecord(const std::vector<unsigned char>& message, MidiEvent& record) {
 // report for the making thread and keeps libjack's lines to itself, so a missing server costs
 // one attempt, RtMidi's one warning and one line of our own. Reports from other threads go on to
 // the function that was set before.
-std::mutex jackWatchLock;  // one watched making at a time, so the saved function is restored
+//
+// The same lock also lets only one thread at a time open or close a JACK client of this process:
+// libjack crashed when a helper thread closed a client of an ended server while another opened a
+// new one.
+std::mutex jackClientsLock;  // one client made (watched) or closed at a time
 std::atomic<void (*)(const char*)> jackErrorBefore{nullptr};  // read by any thread's reports
 thread_local bool jackWatching = false;
 thread_local bool jackServerMissing = false;
@@ -79,12 +90,11 @@ void watchJackError(const char* text) {
         before(text);
 }
 
-// Makes the input; `serverMissing` tells whether JACK reported that no server runs.
-std::unique_ptr<RtMidiIn> makeInput(RtMidi::Api api, bool& serverMissing) {
-    serverMissing = false;
-    if (api != RtMidi::UNIX_JACK)
-        return std::make_unique<RtMidiIn>(api, kClientName);
-    std::lock_guard lock(jackWatchLock);
+// Runs `make` (which makes JACK clients) with libjack's error reports watched as said above;
+// `serverMissing` tells whether JACK reported that no server runs.
+template <typename Make>
+auto watchingJackErrors(Make make, bool& serverMissing) {
+    std::lock_guard lock(jackClientsLock);
     jackErrorBefore = jack_error_callback;
     jack_set_error_function(watchJackError);
     jackWatching = true;
@@ -93,16 +103,53 @@ std::unique_ptr<RtMidiIn> makeInput(RtMidi::Api api, bool& serverMissing) {
         jackWatching = false;
         jack_set_error_function(jackErrorBefore.load());
     };
-    std::unique_ptr<RtMidiIn> made;
     try {
-        made = std::make_unique<RtMidiIn>(api, kClientName);
+        auto made = make();
+        restore();
+        serverMissing = jackServerMissing;
+        return made;
     } catch (...) {
         restore();
         throw;
     }
-    restore();
-    serverMissing = jackServerMissing;
-    return made;
+}
+
+// Makes the input; `serverMissing` tells whether JACK reported that no server runs.
+std::unique_ptr<RtMidiIn> makeInput(RtMidi::Api api, bool& serverMissing) {
+    serverMissing = false;
+    if (api != RtMidi::UNIX_JACK)
+        return std::make_unique<RtMidiIn>(api, kClientName);
+    return watchingJackErrors([&] { return std::make_unique<RtMidiIn>(api, kClientName); },
+                              serverMissing);
+}
+
+// A JACK client of our own, never activated: libjack calls its shutdown function when the server
+// ends. Null when no server can be reached.
+jack_client_t* openWatchClient() {
+    bool serverMissing = false;
+    return watchingJackErrors(
+        [] {
+            jack_status_t status{};
+            return jack_client_open(kWatchClientName, JackNoStartServer, &status);
+        },
+        serverMissing);
+}
+
+// The ports ALSA lists end in " <client>:<port>"; the length without that ending.
+size_t withoutAlsaNumbers(const std::string& name) {
+    size_t end = name.size();
+    const auto digitsBefore = [&](size_t at) {
+        size_t first = at;
+        while (first > 0 && std::isdigit(static_cast<unsigned char>(name[first - 1]))) --first;
+        return first;
+    };
+    const size_t portDigits = digitsBefore(end);
+    if (portDigits == end || portDigits == 0 || name[portDigits - 1] != ':')
+        return end;
+    const size_t clientDigits = digitsBefore(portDigits - 1);
+    if (clientDigits == portDigits - 1 || clientDigits == 0 || name[clientDigits - 1] != ' ')
+        return end;
+    return clientDigits - 1;
 }
 
 RtMidi::Api apiOf(MidiBackend backend) {
@@ -111,57 +158,7 @@ RtMidi::Api apiOf(MidiBackend backend) {
     return backend == MidiBackend::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
 }
 
-// A MIDI input client and the library's number of input port `port` on it, with the port's name;
-// without a client, why.
-struct PortLookup {
-    std::unique_ptr<RtMidiIn> input;
-    unsigned int libraryPort = 0;
-    std::string name;
-    bool serverMissing = false;
-    size_t portsFound = 0;
-    std::string failure;  // why there is no input, for the user
-};
-
-PortLookup lookUpPort(RtMidi::Api api, unsigned int port) {
-    PortLookup found;
-    std::unique_ptr<RtMidiIn> made = makeInput(api, found.serverMissing);
-    if (found.serverMissing) {
-        found.failure = "no JACK server running";
-        return found;
-    }
-    std::vector<std::string> names;
-    for (unsigned int i = 0, n = made->getPortCount(); i < n; ++i)
-        names.push_back(made->getPortName(i));
-    const int libraryPort = selectInputPort(names, port, api == RtMidi::LINUX_ALSA);
-    found.portsFound = names.size();
-    if (libraryPort < 0) {
-        found.failure = "no MIDI input port " + std::to_string(port) + " (" +
-                        std::to_string(names.size()) + " ports found)";
-        return found;
-    }
-    found.input = std::move(made);
-    found.libraryPort = static_cast<unsigned int>(libraryPort);
-    found.name = names[libraryPort];
-    return found;
-}
-
 }  // namespace
-
-DevicePresence probeMidiInput(unsigned int port, MidiBackend backend) {
-    DevicePresence presence;
-    presence.device = "MIDI " + std::to_string(port);
-    presence.present = false;
-    const RtMidi::Api api = apiOf(backend);
-    try {
-        const PortLookup found = lookUpPort(api, port);
-        presence.present = found.input != nullptr;
-        presence.name = found.name;
-        presence.reason = found.failure;
-    } catch (const RtMidiError& error) {
-        presence.reason = "not available: " + error.getMessage();
-    }
-    return presence;
-}
 
 MidiBackend chooseMidiBackend(const char* sequencerPath) {
     struct stat info {};
@@ -181,7 +178,112 @@ int selectInputPort(const std::vector<std::string>& portNames, unsigned int inde
     return -1;
 }
 
-Midi::Midi(unsigned int portIndex, MidiBackend chosen) : port(portIndex), backend(chosen) {
+bool samePortName(const std::string& stored, const std::string& present) {
+    const size_t storedLength = withoutAlsaNumbers(stored);
+    return storedLength > 0 && storedLength == withoutAlsaNumbers(present) &&
+           stored.compare(0, storedLength, present, 0, storedLength) == 0;
+}
+
+int findInputPort(const std::vector<std::string>& portNames, const std::string& name) {
+    for (size_t i = 0; i < portNames.size(); ++i) {
+        if (portNames[i].rfind(kThroughPrefix, 0) != 0 && samePortName(name, portNames[i]))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::optional<std::vector<std::string>> listMidiInputPorts(MidiBackend backend) {
+    const RtMidi::Api api = apiOf(backend);
+    std::vector<std::string> names;
+    if (api == RtMidi::UNIX_JACK) {
+        // RtMidi numbers JACK's MIDI output ports in the order jack_get_ports gives them; asking
+        // libjack directly spares RtMidi's warning when no server runs.
+        jack_client_t* client = openWatchClient();
+        if (client == nullptr)
+            return std::nullopt;
+        if (const char** ports =
+                jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput)) {
+            for (const char** name = ports; *name != nullptr; ++name) names.emplace_back(*name);
+            jack_free(ports);
+        }
+        std::lock_guard lock(jackClientsLock);
+        jack_client_close(client);
+        return names;
+    }
+    try {
+        RtMidiIn input(api, kClientName);
+        for (unsigned int i = 0, n = input.getPortCount(); i < n; ++i) {
+            std::string name = input.getPortName(i);
+            if (name.rfind(kThroughPrefix, 0) != 0)
+                names.push_back(std::move(name));
+        }
+    } catch (const RtMidiError&) {
+        return std::nullopt;
+    }
+    return names;
+}
+
+DevicePresence probeMidiInput(unsigned int port, const std::string& name, MidiBackend backend) {
+    DevicePresence presence;
+    presence.device = "MIDI " + std::to_string(port);
+    presence.present = false;
+    const std::optional<std::vector<std::string>> names = listMidiInputPorts(backend);
+    if (!names) {
+        presence.reason = apiOf(backend) == RtMidi::UNIX_JACK ? "no JACK server running"
+                                                              : "the MIDI system cannot be reached";
+        return presence;
+    }
+    // The list leaves ALSA's Midi Through ports out already.
+    const int found = name.empty() ? selectInputPort(*names, port, false) : findInputPort(*names, name);
+    if (found < 0) {
+        presence.reason = (name.empty() ? "no MIDI input port " + std::to_string(port)
+                                        : "no MIDI input port named \"" + name + "\"") +
+                          " (" + std::to_string(names->size()) + " ports found)";
+        return presence;
+    }
+    presence.present = true;
+    presence.name = (*names)[static_cast<size_t>(found)];
+    return presence;
+}
+
+// The clients of a JACK server that has ended are never closed: libjack crashed closing them (in
+// jack_port_unregister and jack_client_close, while its own thread was taking the dead client
+// apart). They are kept here for good, reachable, a few hundred bytes per port and restart.
+void keepEndedClients(std::unique_ptr<RtMidiIn> input, jack_client_t* watch) {
+    static std::mutex guard;  // guards kept
+    static auto* kept = new std::vector<std::pair<std::unique_ptr<RtMidiIn>, jack_client_t*>>();
+    std::lock_guard lock(guard);
+    kept->emplace_back(std::move(input), watch);
+}
+
+// One open port: RtMidi's input and, on JACK, the client that watches for the server's end.
+struct Midi::Connection {
+    std::unique_ptr<RtMidiIn> input;
+    jack_client_t* watch = nullptr;
+    std::string portName;                  // as the MIDI system names it
+    std::atomic<bool> serverEnded{false};  // set by libjack's thread, read by poll
+
+    static void onServerEnd(void* self) {
+        static_cast<Connection*>(self)->serverEnded.store(true, std::memory_order_release);
+    }
+    ~Connection() {
+        if (serverEnded.load(std::memory_order_acquire)) {
+            keepEndedClients(std::move(input), watch);
+            return;
+        }
+        // Closing waits for RtMidi's reception, so no callback runs after this.
+        std::lock_guard lock(jackClientsLock);
+        if (input) {
+            input->closePort();
+            input.reset();
+        }
+        if (watch != nullptr)
+            jack_client_close(watch);
+    }
+};
+
+Midi::Midi(unsigned int portIndex, MidiBackend chosen, std::string portName)
+    : port(portIndex), backend(chosen), wantedName(std::move(portName)) {
     presence_.device = "MIDI " + std::to_string(port);
     presence_.present = false;
     presence_.reason = kNotConnected;
@@ -191,59 +293,168 @@ Midi::~Midi() {
     threadEnd();
 }
 
+std::string Midi::portText() const {
+    const std::string& name = openedName.empty() ? wantedName : openedName;
+    return std::to_string(port) + (name.empty() ? std::string() : " (" + name + ")");
+}
+
+std::unique_ptr<Midi::Connection> Midi::connect(std::string& problem, std::string& reason) {
+    const RtMidi::Api api = apiOf(backend);
+    const std::string system = RtMidi::getApiDisplayName(api);
+    auto made = std::make_unique<Connection>();
+    try {
+        if (api == RtMidi::UNIX_JACK) {
+            // The watch first: without a server it fails quietly, where RtMidi would warn.
+            made->watch = openWatchClient();
+            if (made->watch == nullptr) {
+                problem = "input port " + std::to_string(port) + " on " + system +
+                          " not available: no JACK server running";
+                reason = "no JACK server running";
+                return nullptr;
+            }
+            jack_on_shutdown(made->watch, &Connection::onServerEnd, made.get());
+        }
+        bool serverMissing = false;
+        std::unique_ptr<RtMidiIn> opened = makeInput(api, serverMissing);
+        if (serverMissing) {
+            problem = "input port " + std::to_string(port) + " on " + system +
+                      " not available: no JACK server running";
+            reason = "no JACK server running";
+            return nullptr;
+        }
+        std::vector<std::string> names;
+        for (unsigned int i = 0, n = opened->getPortCount(); i < n; ++i) {
+            names.push_back(opened->getPortName(i));
+        }
+        const int libraryPort = wantedName.empty()
+                                    ? selectInputPort(names, port, api == RtMidi::LINUX_ALSA)
+                                    : findInputPort(names, wantedName);
+        if (libraryPort < 0) {
+            problem = wantedName.empty()
+                          ? "no input port " + std::to_string(port) + " on " + system + " (" +
+                                std::to_string(names.size()) + " ports found)"
+                          : "no input port named \"" + wantedName + "\" on " + system + " (" +
+                                std::to_string(names.size()) + " ports found)";
+            reason = (wantedName.empty() ? "no MIDI input port " + std::to_string(port)
+                                         : "no MIDI input port named \"" + wantedName + "\"") +
+                     " (" + std::to_string(names.size()) + " ports found)";
+            return nullptr;
+        }
+        opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
+        opened->setCallback(&Midi::onMessage, this);
+        opened->openPort(static_cast<unsigned int>(libraryPort), "MIDI in " + std::to_string(port));
+        if (!opened->isPortOpen()) {
+            problem = "input port " + std::to_string(port) + " (" + names[libraryPort] +
+                      ") could not be opened";
+            reason = "could not be opened";
+            return nullptr;
+        }
+        made->input = std::move(opened);
+        made->portName = names[libraryPort];
+    } catch (const RtMidiError& error) {
+        problem = "input port " + std::to_string(port) + " on " + system +
+                  " not available: " + error.getMessage();
+        reason = "not available: " + error.getMessage();
+        return nullptr;
+    }
+    return made;
+}
+
 void Midi::threadBegin() {
     threadEnd();
     {
         std::lock_guard lock(queueLock);
         queue.clear();
     }
-    presence_.present = false;
-    const RtMidi::Api api = apiOf(backend);
-    const std::string apiName = RtMidi::getApiDisplayName(api);
-    try {
-        PortLookup found = lookUpPort(api, port);
-        presence_.reason = found.failure;
-        if (found.serverMissing) {
-            std::fprintf(stderr,
-                         "MIDI: input port %u on %s not available: no JACK server running\n", port,
-                         apiName.c_str());
-            return;
-        }
-        if (!found.input) {
-            std::fprintf(stderr, "MIDI: no input port %u on %s (%zu ports found)\n", port,
-                         apiName.c_str(), found.portsFound);
-            return;
-        }
-        std::unique_ptr<RtMidiIn> opened = std::move(found.input);
-        opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
-        opened->setCallback(&Midi::onMessage, this);
-        opened->openPort(found.libraryPort, "MIDI in " + std::to_string(port));
-        if (!opened->isPortOpen()) {
-            std::fprintf(stderr, "MIDI: input port %u (%s) could not be opened\n", port,
-                         found.name.c_str());
-            presence_.reason = "could not be opened";
-            return;
-        }
-        input = std::move(opened);
-        presence_.present = true;
-        presence_.name = found.name;
-        presence_.reason.clear();
-    } catch (const RtMidiError& error) {
-        std::fprintf(stderr, "MIDI: input port %u on %s not available: %s\n", port, apiName.c_str(),
-                     error.getMessage().c_str());
-        presence_.reason = "not available: " + error.getMessage();
+    std::string problem;
+    std::string reason;
+    connection = connect(problem, reason);
+    presence_.present = connection != nullptr;
+    if (!connection) {
+        presence_.reason = reason;
+        std::fprintf(stderr, "MIDI: %s\n", problem.c_str());
+        return;
     }
+    openedName = connection->portName;
+    presence_.name = openedName;
+    presence_.reason.clear();
 }
 
 void Midi::threadEnd() {
-    if (!input)
+    endAttempt();
+    lost = false;
+    connection.reset();
+}
+
+void Midi::endAttempt() {
+    if (attempt.joinable())
+        attempt.join();
+    attemptResult.reset();
+    attemptDone.store(false, std::memory_order_relaxed);
+}
+
+// Said once per loss and once per return, in the debug log and on standard error.
+void Midi::loseConnection() {
+    connection.reset();  // its clients are kept, not closed (see keepEndedClients)
+    lost = true;
+    presence_.present = false;
+    presence_.reason = "the JACK server has ended";
+    nextAttempt = std::chrono::steady_clock::now() + kRetryPause;
+    const std::string text = "input port " + portText() +
+                             " lost: the JACK server has ended; MIDI resumes when it is back";
+    traceToFile("- MIDI: %s", text.c_str());
+    std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+}
+
+void Midi::tryToReconnect() {
+    if (attempt.joinable()) {
+        if (!attemptDone.load(std::memory_order_acquire))
+            return;
+        attempt.join();  // it has finished: returns at once
+        std::unique_ptr<Connection> made = std::move(attemptResult);
+        attemptDone.store(false, std::memory_order_relaxed);
+        if (!made) {
+            nextAttempt = std::chrono::steady_clock::now() + kRetryPause;
+            return;
+        }
+        connection = std::move(made);
+        openedName = connection->portName;
+        lost = false;
+        presence_.present = true;
+        presence_.name = openedName;
+        presence_.reason.clear();
+        const std::string text = "input port " + portText() + " receiving again";
+        traceToFile("- MIDI: %s", text.c_str());
+        std::fprintf(stderr, "MIDI: %s\n", text.c_str());
         return;
-    // Closing waits for RtMidi's reception thread, so no callback runs after this.
-    input->closePort();
-    input.reset();
+    }
+    if (std::chrono::steady_clock::now() < nextAttempt)
+        return;
+    try {
+        startAttempt();
+    } catch (const std::system_error&) {
+        nextAttempt = std::chrono::steady_clock::now() + kRetryPause;  // no thread now: later
+    }
+}
+
+void Midi::startAttempt() {
+    attempt = std::thread([this] {
+        // The polling thread may run under SCHED_FIFO, which a new thread inherits; opening
+        // clients is ordinary work and must not compete with the cycle.
+        const sched_param ordinary{};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+        std::string problem;
+        std::string reason;
+        attemptResult = connect(problem, reason);
+        attemptDone.store(true, std::memory_order_release);
+    });
 }
 
 unsigned int Midi::poll(MidiEvent* buffer) {
+    if (connection && connection->serverEnded.load(std::memory_order_acquire))
+        loseConnection();
+    if (lost)
+        tryToReconnect();
     std::lock_guard lock(queueLock);
     const size_t count = std::min<size_t>(queue.size(), kMaxRecords);
     std::copy_n(queue.begin(), count, buffer);

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controller/input/device_presence.h"
-
-class RtMidiIn;
 
 namespace gantrix {
 
@@ -49,35 +51,66 @@ MidiBackend chooseMidiBackend(const char* sequencerPath = "/dev/snd/seq");
 int selectInputPort(const std::vector<std::string>& portNames, unsigned int index,
                     bool skipThrough);
 
-// Whether MIDI input port `port` is there now, and its name: a MIDI client of its own lists the
-// ports for a moment. `device` is "MIDI <port>". For a look between sessions.
-DevicePresence probeMidiInput(unsigned int port, MidiBackend backend = MidiBackend::automatic);
+// Whether a stored port name names this port. ALSA ends its names with the client and port
+// numbers ("nanoKONTROL2:nanoKONTROL2 MIDI 1 20:0"), which change when the instrument is plugged
+// in again, so a trailing " <number>:<number>" does not count.
+bool samePortName(const std::string& stored, const std::string& present);
+
+// The library port number of the input port named `name` among `portNames`, or -1 when none has
+// that name. Midi Through ports (ALSA) are never chosen.
+int findInputPort(const std::vector<std::string>& portNames, const std::string& name);
+
+// The names of the MIDI input ports present now, in the numbering Midi uses (ALSA's Midi Through
+// ports left out), or nothing when the MIDI system cannot be reached (no JACK server). Opens a
+// client of the MIDI system for the look: tens of milliseconds on JACK.
+std::optional<std::vector<std::string>> listMidiInputPorts(
+    MidiBackend backend = MidiBackend::automatic);
+
+// Whether MIDI input port `port` (the port named `name` when one is given) is there now, and its
+// name: a MIDI client of its own lists the ports for a moment. `device` is "MIDI <port>". For a
+// look between sessions.
+DevicePresence probeMidiInput(unsigned int port, const std::string& name = {},
+                              MidiBackend backend = MidiBackend::automatic);
 
 // MIDI input from one input port, on RtMidi. Reception runs between threadBegin and threadEnd on
 // RtMidi's own thread, which appends records to a queue; poll hands them over in arrival order.
+// The port is the input port of the given name when one is given (wherever the MIDI system
+// numbers it now), else the port of the given number.
 //
 // Failures (no MIDI system, no such port) are written as one line to standard error at
 // threadBegin; reception then stays off and poll hands out nothing until the next threadBegin.
+//
+// On JACK, a JACK server that ends during reception is noticed at the next poll and said once
+// (debug log and standard error); from then on poll tries to open the port again, at most once
+// per kRetryPause and on a helper thread of its own (opening a JACK client takes tens of
+// milliseconds), and says once more when reception runs again.
 class Midi {
 public:
     // The most records one poll hands out; the rest wait for the next poll.
     static constexpr unsigned int kMaxRecords = 8192;
+    // The least time between two attempts to open a port whose JACK server ended.
+    static constexpr std::chrono::milliseconds kRetryPause{1000};
 
-    explicit Midi(unsigned int port, MidiBackend backend = MidiBackend::automatic);
+    explicit Midi(unsigned int port, MidiBackend backend = MidiBackend::automatic,
+                  std::string portName = {});
     ~Midi();
     Midi(const Midi&) = delete;
     Midi& operator=(const Midi&) = delete;
 
     // Opens the port and starts reception. Records from an earlier reception are dropped.
     void threadBegin();
-    // Ends reception and closes the port.
+    // Ends reception and closes the port (waiting for an attempt to open it that is under way).
     void threadEnd();
-    // Moves at most kMaxRecords waiting records into `buffer` and returns their number.
+    // Moves at most kMaxRecords waiting records into `buffer` and returns their number. Notices a
+    // JACK server that ended and takes the port back once it returns (see above).
     unsigned int poll(MidiEvent* buffer);
 
-    // Whether reception is running (threadBegin succeeded and threadEnd has not been called).
-    bool receiving() const { return input != nullptr; }
-    // The port as the last threadBegin found it: its name, or why it is not there.
+    // Whether reception is running (threadBegin succeeded, the JACK server has not been seen
+    // ending since, and threadEnd has not been called).
+    bool receiving() const { return connection != nullptr; }
+    // Whether the JACK server was seen ending and the port is waiting to be opened again.
+    bool waitingForServer() const { return lost; }
+    // The port as the last threadBegin or poll found it: its name, or why it is not there.
     const DevicePresence& presence() const { return presence_; }
     // What reception does with each incoming MIDI message (status byte first): appends its
     // record to the queue when the message makes one. Safe from any thread.
@@ -86,12 +119,35 @@ public:
     size_t pending() const;
 
 private:
-    static void onMessage(double timeStamp, std::vector<unsigned char>* message, void* self);
+    struct Connection;
 
-    unsigned int port;
-    MidiBackend backend;
-    std::unique_ptr<RtMidiIn> input;  // open while receiving; threadBegin/threadEnd/poll only
-    DevicePresence presence_;         // threadBegin writes, the device's owner thread reads
+    static void onMessage(double timeStamp, std::vector<unsigned char>* message, void* self);
+    // Opens the port with its own client; null, with `problem` telling why, when it cannot. Reads
+    // only what the constructor set, so the helper thread may call it.
+    // `reason` is the short form the device's presence shows.
+    std::unique_ptr<Connection> connect(std::string& problem, std::string& reason);
+    void loseConnection();
+    void tryToReconnect();
+    void startAttempt();
+    void endAttempt();
+    // The port as messages name it: its number, and the name of the port open last.
+    std::string portText() const;
+
+    const unsigned int port;
+    const MidiBackend backend;
+    const std::string wantedName;  // empty: the port of number `port`
+
+    // The polling thread's own (threadBegin, threadEnd, poll): no lock.
+    std::unique_ptr<Connection> connection;  // open while receiving
+    std::string openedName;                  // the name of the port opened last
+    DevicePresence presence_;                // whether the port is open, or why not
+    bool lost = false;                       // the JACK server ended; reopening is due
+    std::chrono::steady_clock::time_point nextAttempt{};
+    std::thread attempt;  // a helper opening the port again, joinable until taken
+    // The attempt's result, handed over by `attemptDone` (written before its release store, read
+    // after the acquire load that sees it) and the join that follows.
+    std::unique_ptr<Connection> attemptResult;
+    std::atomic<bool> attemptDone{false};
 
     // Guards `queue`: RtMidi's reception thread appends, poll (on the polling thread) takes.
     mutable std::mutex queueLock;

@@ -1,13 +1,16 @@
 #include "controller/input/midi_device.h"
 
+#include <utility>
+
 #include "controller/input/device_status.h"
 #include "controller/input/midi_control.h"
 
 namespace gantrix {
 
-MidiDevice::MidiDevice(int deviceId, MidiBackend backend)
+MidiDevice::MidiDevice(int deviceId, MidiBackend backend, std::string portName)
     : id(deviceId),
-      midi(std::make_unique<Midi>(static_cast<unsigned int>(deviceId), backend)),
+      midi(std::make_unique<Midi>(static_cast<unsigned int>(deviceId), backend,
+                                  std::move(portName))),
       buffer(Midi::kMaxRecords) {}
 
 int MidiDevice::start() {

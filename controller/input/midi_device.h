@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controller/input/input_device.h"
@@ -16,9 +17,11 @@ namespace gantrix {
 // no change detection: every record becomes an event, also when its value repeats.
 class MidiDevice : public InputDevice {
 public:
-    // Creates the Midi object for port `id`; `backend` chooses the MIDI system (automatic: ALSA
-    // where there is a sequencer device, else JACK).
-    explicit MidiDevice(int id, MidiBackend backend = MidiBackend::automatic);
+    // Creates the Midi object for port `id`, or for the port named `portName` when one is given
+    // (its events still carry `id`); `backend` chooses the MIDI system (automatic: ALSA where
+    // there is a sequencer device, else JACK).
+    explicit MidiDevice(int id, MidiBackend backend = MidiBackend::automatic,
+                        std::string portName = {});
 
     int start() override;  // starts reception; returns kDeviceOk
     int stop() override;   // ends reception; returns kDeviceOk

@@ -36,6 +36,14 @@ InputEvent midiEvent(int16_t id, int16_t channel, double value, MidiControl cont
     return event;
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 EventList poll(MidiDevice& device) {
     EventList events;
     device.poll(events);
@@ -52,6 +60,35 @@ TEST(MidiPortTest, IndexCountsInputPortsSkippingAlsaMidiThrough) {
     EXPECT_EQ(selectInputPort(alsa, 0, false), 0) << "JACK lists no Midi Through of ALSA's";
     EXPECT_EQ(selectInputPort({}, 0, true), -1);
     EXPECT_EQ(selectInputPort({"Midi Through:Midi Through Port-0 14:0"}, 0, true), -1);
+}
+
+// A stored name finds its port again when ALSA numbers the instrument's client anew (plugged in
+// again); JACK's names carry no numbers and must match whole.
+TEST(MidiPortTest, StoredNamesFindTheirPortWhateverItsAlsaClientNumber) {
+    const std::vector<std::string> alsa = {"Midi Through:Midi Through Port-0 14:0",
+                                           "nanoKONTROL2:nanoKONTROL2 MIDI 1 24:0",
+                                           "Keystation 49:Keystation 49 MIDI 1 20:0"};
+    const struct {
+        std::string stored;
+        int found;
+    } cases[] = {
+        {"nanoKONTROL2:nanoKONTROL2 MIDI 1 24:0", 1},
+        {"nanoKONTROL2:nanoKONTROL2 MIDI 1 20:0", 1},  // another client number
+        {"Keystation 49:Keystation 49 MIDI 1 128:0", 2},
+        {"Keystation 49:Keystation 49 MIDI 2 20:0", -1},  // another port of the instrument
+        {"Midi Through:Midi Through Port-0 14:0", -1},    // never chosen
+        {"nanoKONTROL2", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(findInputPort(alsa, c.stored), c.found);
+    }
+    const std::vector<std::string> jack = {"surface:out", "surface:out 2", "keys:out"};
+    EXPECT_EQ(findInputPort(jack, "surface:out"), 0);
+    EXPECT_EQ(findInputPort(jack, "surface:out 2"), 1);
+    EXPECT_EQ(findInputPort(jack, "keys:out 2"), -1);
+    EXPECT_EQ(findInputPort(jack, "keys"), -1);
 }
 
 TEST(MidiPortTest, AlsaWhereTheSequencerDeviceExistsElseJack) {
@@ -311,7 +348,7 @@ TEST_F(MidiJackTest, PortBeyondTheInstrumentsStaysSilent) {
 // The port's presence, as a look between sessions and a session's start find it: its name, or
 // why it is not there.
 TEST_F(MidiJackTest, PresenceNamesThePortOrSaysWhyItIsAbsent) {
-    const DevicePresence looked = probeMidiInput(0, MidiBackend::jack);
+    const DevicePresence looked = probeMidiInput(0, {}, MidiBackend::jack);
     EXPECT_EQ(looked.device, "MIDI 0");
     EXPECT_TRUE(looked.present);
     EXPECT_NE(looked.name.find("instrument"), std::string::npos) << looked.name;
@@ -322,13 +359,98 @@ TEST_F(MidiJackTest, PresenceNamesThePortOrSaysWhyItIsAbsent) {
     device.stop();
 
     const DevicePresence beyond = {"MIDI 1", false, "", "no MIDI input port 1 (1 ports found)"};
-    EXPECT_EQ(probeMidiInput(1, MidiBackend::jack), beyond);
+    EXPECT_EQ(probeMidiInput(1, {}, MidiBackend::jack), beyond);
     MidiDevice second(1, MidiBackend::jack);
     ::testing::internal::CaptureStderr();
     second.start();
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(second.presence(), beyond);
     second.stop();
+}
+
+// Each instrument's port is found by its name, whatever number the server gives it, and the
+// device's events carry the device's own number.
+TEST_F(MidiJackTest, APortNamedIsFoundWhereverTheServerNumbersIt) {
+    Instrument second("second-instrument");
+    ASSERT_TRUE(second.ready()) << second.error();
+    EXPECT_EQ(listMidiInputPorts(MidiBackend::jack),
+              (std::vector<std::string>{"instrument:out", "second-instrument:out"}));
+
+    struct Case {
+        int id;
+        std::string name;
+        Instrument* heard;
+        Instrument* unheard;
+    };
+    const Case cases[] = {{0, "second-instrument:out", &second, first.get()},
+                          {1, "instrument:out", first.get(), &second},
+                          {1, "", &second, first.get()}};  // no name: port 1 by number
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MidiDevice device(c.id, MidiBackend::jack, c.name);
+        ASSERT_EQ(device.start(), kDeviceOk);
+        ASSERT_TRUE(device.midiInput().receiving());
+        ASSERT_TRUE(waitUntilConnected(device, *c.heard));
+        c.unheard->send({0xB0, 21, 0});
+        c.heard->send({0xB0, 21, 127});
+        ASSERT_TRUE(waitForPending(device.midiInput(), 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(poll(device), EventList{midiEvent(static_cast<int16_t>(c.id), 1, 100.0, cc(21))});
+        device.stop();
+    }
+
+    MidiDevice absent(0, MidiBackend::jack, "unplugged:out");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(absent.start(), kDeviceOk);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(absent.midiInput().receiving());
+    EXPECT_NE(log.find("MIDI: no input port named \"unplugged:out\" on Jack (2 ports found)"),
+              std::string::npos)
+        << log;
+}
+
+// The server ends during reception and comes back: the loss and the return are each said once,
+// and messages flow again without a new start.
+TEST_F(MidiJackTest, ReceptionResumesWhenTheServerComesBack) {
+    MidiDevice device(0, MidiBackend::jack);
+    ASSERT_EQ(device.start(), kDeviceOk);
+    ASSERT_TRUE(waitUntilConnected(device, *first));
+
+    first.reset();  // the instrument ends with its server
+    ::testing::internal::CaptureStderr();
+    jack.stop();
+    const auto noticed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!device.midiInput().waitingForServer() && std::chrono::steady_clock::now() < noticed) {
+        poll(device);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(device.midiInput().waitingForServer());
+    EXPECT_FALSE(device.midiInput().receiving());
+    EXPECT_EQ(device.presence(),
+              (DevicePresence{"MIDI 0", false, "instrument:out", "the JACK server has ended"}));
+    // Polls while no server runs: the attempts to reopen fail quietly.
+    for (int i = 0; i < 150; ++i) {
+        poll(device);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(jack.restart()) << jack.error();
+    first = std::make_unique<Instrument>("instrument");
+    ASSERT_TRUE(first->ready()) << first->error();
+    ASSERT_TRUE(waitUntilConnected(device, *first));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(log,
+                          "MIDI: input port 0 (instrument:out) lost: the JACK server has "
+                          "ended; MIDI resumes when it is back\n"),
+              1u)
+        << log;
+    EXPECT_EQ(occurrences(log, "MIDI: input port 0 (instrument:out) receiving again\n"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "MIDI: "), 2u) << log;
+
+    first->send({0xB2, 7, 127});
+    ASSERT_TRUE(waitForPending(device.midiInput(), 1));
+    EXPECT_EQ(poll(device), EventList{midiEvent(0, 3, 100.0, cc(7))});
+    EXPECT_EQ(device.presence(), (DevicePresence{"MIDI 0", true, "instrument:out", ""}));
+    device.stop();
 }
 
 TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
@@ -350,14 +472,6 @@ TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
     }
 }
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 // Regression: a session start without a JACK server tried to reach it twice (once making the
 // input, once more listing its ports) and printed libjack's complaint block each time.
 TEST(MidiWithoutServerTest, SessionStartTriesTheServerOnceAndSaysWhyInOneLine) {
@@ -370,8 +484,10 @@ TEST(MidiWithoutServerTest, SessionStartTriesTheServerOnceAndSaysWhyInOneLine) {
     EXPECT_EQ(device.start(), kDeviceOk);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(device.midiInput().receiving());
-    // RtMidi warns once for every attempt to reach the server.
-    EXPECT_EQ(occurrences(log, "JACK server not running"), 1u) << log;
+    EXPECT_EQ(listMidiInputPorts(MidiBackend::jack), std::nullopt);
+    // The client that watches the server is made first and fails quietly, sparing RtMidi's
+    // warning.
+    EXPECT_EQ(occurrences(log, "JACK server not running"), 0u) << log;
     EXPECT_EQ(occurrences(log, "Cannot connect to server"), 0u) << "libjack's own lines: " << log;
     EXPECT_EQ(
         occurrences(log, "MIDI: input port 0 on Jack not available: no JACK server running\n"), 1u)

@@ -6,6 +6,10 @@
 
 namespace gantrix {
 
+namespace {
+constexpr int32_t kMidiChannels = 16;
+}
+
 void ControllerList::reset() {
     entries_.clear();
     rows_.clear();
@@ -37,10 +41,17 @@ int ControllerList::append(const ControllerRow& row) {
 
 int ControllerList::rowFor(const InputKey& key) {
     const int found = rowOf(key);
-    if (found >= 0 || key.control() == 0 || key.type() != uint32_t(kMidiDevice))
+    if (found >= 0 || key.type() != uint32_t(kMidiDevice))
         return found;
     const auto port = static_cast<int32_t>(key.id());
     const auto channel = static_cast<int32_t>(key.channel());
+    if (key.control() == 0) {
+        // A whole channel of another port than the fixed rows' (MIDI channels are 1 to 16).
+        if (channel < 1 || channel > kMidiChannels)
+            return found;
+        return append({midiRowText(port, channel), kMidiDevice, port, channel,
+                       "midi" + std::to_string(channel) + ".bmp", 1});
+    }
     const MidiControl control = MidiControl::fromCode(key.control());
     return append({midiRowText(port, channel) + ", " + control.rowText(), kMidiDevice, port,
                    channel, "midi" + std::to_string(channel) + ".bmp", 1, control.code()});

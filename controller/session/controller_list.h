@@ -65,8 +65,9 @@ public:
     // Appends one row after all others (a MIDI control found by learning, or named by a stored
     // link) and returns its list index.
     int append(const ControllerRow& row);
-    // The row of a controller, appending the row of a named MIDI control when the list has none
-    // for it; -1 when the controller has no row and is not such a control.
+    // The row of a controller, appending the row of a MIDI control or channel (1 to 16) when the
+    // list has none for it (a control learned, a port other than the fixed rows'); -1 when the
+    // controller has no row and is no such MIDI controller.
     int rowFor(const InputKey& key);
 
     // The entry of a list index, or nullptr when there is none.

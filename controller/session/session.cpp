@@ -6,6 +6,7 @@
 #include "controller/diag/log_folder.h"
 #include "controller/engine/destination_kinds.h"
 #include "controller/engine/packet_log_sink.h"
+#include "controller/input/input_event.h"
 
 namespace gantrix {
 
@@ -24,11 +25,14 @@ std::string destinationHost(const std::string& host) {
 
 }  // namespace
 
-Session::Session(std::vector<ControllerKind> kinds) : kinds_(std::move(kinds)) {}
+Session::Session(std::vector<ControllerKind> kinds) : kinds_(std::move(kinds)) {
+    links_.addObserver(linkedDevices_);
+}
 
 Session::~Session() {
     // No polling thread may outlive the sinks and devices it uses.
     manager_.stop();
+    links_.removeObserver(linkedDevices_);
 }
 
 void Session::prepareSetting() {
@@ -46,16 +50,32 @@ void Session::prepareSetting() {
 void Session::replaceDevices() {
     for (const auto& device : devices_) manager_.removeDevice(*device);
     devices_.clear();
-    std::vector<DevicePresenceTracker::Seat> seats;
-    for (const ControllerKind& kind : kinds_) {
-        const int32_t type = kind.rows.empty() ? kNoController : kind.rows.front().type;
+    deviceSlots_.clear();
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        const ControllerKind& kind = kinds_[k];
+        if (kind.names) {
+            kind.names->refresh();
+            syncNamedDevices(k);
+            continue;
+        }
         for (int index = 0; index < kind.devices && kind.makeDevice; ++index) {
             if (auto device = kind.makeDevice(index)) {
                 manager_.addDevice(*device);
-                seats.push_back({type, index, device.get(), kind.probe, kind.probeOften});
                 devices_.push_back(std::move(device));
+                deviceSlots_.push_back({k, index, {}});
             }
         }
+    }
+    seatDevices();
+}
+
+void Session::seatDevices() {
+    std::vector<DevicePresenceTracker::Seat> seats;
+    for (size_t at = 0; at < devices_.size(); ++at) {
+        const ControllerKind& kind = kinds_[deviceSlots_[at].kind];
+        const int32_t type = kind.rows.empty() ? kNoController : kind.rows.front().type;
+        seats.push_back(
+            {type, deviceSlots_[at].number, devices_[at].get(), kind.probe, kind.probeOften});
     }
     presence_.reset(std::move(seats));
 }
@@ -73,6 +93,79 @@ std::vector<PresenceChange> Session::refreshPresence() {
 const DevicePresence* Session::rowPresence(int row) const {
     const ControllerEntry* entry = controllers_.find(row);
     return entry != nullptr ? presence_.presenceOf(entry->type, entry->id) : nullptr;
+}
+
+bool Session::syncNamedDevices(size_t k) {
+    const ControllerKind& kind = kinds_[k];
+    if (!kind.makeDevice)
+        return false;
+    bool changed = false;
+    const int count = std::max(kind.devices, kind.names->count());
+    for (int number = 0; number < count; ++number) {
+        const std::string name = kind.names->nameOf(number);
+        const auto slot =
+            std::find_if(deviceSlots_.begin(), deviceSlots_.end(),
+                         [&](const auto& s) { return s.kind == k && s.number == number; });
+        if (slot != deviceSlots_.end() && slot->name == name)
+            continue;
+        std::unique_ptr<InputDevice> device = kind.makeDevice(number);
+        changed = true;
+        if (slot != deviceSlots_.end()) {
+            // Made for another name (a stored link named the device): made again for its own.
+            const size_t at = static_cast<size_t>(slot - deviceSlots_.begin());
+            manager_.removeDevice(*devices_[at]);
+            devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(at));
+            deviceSlots_.erase(deviceSlots_.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        if (!device)
+            continue;
+        manager_.addDevice(*device);
+        devices_.push_back(std::move(device));
+        deviceSlots_.push_back({k, number, name});
+    }
+    return changed;
+}
+
+const ControllerKind* Session::namedKindOf(int type, size_t* index) const {
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        const ControllerKind& kind = kinds_[k];
+        if (!kind.names)
+            continue;
+        for (const ControllerRow& row : kind.rows) {
+            if (static_cast<uint8_t>(row.type) == static_cast<uint8_t>(type)) {
+                if (index != nullptr)
+                    *index = k;
+                return &kind;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int Session::deviceNumberFor(int type, const std::string& name, int stored) {
+    size_t k = 0;
+    const ControllerKind* kind = namedKindOf(type, &k);
+    if (kind == nullptr || name.empty())
+        return stored;
+    const int number = kind->names->numberFor(name, stored);
+    if (syncNamedDevices(k))
+        seatDevices();  // the tracker must not keep a device that was made again
+    return number;
+}
+
+std::string Session::storedDeviceName(const InputKey& key) const {
+    const ControllerKind* kind = namedKindOf(static_cast<int>(key.type()));
+    return kind == nullptr ? std::string() : kind->names->storedName(static_cast<int>(key.id()));
+}
+
+void Session::LinkedDevices::linksChanged(const LinkChange& change) {
+    if (change.outcome != LinkOutcome::linked)
+        return;
+    const ControllerEntry* entry = session_.controllers_.find(change.row);
+    if (entry == nullptr || entry->type == kNoController)
+        return;
+    if (const ControllerKind* kind = session_.namedKindOf(entry->type))
+        kind->names->markLinked(entry->id);
 }
 
 void Session::replacePacketLog() {

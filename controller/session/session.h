@@ -85,6 +85,12 @@ public:
     // The presence of the device behind a row; null when nothing is known of it (no device, or
     // one that cannot tell).
     const DevicePresence* rowPresence(int row) const;
+    // The device number under which a stored link of device `type` is linked now: for a kind
+    // whose devices are found by name (MIDI ports), the device of the stored name, made for it
+    // when the setting has none yet (DeviceNames::numberFor); else, or without a name, `stored`.
+    int deviceNumberFor(int type, const std::string& name, int stored);
+    // The device name a link stores in the setting file; empty for none.
+    std::string storedDeviceName(const InputKey& key) const;
 
     // What the session links, one line per mapping-table entry in key order:
     // "Link <controller row text> => (a,b,c)", naming an unknown controller by its key bytes.
@@ -100,7 +106,8 @@ public:
     PartTable& parts() { return parts_; }
     InputManager& inputManager() { return manager_; }
     const std::vector<ControllerKind>& kinds() const { return kinds_; }
-    // The devices of the current setting, in kind order.
+    // The devices of the current setting, in kind order, then those made for ports that stored
+    // links named after the setting was prepared.
     const std::vector<std::unique_ptr<InputDevice>>& devices() const { return devices_; }
 
 private:
@@ -112,7 +119,29 @@ private:
         std::unique_ptr<OutputSink> sink;
     };
 
+    // What a device was made for: its kind (position in kinds_), number and name.
+    struct DeviceSlot {
+        size_t kind = 0;
+        int number = 0;
+        std::string name;
+    };
+    // Marks the devices of the links made in this setting, whose links then store their names.
+    class LinkedDevices : public LinksObserver {
+    public:
+        explicit LinkedDevices(Session& session) : session_(session) {}
+        void linksChanged(const LinkChange& change) override;
+
+    private:
+        Session& session_;
+    };
+
     void replaceDevices();
+    // Makes the devices of a named kind its names number and it lacks, and makes again those
+    // whose name changed; whether it made or remade any.
+    bool syncNamedDevices(size_t kind);
+    const ControllerKind* namedKindOf(int type, size_t* index = nullptr) const;
+    // Tells the presence tracker the devices there are now (after they were made or remade).
+    void seatDevices();
     void replacePacketLog();
 
     std::vector<ControllerKind> kinds_;
@@ -121,10 +150,12 @@ private:
     PartTable parts_;
     Links links_{table_, controllers_, parts_};
     LinkHistory history_{links_};
+    LinkedDevices linkedDevices_{*this};
     // Declared after everything it reads, so it is destroyed (and its thread stopped) first.
     InputManager manager_{table_};
     std::vector<std::unique_ptr<InputDevice>> devices_;
     DevicePresenceTracker presence_;
+    std::vector<DeviceSlot> deviceSlots_;  // one per device, in the same order
     std::unique_ptr<PacketLogSink> packetLog_;
     std::vector<Server> servers_;
     uint64_t batchesAtStart_ = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,13 +17,16 @@
 #include <thread>
 #include <vector>
 
+#include "controller/diag/trace.h"
 #include "controller/engine/testing/osc_receiver.h"
 #include "controller/engine/testing/udp_receiver.h"
+#include "controller/files/settings_info.h"
 #include "controller/input/joystick_device.h"
 #include "controller/input/keyboard_device.h"
 #include "controller/input/midi_control.h"
 #include "controller/input/midi_device.h"
 #include "controller/kinds/default_kinds.h"
+#include "tools/testing/jack_server.h"
 #include "tools/testing/temp_folder.h"
 
 namespace gantrix {
@@ -60,6 +64,8 @@ protected:
         ASSERT_FALSE(logs.path().empty());
         setenv("XDG_STATE_HOME", logs.path().c_str(), 1);
     }
+    // The log writer reads the environment as it writes; the next test's setenv must not meet it.
+    void TearDown() override { flushLogs(); }
     std::vector<ControllerKind> pushedKinds() {
         return withDevices(defaultControllerKinds(), [this](const std::string& kind, int index) {
             made.push_back(kind + " " + std::to_string(index));
@@ -76,6 +82,10 @@ protected:
 };
 
 TEST_F(SessionTest, TheProgramsKindsMakeThreeJoysticksMidiAndTheKeyboard) {
+    // The MIDI kind asks JACK for its ports; here no server answers, so port 0 alone is made.
+    test_services::JackLock jackTurn;
+    ASSERT_TRUE(jackTurn.held()) << jackTurn.error();
+    setenv("JACK_DEFAULT_SERVER", ("gantrix-absent-" + std::to_string(getpid())).c_str(), 1);
     Session session(defaultControllerKinds());
     session.prepareSetting();
     const auto& devices = session.devices();
@@ -86,6 +96,98 @@ TEST_F(SessionTest, TheProgramsKindsMakeThreeJoysticksMidiAndTheKeyboard) {
     EXPECT_NE(dynamic_cast<MidiDevice*>(devices[3].get()), nullptr);
     EXPECT_NE(dynamic_cast<KeyboardDevice*>(devices[4].get()), nullptr);
     EXPECT_EQ(session.controllers().rowCount(), ControllerList::kRows);
+}
+
+// A setting saved while the keys were port 1 finds them as port 0 now: stored port names give the
+// device numbers of their ports, an absent port keeps its number unless a present one has it, and
+// links store a port's name only once the setting ties them to it.
+TEST_F(SessionTest, StoredPortNamesGiveTheDevicesTheirPortsHaveNow) {
+    std::vector<std::string> present = {"keys:out", "pads:out"};
+    std::vector<ControllerKind> kinds = pushedKinds();
+    for (ControllerKind& kind : kinds) {
+        if (kind.name == "midi")
+            kind.names = std::make_shared<DeviceNames>([&present] { return present; });
+    }
+    Session session(std::move(kinds));
+    session.prepareSetting();
+    EXPECT_EQ(made, (std::vector<std::string>{"joystick 0", "joystick 1", "joystick 2", "midi 0",
+                                              "midi 1", "keyboard 0"}));
+    EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 1, 1)), "") << "not tied yet";
+
+    const struct {
+        std::string name;
+        int stored;
+        int number;
+    } cases[] = {
+        {"keys:out", 1, 0}, {"pads:out", 0, 1},
+        {"", 1, 1},                              // no name: the stored number, as always
+        {"gone:out", 1, 2},                      // absent, its number taken: the next one
+        {"gone:out", 0, 2}, {"away:out", 4, 4},  // absent, its number free
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.stored));
+        EXPECT_EQ(session.deviceNumberFor(kMidiDevice, c.name, c.stored), c.number);
+    }
+    EXPECT_EQ(session.deviceNumberFor(kJoystickDevice, "keys:out", 1), 1) << "joysticks: numbers";
+    EXPECT_EQ(made.size(), 9u) << "devices 2, 3 and 4 made as they were numbered";
+    EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 0, 1)), "keys:out");
+    EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 4, 1, 0x115)), "away:out");
+    EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 3, 1)), "") << "numbered only";
+    EXPECT_EQ(session.storedDeviceName(InputKey(kJoystickDevice, 0, 1)), "");
+
+    // A new setting forgets the ties; a port that was only numbered and is named later is made
+    // again for its name.
+    present.clear();
+    session.prepareSetting();
+    EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 0, 1)), "");
+    const size_t before = made.size();
+    EXPECT_EQ(session.deviceNumberFor(kMidiDevice, "keys:out", 0), 0);
+    EXPECT_EQ(made.size(), before + 1);
+    EXPECT_EQ(made.back(), "midi 0");
+    EXPECT_EQ(session.inputManager().deviceCount(), 5) << "the unnamed port 0 left";
+}
+
+// A link made in the setting ties its port: a control learned from port 1 gets its own row after
+// the fixed ones, and its link stores the port's name when saved.
+TEST_F(SessionTest, ALinkMadeToAnotherPortStoresThatPortsName) {
+    std::vector<ControllerKind> kinds = pushedKinds();
+    for (ControllerKind& kind : kinds) {
+        if (kind.name == "midi") {
+            kind.names = std::make_shared<DeviceNames>([] {
+                return std::vector<std::string>{"keys:out", "pads:out"};
+            });
+        }
+    }
+    Session session(std::move(kinds));
+    session.prepareSetting();
+    const int part = 0;
+    ControllablePart nod;
+    nod.action = 1;
+    nod.joint = 2;
+    nod.label = "Nod";
+    nod.item = &part;
+    session.parts().insert(nod);
+    session.parts().setDisplayOrder({&part});
+
+    const InputKey learned(kMidiDevice, 1, 1, MidiControl{MidiControl::Kind::cc, 21}.code());
+    const int row = session.controllers().rowFor(learned);
+    EXPECT_EQ(row, ControllerList::kRows);
+    EXPECT_EQ(session.controllers().rowText(row), "MIDI 1, Channel 1, CC 21");
+    EXPECT_EQ(session.storedDeviceName(learned), "");
+    ASSERT_EQ(session.links().apply(LinkCommand::link(&part, row)), LinkOutcome::linked);
+    EXPECT_EQ(session.storedDeviceName(learned), "pads:out");
+    EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 0, 1)), "") << "port 0 is not tied";
+
+    SettingsInfo settings("saved.gxs");
+    ASSERT_TRUE(settings.StartEmpty());
+    ASSERT_TRUE(settings.AddLinks(session.mappingTable(), [&](const InputKey& key) {
+        return session.storedDeviceName(key);
+    }));
+    EXPECT_NE(settings.documentText()->find("<map type=\"0\" num=\"1\" channel=\"1\" action=\"1\" "
+                                            "object=\"0\" joint=\"2\" control=\"cc21\" "
+                                            "port=\"pads:out\"/>"),
+              std::string::npos)
+        << *settings.documentText();
 }
 
 // Each setting gets its devices and packet log afresh; the former ones leave the input manager,

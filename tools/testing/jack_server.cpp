@@ -101,7 +101,7 @@ int JackLock::descriptor() const {
 }
 
 JackServer::JackServer(std::vector<std::string> serverOptions)
-    : process_(std::make_unique<ChildProcess>("jackd")) {
+    : process_(std::make_unique<ChildProcess>("jackd")), options_(std::move(serverOptions)) {
     if (!lock_.held()) {
         error_ = lock_.error();
         return;
@@ -110,14 +110,8 @@ JackServer::JackServer(std::vector<std::string> serverOptions)
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name_ = serverName();
         error_.clear();
-        // A short period keeps MIDI latency in the tests to a few milliseconds.
-        std::vector<std::string> command{"jackd", "--no-realtime", "-n", name_};
-        command.insert(command.end(), serverOptions.begin(), serverOptions.end());
-        command.insert(command.end(), {"-d", "dummy", "-r", "48000", "-p", "256"});
-        if (!process_->spawn(command, lock_.descriptor())) {
-            error_ = process_->error();
+        if (!spawnServer())
             return;
-        }
         if (waitUntilReady())
             return;
         process_->terminate();
@@ -126,6 +120,18 @@ JackServer::JackServer(std::vector<std::string> serverOptions)
                                                        : process_->exitDescription()) +
                   "; its output: " + process_->outputTail() + ")";
     }
+}
+
+bool JackServer::spawnServer() {
+    // A short period keeps MIDI latency in the tests to a few milliseconds.
+    std::vector<std::string> command{"jackd", "--no-realtime", "-n", name_};
+    command.insert(command.end(), options_.begin(), options_.end());
+    command.insert(command.end(), {"-d", "dummy", "-r", "48000", "-p", "256"});
+    if (!process_->spawn(command, lock_.descriptor())) {
+        error_ = process_->error();
+        return false;
+    }
+    return true;
 }
 
 JackServer::~JackServer() {
@@ -171,6 +177,19 @@ void JackServer::makeDefault() const {
 
 void JackServer::stop() {
     process_->terminate();
+}
+
+bool JackServer::restart() {
+    process_->terminate();
+    if (!lock_.held())
+        return false;
+    error_.clear();
+    if (!spawnServer())
+        return false;
+    if (waitUntilReady())
+        return true;
+    error_ += " (jackd -n " + name_ + " restarted; its output: " + process_->outputTail() + ")";
+    return false;
 }
 
 }  // namespace gantrix::test_services

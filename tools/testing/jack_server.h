@@ -64,12 +64,17 @@ public:
     void makeDefault() const;
     // Ends the server now, e.g. to test a client whose server goes away.
     void stop();
+    // Starts the server again under the same name after stop(), as a JACK server restarted by
+    // its user; true once a client can connect (else error() says why).
+    bool restart();
 
 private:
+    bool spawnServer();
     bool waitUntilReady();
 
     JackLock lock_;  // released only after the server has ended
     std::unique_ptr<ChildProcess> process_;
+    std::vector<std::string> options_;  // jackd's options before its driver
     std::string name_;
     std::string error_;
 };

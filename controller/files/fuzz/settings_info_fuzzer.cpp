@@ -1,6 +1,7 @@
 // libFuzzer target: SettingsInfo::Read on arbitrary bytes in memory, the links restored into a
-// mapping table (every shaping usable), and for a file that reads, the Save path: scene name set,
-// links added with a shaping read from the file, the saved text read back to the same shaping.
+// mapping table (every shaping usable, named ports renumbered), and for a file that reads, the
+// Save path: scene name set, links added with a shaping and a port name read from the file, the
+// saved text read back to the same shaping and name.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +23,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (settings.GetSceneFile().size() > gantrix::gxs::kSceneFileWidth)
         std::abort();
+    // The first port name found, and every name within its width and on a MIDI map.
+    std::string carriedPort;
+    for (int bucket = 0; bucket < settings.NumPuppets(); ++bucket) {
+        for (int position = 0; position < settings.NumMaps(bucket); ++position) {
+            gantrix::MapRecord map;
+            if (!settings.GetMap(bucket, position, map))
+                std::abort();
+            if (map.port.size() > gantrix::gxs::kPortNameWidth ||
+                (!map.port.empty() && map.type != gantrix::kMidiDevice))
+                std::abort();
+            if (carriedPort.empty())
+                carriedPort = map.port;
+        }
+    }
     gantrix::MappingTable restored;
-    const size_t inserted = settings.RestoreLinks(restored);
+    const size_t inserted = settings.RestoreLinks(restored, [](const gantrix::MapRecord& map) {
+        if (map.port.empty())
+            std::abort();  // only maps that name their port are renumbered
+        return static_cast<uint16_t>(map.port.size() % 256);
+    });
     if (inserted != restored.size())
         std::abort();
     // Whatever the file says, a restored shaping is one the polling thread can apply, and the
@@ -42,7 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     links.insert(gantrix::InputKey(1, 0, 0), gantrix::TargetKey(0, 2, 3));
     links.insert(gantrix::InputKey(-1, 0, 0), gantrix::TargetKey(5, 0, 0));
     links.setShaping(gantrix::InputKey(1, 0, 0), carried);
-    if (!settings.SetSceneFile("show.ssf") || !settings.AddLinks(links))
+    const gantrix::InputKey midi(gantrix::kMidiDevice, 3, 1);
+    links.insert(midi, gantrix::TargetKey(0, 1, 0));
+    const gantrix::DeviceNaming naming = [&](const gantrix::InputKey& key) {
+        return key == midi ? carriedPort : std::string("joystick");
+    };
+    if (!settings.SetSceneFile("show.ssf") || !settings.AddLinks(links, naming))
         std::abort();
     const std::optional<std::string> saved = settings.documentText();
     if (!saved)
@@ -54,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The file's own maps come first there and keep their controllers, so the shaping's round
     // trip is checked on a setting that holds only the new links.
     gantrix::SettingsInfo fresh("fresh.gxs");
-    if (!fresh.StartEmpty() || !fresh.AddLinks(links))
+    if (!fresh.StartEmpty() || !fresh.AddLinks(links, naming))
         std::abort();
     const std::optional<std::string> freshText = fresh.documentText();
     if (!freshText)
@@ -65,5 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!reread.Read() || reread.RestoreLinks(rereadLinks) != links.size() ||
         rereadLinks.shaping(gantrix::InputKey(1, 0, 0)) != carried)
         std::abort();
+    // Only the MIDI link stores a name, and it is the one given.
+    for (int position = 0; position < reread.NumMaps(1); ++position) {
+        gantrix::MapRecord map;
+        reread.GetMap(1, position, map);
+        if (map.port != (map.type == gantrix::kMidiDevice ? carriedPort : std::string()))
+            std::abort();
+    }
     return 0;
 }
