@@ -234,7 +234,8 @@ DevicePresence probeMidiInput(unsigned int port, const std::string& name, MidiBa
         return presence;
     }
     // The list leaves ALSA's Midi Through ports out already.
-    const int found = name.empty() ? selectInputPort(*names, port, false) : findInputPort(*names, name);
+    const int found =
+        name.empty() ? selectInputPort(*names, port, false) : findInputPort(*names, name);
     if (found < 0) {
         presence.reason = (name.empty() ? "no MIDI input port " + std::to_string(port)
                                         : "no MIDI input port named \"" + name + "\"") +

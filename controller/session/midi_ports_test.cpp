@@ -151,7 +151,7 @@ TEST_F(MidiPortsTest, AControlLearnedFromAnotherPortIsSavedWithItsPortAndComesBa
 
     ControlLearner learner;
     session.inputManager().setEventWatch(&learner);
-    session.inputManager().startListening();
+    session.inputManager().startListening(InputManager::ListenFor::learning);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!learner.learned() && std::chrono::steady_clock::now() < deadline) {
         surface->send({0xB0, 30, 100});
