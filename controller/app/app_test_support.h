@@ -5,21 +5,34 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QString>
 #include <QTreeWidget>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controller/app/modal_interaction.h"
 #include "tools/testing/temp_folder.h"
 
 namespace gantrix::testing {
+
+// Lets the window's events run until `done` holds, for at most five seconds; whether it holds.
+inline bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
 
 // Answers every modal interaction from a script and records what was shown.
 class ScriptedInteraction : public ModalInteraction {

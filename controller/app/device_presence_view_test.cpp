@@ -25,15 +25,6 @@ namespace {
 
 using namespace testing;
 
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
 // The program's kinds with the joysticks alone behind them (no MIDI client, no X connection).
 std::vector<ControllerKind> joysticksOnly() {
     std::vector<ControllerKind> kinds = defaultControllerKinds();

@@ -2,6 +2,7 @@
 // button links what moves exactly as a click on its row, a MIDI control gets its own row, Escape
 // and a second click cancel, and the shaping boxes edit the selected part's link.
 #include "controller/app/learn_controller.h"
+#include "controller/app/app_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,6 @@ namespace gantrix {
 namespace {
 
 using namespace testing;
-
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
 
 InputEvent midiControl(uint8_t number, float value) {
     InputEvent event{kMidiDevice, 0, 1, value};

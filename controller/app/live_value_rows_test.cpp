@@ -2,6 +2,7 @@
 // joystick device: in the "Test controllers" mode (no session: nothing traced, nothing sent) and
 // in a running session, which ends the mode; learning and the mode keep each other's polling.
 #include "controller/app/live_value_rows.h"
+#include "controller/app/app_test_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -39,15 +40,6 @@ namespace gantrix {
 namespace {
 
 using namespace testing;
-
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
 
 std::string readLog(const std::string& name) {
     flushLogs();  // the log writer writes on its own thread
