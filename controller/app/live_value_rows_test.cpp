@@ -138,6 +138,10 @@ TEST_F(LiveValueRowsTest, TheMovedAxisShowsInTestModeAndInTheSessionThatEndsIt) 
     EXPECT_TRUE(window.inputManager().isListening());
     EXPECT_FALSE(window.inputManager().isRunning());
     EXPECT_EQ(window.statusLine().text(), TestControllersMode::kOnText);
+    EXPECT_TRUE(waitUntil([&] {
+        return window.sessionStatusLabel().text().startsWith(
+            "Testing controllers | 0 packets sent");
+    })) << window.sessionStatusLabel().text().toStdString();
     // Where the axis rests shows before it moves.
     EXPECT_TRUE(waitUntil([&] { return shown(xRow) == "0"; })) << shown(xRow).toStdString();
 
@@ -157,6 +161,8 @@ TEST_F(LiveValueRowsTest, TheMovedAxisShowsInTestModeAndInTheSessionThatEndsIt) 
 
     startSession();
     EXPECT_TRUE(waitUntil([&] { return !testAction().isChecked(); })) << "the session ends it";
+    EXPECT_TRUE(waitUntil([&] { return window.sessionStatusLabel().text().startsWith("Running"); }))
+        << window.sessionStatusLabel().text().toStdString();
     EXPECT_FALSE(window.testControllersMode().on());
     SDL_JoystickSetVirtualAxis(pad, 0, -32768);
     ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "-100"; })) << shown(xRow).toStdString();

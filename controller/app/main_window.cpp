@@ -115,6 +115,7 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     statusLabel_ = new QLabel(this);
     statusBar()->addWidget(statusLabel_, 1);
     status_ = std::make_unique<SessionStatus>(*statusLabel_, *sessionState_);
+    status_->showTestingWhen([this] { return testMode_->on(); });
     presence_ = std::make_unique<DevicePresenceView>(*controllerList_, *sessionState_, *status_);
     connectCommands();
     initMainWindow();

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <string>
+#include <utility>
 
 #include "controller/engine/encode_packet.h"
 #include "controller/session/session.h"
@@ -28,7 +29,9 @@ void SessionStatus::refresh() {
         rate = double(sent - countAtRateStart) * 1000.0 / double(rateClock.restart());
         countAtRateStart = sent;
     }
-    QString text = running ? QStringLiteral("Running") : QStringLiteral("Stopped");
+    QString text = running                    ? QStringLiteral("Running")
+                   : isTesting && isTesting() ? QStringLiteral("Testing controllers")
+                                              : QStringLiteral("Stopped");
     text += QStringLiteral(" | %1 packets sent").arg(sent);
     if (running)
         text += QStringLiteral(", %1/s").arg(rate, 0, 'f', 0);
@@ -44,6 +47,11 @@ void SessionStatus::refresh() {
     if (!deviceNews.isEmpty())
         text += QStringLiteral(" | ") + deviceNews;
     label.setText(text);
+}
+
+void SessionStatus::showTestingWhen(std::function<bool()> testing) {
+    isTesting = std::move(testing);
+    refresh();
 }
 
 void SessionStatus::noteDevices(const QString& news) {

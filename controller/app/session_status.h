@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 
@@ -23,6 +24,9 @@ public:
 
     SessionStatus(QLabel& label, Session& session);
 
+    // What tells whether the controllers are being tested (polled without a session), which the
+    // state shows instead of "Stopped".
+    void showTestingWhen(std::function<bool()> testing);
     // Reads the published activity and shows it.
     void refresh();
     // Shows the last devices that came or went after the session's state ("Joystick 0:
@@ -37,6 +41,7 @@ private:
     uint64_t countAtRateStart = 0;
     double rate = 0;
     QString deviceNews;
+    std::function<bool()> isTesting;
 };
 
 }  // namespace gantrix
