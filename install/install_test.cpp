@@ -35,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_services::readFile;
 
 const std::string kPrefix = GANTRIX_TEST_PREFIX;
 
@@ -43,13 +44,6 @@ std::vector<std::string> installedPrograms() {
     std::istringstream list(GANTRIX_INSTALLED_PROGRAMS);
     for (std::string name; std::getline(list, name, ',');) programs.push_back(name);
     return programs;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 struct Finished {

@@ -14,11 +14,13 @@
 #include <thread>
 
 #include "tools/testing/child_process.h"
+#include "tools/testing/temp_folder.h"
 
 namespace gantrix {
 namespace {
 
 using namespace std::chrono_literals;
+using test_services::readFile;
 
 // A UDP port nobody listens on now (bound and released; the monitor takes it right after).
 uint16_t freePort() {
@@ -31,13 +33,6 @@ uint16_t freePort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
     return ntohs(address.sin_port);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 TEST(GantrixMonitor, PrintsPacketsAndOscBundlesFromTheirOwnPorts) {

@@ -24,14 +24,8 @@ namespace gantrix {
 namespace {
 
 using namespace std::chrono_literals;
+using test_services::readFile;
 using testing::VirtualJoystick;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class HeadlessPresenceTest : public ::testing::Test {
 protected:

@@ -33,15 +33,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_services::ChildProcess;
+using test_services::readFile;
 
 constexpr unsigned int kSpaceKeyCode = 65;  // X key code of the space bar
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -14,22 +14,17 @@
 
 #include "controller/app/session_controls.h"
 #include "controller/app/show_test_support.h"
+#include "tools/testing/temp_folder.h"
 
 namespace gantrix {
 namespace {
 
 using namespace testing;
+using test_services::readFile;
 
 constexpr int kNothing = 0;
 constexpr int kJoystick0X = 9;
 constexpr int kSpace = 59;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class SettingDocumentTest : public ::testing::Test {
 protected:

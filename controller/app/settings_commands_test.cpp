@@ -22,18 +22,13 @@
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/target_names.h"
 #include "controller/session/session.h"
+#include "tools/testing/temp_folder.h"
 
 namespace gantrix {
 namespace {
 
 using namespace testing;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_services::readFile;
 
 // One more device and sink, to learn how many the input manager holds from what it returns.
 struct IdleProbe : ScriptedDevice {

@@ -14,15 +14,9 @@ namespace gantrix {
 namespace {
 
 namespace fs = std::filesystem;
+using test_services::readFile;
 
 // Read without flushing: what is in the file is what the writer has written.
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // `count` lines "n <i>", made on the writer thread.
 class NumberedLines : public LogLines {
 public:

@@ -145,10 +145,7 @@ bool eventually(const std::function<bool()>& condition) {
 
 std::string readFile(const fs::path& path) {
     flushLogs();  // the log writer writes on its own thread
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_services::readFile(path);
 }
 
 class InputManagerTest : public ::testing::Test {

@@ -24,10 +24,7 @@ using testing::UdpReceiver;
 
 std::string readFile(const fs::path& path) {
     flushLogs();  // the log writer writes on its own thread
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_services::readFile(path);
 }
 
 class PacketLogSinkTest : public ::testing::Test {

@@ -36,10 +36,7 @@ using namespace std::chrono_literals;
 
 std::string readFile(const std::string& path) {
     flushLogs();  // the log writer writes on its own thread
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return test_services::readFile(path);
 }
 
 // Waits until the file holds every one of the texts; false when the time is up.

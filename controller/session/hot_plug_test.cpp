@@ -23,6 +23,7 @@ namespace gantrix {
 namespace {
 
 using namespace std::chrono_literals;
+using test_services::readFile;
 using testing::VirtualJoystick;
 
 // The program's kinds with the joysticks alone behind them (no MIDI client, no X connection).
@@ -33,13 +34,6 @@ std::vector<ControllerKind> joysticksOnly() {
             kind.devices = 0;
     }
     return kinds;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 PresenceChange change(int joystick, bool present, const std::string& name,

@@ -34,13 +34,7 @@ namespace gantrix {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_services::readFile;
 
 bool logHolds(const std::string& path, const std::vector<std::string>& texts,
               std::chrono::milliseconds patience = 10s) {

@@ -28,13 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Message = std::vector<unsigned char>;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_services::readFile;
 
 // An instrument on the private server: an output port "<name>:out".
 class Instrument {

@@ -12,6 +12,12 @@
 
 namespace gantrix::test_services {
 
+// The whole content of a file; empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The one temporary-folder helper of every test of both programs: a fresh private folder (under
 // $TMPDIR, else /tmp) for one test, so that tests may run in parallel and never write into the
 // source tree, removed with everything in it on destruction. Header-only, so that tests of any
@@ -52,10 +58,6 @@ public:
     }
     // The whole content of `name` inside the folder; empty when it cannot be read.
     std::string read(const std::string& name) const { return readFile(file(name)); }
-    static std::string readFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 
 private:
     std::string path_;
