@@ -6,9 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "tools/testing/temp_folder.h"
@@ -18,10 +15,7 @@ namespace gantrix::testing {
 // A fresh private folder for one test, removed with everything in it at the end.
 using TempFolder = test_services::TempFolder;
 
-inline std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_services::readFile;
 
 // Runs `action` and returns what it wrote to standard output.
 template <typename Action>

@@ -20,7 +20,7 @@ namespace gantrix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readWholeFile;
+using testing::readFile;
 using testing::TempFolder;
 
 constexpr char kSaved[] = "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/></gxs>\n";
@@ -58,9 +58,9 @@ TEST_F(GxsSaveTest, TheChosenNameIsWrittenAsItStandsBesideNamesThatDifferInCase)
     folder.write("dog.gxs", "lower");
     folder.write("DOG.GXS", "upper");
     ASSERT_TRUE(settings.save(folder.file("Dog.gxs")));
-    EXPECT_EQ(readWholeFile(folder.file("Dog.gxs")), kSaved);
-    EXPECT_EQ(readWholeFile(folder.file("dog.gxs")), "lower");
-    EXPECT_EQ(readWholeFile(folder.file("DOG.GXS")), "upper");
+    EXPECT_EQ(readFile(folder.file("Dog.gxs")), kSaved);
+    EXPECT_EQ(readFile(folder.file("dog.gxs")), "lower");
+    EXPECT_EQ(readFile(folder.file("DOG.GXS")), "upper");
 }
 
 TEST_F(GxsSaveTest, SavingOverASymbolicLinkReplacesTheFileItLeadsTo) {
@@ -104,8 +104,8 @@ TEST_F(GxsSaveTest, SavingOverASymbolicLinkReplacesTheFileItLeadsTo) {
         for (const auto& [link, named] : c.links) fs::create_symlink(named, folder.file(link));
 
         ASSERT_TRUE(settings.save(folder.file(c.saveTo)));
-        EXPECT_EQ(readWholeFile(folder.file(c.target)), kSaved);
-        EXPECT_EQ(readWholeFile(folder.file("store/show.gxs")), "neighbour");
+        EXPECT_EQ(readFile(folder.file(c.target)), kSaved);
+        EXPECT_EQ(readFile(folder.file("store/show.gxs")), "neighbour");
         for (const auto& [link, named] : c.links) {
             EXPECT_TRUE(fs::is_symlink(folder.file(link))) << link;
             EXPECT_EQ(fs::read_symlink(folder.file(link)).string(), named);
@@ -154,7 +154,7 @@ TEST_F(GxsSaveTest, TemporaryFilesOfKilledSavesOfTheSameTargetGoAtTheNextSave) {
     folder.write("show.gxs", "old contents");
 
     ASSERT_TRUE(settings.save(folder.file("show.gxs")));
-    EXPECT_EQ(readWholeFile(folder.file("show.gxs")), kSaved);
+    EXPECT_EQ(readFile(folder.file("show.gxs")), kSaved);
     std::vector<std::string> expected = kept;
     expected.push_back("empty.gxs");
     expected.push_back("show.gxs");

@@ -14,7 +14,7 @@
 namespace gantrix {
 namespace {
 
-using testing::readWholeFile;
+using testing::readFile;
 using testing::stdoutOf;
 using testing::TempFolder;
 
@@ -40,7 +40,7 @@ std::string saveFromTemplate(const TempFolder& folder, const std::string& templa
     EXPECT_TRUE(settings.SetSceneFile("show.ssf"));
     EXPECT_TRUE(settings.AddLinks(links));
     EXPECT_TRUE(settings.save(folder.file(target)));
-    return readWholeFile(folder.file(target));
+    return readFile(folder.file(target));
 }
 
 TEST(SettingsInfo, WritesTheExampleFileAndReadsItBack) {
@@ -72,12 +72,12 @@ TEST(SettingsInfo, TheDemoSettingIsSavedByteForByteAsRead) {
     ASSERT_GT(read.RestoreLinks(links), 0u);
     TempFolder folder;
     SettingsInfo saved(
-        folder.write("empty.gxs", readWholeFile(std::string(GANTRIX_DEMO_FOLDER) + "/empty.gxs")));
+        folder.write("empty.gxs", readFile(std::string(GANTRIX_DEMO_FOLDER) + "/empty.gxs")));
     ASSERT_TRUE(saved.Read());
     ASSERT_TRUE(saved.SetSceneFile(read.GetSceneFile()));
     ASSERT_TRUE(saved.AddLinks(links));
     ASSERT_TRUE(saved.save(folder.file("demo.gxs")));
-    EXPECT_EQ(readWholeFile(folder.file("demo.gxs")), readWholeFile(demo));
+    EXPECT_EQ(readFile(folder.file("demo.gxs")), readFile(demo));
 }
 
 // A MIDI link to one control and shaped links write only the attributes that differ from the
@@ -135,7 +135,7 @@ TEST(SettingsInfo, PortNamesAreWrittenWhereGivenAndRenumberTheirMapsOnReading) {
         return key.id() == 1 ? std::string("keys & pads:out") : std::string();
     }));
     ASSERT_TRUE(saved.save(folder.file("out.gxs")));
-    EXPECT_EQ(readWholeFile(folder.file("out.gxs")),
+    EXPECT_EQ(readFile(folder.file("out.gxs")),
               "<?xml version=\"1.0\"?>\n"
               "<gxs><puppet id=\"0\">"
               "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" joint=\"1\"/>"
@@ -444,7 +444,7 @@ TEST(SettingsInfo, SceneFileGoesIntoTheFirstSceneElementOfTheTemplate) {
     ASSERT_TRUE(settings.save(folder.file("out.gxs")));
     // Everything of the template stays; the name is escaped in the file.
     EXPECT_EQ(
-        readWholeFile(folder.file("out.gxs")),
+        readFile(folder.file("out.gxs")),
         "<?xml version=\"1.0\"?>\n<gxs><note keep=\"yes\"/><scene file=\"a &amp; &lt;b&gt;.ssf\" "
         "mode=\"x\"/><scene file=\"b\"/></gxs>\n");
     SettingsInfo again(folder.file("out.gxs"));
@@ -491,7 +491,7 @@ TEST(SettingsInfo, AddMapWritesIntoThePuppetElementWhoseIdIsTheBucketPosition) {
     ASSERT_TRUE(settings.AddMap(MapRecord{1, 0, 1, 0, 0, 0}, 0));
     ASSERT_TRUE(settings.AddMap(MapRecord{1, 0, 2, 0, 1, 0}, 1));
     ASSERT_TRUE(settings.save(folder.file("out.gxs")));
-    EXPECT_EQ(readWholeFile(folder.file("out.gxs")),
+    EXPECT_EQ(readFile(folder.file("out.gxs")),
               "<?xml version=\"1.0\"?>\n<gxs><puppet/><puppet id=\"1\"><map type=\"1\" num=\"0\" "
               "channel=\"2\" action=\"0\" object=\"1\" joint=\"0\"/></puppet><puppet id=\"0\">"
               "<map type=\"1\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" joint=\"0\"/>"

@@ -18,7 +18,7 @@
 namespace gantrix {
 namespace {
 
-using testing::readWholeFile;
+using testing::readFile;
 using testing::stdoutOf;
 using testing::TempFolder;
 
@@ -186,7 +186,7 @@ TEST_F(WrittenByFileManager, MappingTextsTheEditorAcceptsAreConvertedByTheContro
 }
 
 TEST_F(WrittenByFileManager, MappingWhereTheTwoReadersDiffer) {
-    std::string text = readWholeFile(saveDog());
+    std::string text = readFile(saveDog());
     // A comment between the joints fails the file manager's load; the controller skips it.
     std::string commented = text;
     replaceFirst(commented, "<joint id=\"1\"", "<!-- tail --><joint id=\"1\"");
@@ -323,7 +323,7 @@ TEST_F(WrittenByFileManager, ScenePuppetWithABadVectorIsDroppedAndLaterPuppetsMo
 TEST_F(WrittenByFileManager, SceneWhereTheTwoReadersDiffer) {
     const std::string path = folder.file("castle.ssf");
     ASSERT_TRUE(stage().Save(path));
-    const std::string text = readWholeFile(path);
+    const std::string text = readFile(path);
 
     std::string commented = text;
     replaceFirst(commented, "<sound ", "<!-- sounds --><sound ");
