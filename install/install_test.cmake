@@ -1,7 +1,8 @@
 # install_test: installs this tree into a temporary prefix in the build folder (fixture
-# install_prefix), then checks the installed files, the validators' verdicts, the programs'
-# --version and --help, and a headless session of the installed controller on the installed demo
-# show, started from an unrelated folder.
+# install_prefix), then checks the installed files, the validators' verdicts, the show's file
+# types opening their programs, the programs' --version and --help, and a headless session of the
+# installed controller on the installed demo show, started from an unrelated folder.
+# package_passes_lintian makes the Debian package and expects lintian to find nothing to warn of.
 set(GANTRIX_TEST_PREFIX ${CMAKE_BINARY_DIR}/install-test/prefix)
 
 add_test(NAME install_into_test_prefix
@@ -29,3 +30,15 @@ endif()
 gtest_discover_tests(install_test
   DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS install TIMEOUT 120 FIXTURES_REQUIRED install_prefix)
+
+# A package is made from a plain build: a sanitizer's run-time is no part of one.
+if(NOT GANTRIX_SANITIZE)
+  add_test(NAME package_passes_lintian
+    COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+            -DOUT=${CMAKE_BINARY_DIR}/package-test -DVERSION=${PROJECT_VERSION}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/package_lintian.cmake)
+  # Both install the build folder, which notes what it installed in one list there.
+  set_tests_properties(package_passes_lintian PROPERTIES LABELS install TIMEOUT 600
+    RESOURCE_LOCK build_folder_install)
+  set_tests_properties(install_into_test_prefix PROPERTIES RESOURCE_LOCK build_folder_install)
+endif()

@@ -1,7 +1,8 @@
 // The installed programs as a user meets them: every file in its place under the prefix (and
 // nothing outside bin/ and share/), desktop entries and metadata the desktop's validators accept,
-// --version and --help answered by every program without starting it, and the installed
-// controller playing the installed demo show from a folder that has nothing of the show in it.
+// the show's file types opening their programs with the file as a double-click would, --version
+// and --help answered by every program without starting it, and the installed controller playing
+// the installed demo show from a folder that has nothing of the show in it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,23 +95,25 @@ Finished run(const std::vector<std::string>& argv, const std::string& folder) {
 }
 
 TEST(InstallTest, EveryFileIsInItsPlaceAndNothingLiesOutsideBinAndShare) {
-    std::vector<std::string> expected{"share/gantrix/demo/demo.gxs", "share/gantrix/demo/stage.ssf",
-                                      "share/gantrix/demo/toblin.rgm",
-                                      "share/gantrix/demo/models/toblin.lta"};
+    std::vector<std::string> expected{
+        "share/gantrix/demo/demo.gxs",   "share/gantrix/demo/stage.ssf",
+        "share/gantrix/demo/toblin.rgm", "share/gantrix/demo/models/toblin.lta",
+        "share/doc/gantrix/copyright",   "share/doc/gantrix/changelog.gz"};
     for (const std::string& program : installedPrograms()) {
         expected.push_back("bin/" + program);
-        expected.push_back("share/man/man1/" + program + ".1");
+        expected.push_back("share/man/man1/" + program + ".1.gz");
     }
 #ifdef GANTRIX_WINDOW_PROGRAMS
-    for (const char* path : {"share/gantrix/graphics/joystick/joy-but-0.bmp",
-                             "share/gantrix/graphics/joystick/midi16.bmp",
-                             "share/applications/org.gantrix.Gantrix.desktop",
-                             "share/applications/org.gantrix.ToblinsFileManager.desktop",
-                             "share/metainfo/org.gantrix.Gantrix.metainfo.xml",
-                             "share/metainfo/org.gantrix.ToblinsFileManager.metainfo.xml",
-                             "share/icons/hicolor/scalable/apps/gantrix.svg",
-                             "share/icons/hicolor/scalable/apps/toblinsfilemanager.svg",
-                             "share/icons/hicolor/64x64/apps/gantrix.png"})
+    for (const char* path :
+         {"share/gantrix/graphics/joystick/joy-but-0.bmp",
+          "share/gantrix/graphics/joystick/midi16.bmp",
+          "share/applications/org.gantrix.Gantrix.desktop",
+          "share/applications/org.gantrix.ToblinsFileManager.desktop",
+          "share/metainfo/org.gantrix.Gantrix.metainfo.xml",
+          "share/metainfo/org.gantrix.ToblinsFileManager.metainfo.xml",
+          "share/icons/hicolor/scalable/apps/gantrix.svg",
+          "share/icons/hicolor/scalable/apps/toblinsfilemanager.svg",
+          "share/icons/hicolor/64x64/apps/gantrix.png", "share/mime/packages/gantrix.xml"})
         expected.push_back(path);
 #endif
     for (const std::string& path : expected) {
@@ -132,6 +136,10 @@ TEST(InstallTest, EveryFileIsInItsPlaceAndNothingLiesOutsideBinAndShare) {
 }
 
 #ifdef GANTRIX_WINDOW_PROGRAMS
+std::string describe(test_services::ChildProcess& program) {
+    return program.exitDescription() + "\n" + readFile(program.folder() + "/output.log");
+}
+
 // The value of `key` in a desktop entry's text; empty when it has none.
 std::string desktopValue(const std::string& entry, const std::string& key) {
     std::istringstream lines(entry);
@@ -178,17 +186,160 @@ TEST(InstallTest, DesktopEntriesAndMetadataPassTheValidatorsAndNameInstalledFile
 }
 #endif
 
+#ifdef GANTRIX_WINDOW_PROGRAMS
+// What the desktop makes of the installed file types: shared-mime-info's own compiler reads the
+// package file into a scratch database; its globs file maps each pattern to a type.
+std::map<std::string, std::string> typesOfGlobs(const std::string& scratch) {
+    // The scratch folder is one the desktop would search, so the compiler has no note about it.
+    setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+    fs::create_directories(scratch + "/mime/packages");
+    fs::copy_file(kPrefix + "/share/mime/packages/gantrix.xml",
+                  scratch + "/mime/packages/gantrix.xml");
+    const Finished compiled = run({"/usr/bin/update-mime-database", scratch + "/mime"}, scratch);
+    EXPECT_EQ(compiled.how, "exited with status 0") << compiled.err;
+    EXPECT_EQ(compiled.out + compiled.err, "") << "warnings count as faults";
+    std::map<std::string, std::string> types;
+    std::istringstream globs(readFile(scratch + "/mime/globs2"));
+    for (std::string line; std::getline(globs, line);) {
+        // weight:type:pattern
+        const size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (!line.starts_with("#") && second != std::string::npos)
+            types[line.substr(second + 1)] = line.substr(first + 1, second - first - 1);
+    }
+    return types;
+}
+
+// The ids of the installed desktop entries whose MimeType lists `type`.
+std::vector<std::string> entriesOpening(const std::string& type) {
+    std::vector<std::string> ids;
+    for (const auto& file : fs::directory_iterator(kPrefix + "/share/applications")) {
+        const std::string types = ";" + desktopValue(readFile(file.path()), "MimeType");
+        if (types.find(";" + type + ";") != std::string::npos)
+            ids.push_back(file.path().stem().string());
+    }
+    return ids;
+}
+
+// The names of the windows shown on `display` (top-level, mapped); without a window manager
+// they are the root window's children.
+std::vector<std::string> shownWindowNames(Display* display) {
+    std::vector<std::string> names;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return names;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return names;
+}
+
+// A double-click on a show file: its type from the installed package file, the one desktop entry
+// that opens that type, and that entry's command with the file in place of %f, which must open
+// the file in the program's window (its title names the file).
+TEST(InstallTest, TheShowsFilesOpenInTheirProgramsAsADoubleClickOpensThem) {
+    test_services::JackLock jackTurn;  // the controller's MIDI device opens a JACK client
+    ASSERT_TRUE(jackTurn.held()) << jackTurn.error();
+    test_services::TempFolder scratch("install-mime"), state("install-state"),
+        runtime("install-runtime"), home("install-home");
+    const std::string absent = "gantrix-absent-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    test_services::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.running()) << "Xvfb is needed: " << xvfb.error();
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+
+    const std::map<std::string, std::string> types = typesOfGlobs(scratch.path());
+    const std::string demo = kPrefix + "/share/gantrix/demo/";
+    const struct {
+        std::string file, entry, title;
+    } cases[] = {
+        {"demo.gxs", "org.gantrix.Gantrix", "demo.gxs - Gantrix"},
+        {"toblin.rgm", "org.gantrix.ToblinsFileManager", "Toblin Mapping Manager - toblin.rgm"},
+        {"stage.ssf", "org.gantrix.ToblinsFileManager", "Stage Scene File Manager - stage.ssf"},
+        {"show.rgd", "org.gantrix.ToblinsFileManager",
+         "Toblin Performance Descriptor Manager - show.rgd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string pattern = "*" + c.file.substr(c.file.rfind('.'));
+        ASSERT_EQ(types.count(pattern), 1u) << "no type for " << pattern;
+        const std::string& type = types.at(pattern);
+        ASSERT_EQ(entriesOpening(type), std::vector<std::string>{c.entry}) << type;
+
+        const std::string entry = readFile(kPrefix + "/share/applications/" + c.entry + ".desktop");
+        std::vector<std::string> command;
+        std::istringstream exec(desktopValue(entry, "Exec"));
+        for (std::string word; exec >> word;)
+            command.push_back(word == "%f" ? demo + c.file : word);
+        ASSERT_FALSE(command.empty());
+        command.front() = kPrefix + "/bin/" + command.front();
+        ASSERT_NE(std::find(command.begin(), command.end(), demo + c.file), command.end())
+            << "the entry's command does not take the file";
+
+        test_services::ChildProcess program("install-open");
+        ASSERT_TRUE(program.spawn(command)) << program.error();
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<std::string> shown;
+        while (program.alive() && std::chrono::steady_clock::now() - started < 20s) {
+            shown = shownWindowNames(display);
+            if (std::find(shown.begin(), shown.end(), c.title) != shown.end())
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.title), shown.end())
+            << ::testing::PrintToString(shown) << "\n"
+            << describe(program);
+    }
+    XCloseDisplay(display);
+}
+#endif
+
 TEST(InstallTest, ManualPagesFormatWithoutWarnings) {
     test_services::TempFolder folder("install-man");
     for (const std::string& program : installedPrograms()) {
-        const std::string page = kPrefix + "/share/man/man1/" + program + ".1";
+        // Installed compressed, as man reads them.
+        const Finished unpacked =
+            run({"/bin/gzip", "-d", "-c", kPrefix + "/share/man/man1/" + program + ".1.gz"},
+                folder.path());
+        ASSERT_EQ(unpacked.how, "exited with status 0") << program << unpacked.err;
+        const std::string page = folder.write(program + ".1", unpacked.out);
         const Finished formatted =
             run({"/usr/bin/groff", "-man", "-ww", "-Tascii", "-P-cbou", page}, folder.path());
         EXPECT_EQ(formatted.how, "exited with status 0") << program << formatted.err;
         EXPECT_EQ(formatted.err, "") << program;
         EXPECT_NE(formatted.out.find("--version"), std::string::npos) << program;
         EXPECT_NE(formatted.out.find(GANTRIX_EXPECTED_VERSION), std::string::npos) << program;
+        fs::remove(page);
     }
+}
+
+TEST(InstallTest, TheChangelogNamesThisVersionAndTheCopyrightFileTheLicense) {
+    test_services::TempFolder folder("install-doc");
+    const Finished changelog =
+        run({"/bin/gzip", "-d", "-c", kPrefix + "/share/doc/gantrix/changelog.gz"}, folder.path());
+    ASSERT_EQ(changelog.how, "exited with status 0") << changelog.err;
+    EXPECT_TRUE(changelog.out.starts_with("gantrix (" GANTRIX_EXPECTED_VERSION ") "))
+        << changelog.out;
+    const std::string copyright = readFile(kPrefix + "/share/doc/gantrix/copyright");
+    EXPECT_TRUE(copyright.starts_with(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_NE(copyright.find("\nLicense: GPL-3.0-or-later\n"), std::string::npos);
+    EXPECT_NE(copyright.find("/usr/share/common-licenses/GPL-3"), std::string::npos);
 }
 
 // With no display to reach, a window program that made its window before answering would fail;
@@ -236,10 +387,6 @@ TEST_F(InstalledProgramOptionsTest, EveryProgramAnswersVersionAndHelpAndRefusesA
 }
 
 #ifdef GANTRIX_WINDOW_PROGRAMS
-std::string describe(test_services::ChildProcess& program) {
-    return program.exitDescription() + "\n" + readFile(program.folder() + "/output.log");
-}
-
 // The demo setting links the space bar to Toblin's "Wave hello"; a press on a private X server
 // must reach a receiver of ours as a packet, with the program started in an empty folder.
 TEST(InstallTest, TheInstalledControllerPlaysTheInstalledDemoShowFromAnUnrelatedFolder) {

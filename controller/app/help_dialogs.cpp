@@ -7,6 +7,7 @@
 #include "controller/app/dialog_units.h"
 #include "controller/app/main_window.h"
 #include "controller/app/program_resources.h"
+#include "startup/start_options.h"
 
 namespace gantrix {
 
@@ -75,7 +76,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     const QPixmap picture = QIcon(QStringLiteral(":/graphics/gantrix.png")).pixmap(32, 32);
     icon->setPixmap(picture);
     icon->setGeometry(QRect(units.rect(11, 17, 0, 0).topLeft(), picture.size()));
-    addText(*this, "Gantrix Version 2.0", units.rect(40, 10, 119, 8))
+    // The version the program answers to --version, so About never names another one.
+    const std::string version = std::string("Gantrix Version ") + program_start::projectVersion();
+    addText(*this, version.c_str(), units.rect(40, 10, 119, 8))
         ->setObjectName(QStringLiteral("versionText"));
     addOkButton(*this, units.rect(178, 7, 50, 14));
 }

@@ -15,7 +15,8 @@ class frmMainSSF;
 
 // Keeps the file manager's three editor windows: each exists at most once, is created the first
 // time it is needed (shown, or asked to open a file) and then kept with its document, also when
-// the user closes it with its close box (it is only hidden then). Start() shows the RGM editor.
+// the user closes it with its close box (it is only hidden then). Start() shows the RGM editor;
+// StartWith() the editor of a document named on the command line, with that document.
 class clsFileManager : public clsEditorSwitch {
 public:
     // `quit` ends the program's event loop (QCoreApplication::quit in the program).
@@ -24,6 +25,12 @@ public:
 
     // Start-up: creates and shows the RGM editor.
     void Start();
+
+    // Start-up with a document (.rgm, .ssf or .rgd): shows the editor of its kind and opens the
+    // document in it; the document's folder becomes the base folder, as after a first File > Open.
+    // A path that names no readable file is said, with the reason, over that editor, which then
+    // starts without a document (the base folder stays unset).
+    void StartWith(const std::string& path);
 
     void ShowRGMEditor() override;
     void ShowSSFEditor() override;

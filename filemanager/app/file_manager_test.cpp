@@ -192,6 +192,107 @@ TEST_F(FileManagerTest, TheProgramEndsWhenTheLastEditorWindowCloses) {
     EXPECT_EQ(quits, 0);  // not by Exit
 }
 
+// Started with a document on the command line, as the desktop starts it for a double-clicked file.
+class FileManagerStartWithTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearBaseFolder();
+        folder.write("show/models/puppet.lta", testing::kPuppetModelLta);
+        folder.write("show/dog.rgm",
+                     "<rgm name=\"Dog\" type=\"model\" model=\"models\\\\puppet.ltb\" texture=\"\" "
+                     "icon=\"\"><joint id=\"0\" node=\"Head\" min=\"-90.0\" max=\"90.0\" "
+                     "vector=\"1.0,0.0,0.0\" action=\"rotate\" desc=\"Nod\"/></rgm>");
+        folder.write("show/act1.ssf",
+                     "<scene world=\"..\\rez\\worlds\\Hall\" maincamera=\"\" nickname=\"Stage\" "
+                     "server=\"localhost\" port=\"6000\"></scene>");
+        folder.write("show/play.RGD",
+                     "<play title=\"Evening\" mainworld=\"..\\rez\\worlds\\Hall\"></play>");
+        std::filesystem::create_directories(folder.file("show/folder.rgm"));
+    }
+    void TearDown() override {
+        std::filesystem::current_path(before);
+        ClearBaseFolder();
+    }
+
+    // The editor windows that are shown, by kind: "RGM", "SSF", "RGD".
+    static std::vector<std::string> Shown(const clsFileManager& fileManager) {
+        std::vector<std::string> shown;
+        if (fileManager.ExistingRGMEditor() && fileManager.ExistingRGMEditor()->isVisible())
+            shown.push_back("RGM");
+        if (fileManager.ExistingSSFEditor() && fileManager.ExistingSSFEditor()->isVisible())
+            shown.push_back("SSF");
+        if (fileManager.ExistingRGDEditor() && fileManager.ExistingRGDEditor()->isVisible())
+            shown.push_back("RGD");
+        return shown;
+    }
+
+    const std::filesystem::path before = std::filesystem::current_path();
+    TempFolder folder;
+};
+
+TEST_F(FileManagerStartWithTest, ADocumentOpensInTheEditorOfItsKindAndSetsTheBaseFolder) {
+    const struct {
+        std::string path;  // relative paths are given from the temporary folder
+        std::string shown;
+        std::string title;
+    } cases[] = {
+        {folder.file("show/dog.rgm"), "RGM", "Toblin Mapping Manager - dog.rgm"},
+        {"./show/act1.ssf", "SSF", "Stage Scene File Manager - act1.ssf"},
+        {"show/play.RGD", "RGD", "play.RGD"},
+    };
+    std::filesystem::current_path(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ClearBaseFolder();
+        clsScriptedModalUi ui;
+        clsFileManager fileManager(ui, [] {});
+        fileManager.StartWith(c.path);
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{});
+        ASSERT_EQ(Shown(fileManager), std::vector<std::string>{c.shown});
+        EXPECT_EQ(BaseFolder(), folder.file("show") + "/");
+        if (c.shown == "RGM") {
+            ASSERT_NE(fileManager.ExistingRGMEditor()->Document(), nullptr);
+            EXPECT_EQ(fileManager.ExistingRGMEditor()->Document()->Name(), "Dog");
+            EXPECT_EQ(fileManager.ExistingRGMEditor()->windowTitle().toStdString(), c.title);
+        } else if (c.shown == "SSF") {
+            ASSERT_NE(fileManager.ExistingSSFEditor()->Document(), nullptr);
+            EXPECT_EQ(fileManager.ExistingSSFEditor()->Document()->Nickname(), "Stage");
+            EXPECT_EQ(fileManager.ExistingSSFEditor()->windowTitle().toStdString(), c.title);
+        } else {
+            ASSERT_NE(fileManager.ExistingRGDEditor()->Document(), nullptr);
+            EXPECT_EQ(fileManager.ExistingRGDEditor()->FileName(), c.title);
+        }
+    }
+}
+
+TEST_F(FileManagerStartWithTest, APathThatIsNoReadableFileIsSaidOverTheEditorOfItsKind) {
+    const struct {
+        std::string path;
+        std::string shown;
+        std::string message;
+    } cases[] = {
+        {"show/missing.ssf", "SSF",
+         "Cannot open the SSF file " + folder.file("show/missing.ssf") +
+             ": there is no such file."},
+        {folder.file("nowhere/a.rgd"), "RGD",
+         "Cannot open the RGD file " + folder.file("nowhere/a.rgd") + ": there is no such file."},
+        {"show/folder.rgm", "RGM",
+         "Cannot open the RGM file " + folder.file("show/folder.rgm") + ": it is a folder."},
+    };
+    std::filesystem::current_path(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ClearBaseFolder();
+        clsScriptedModalUi ui;
+        clsFileManager fileManager(ui, [] {});
+        fileManager.StartWith(c.path);
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(Shown(fileManager), std::vector<std::string>{c.shown});
+        // Nothing was opened, so the first File > Open still chooses the base folder.
+        EXPECT_EQ(BaseFolder(), "");
+    }
+}
+
 TEST(ToolkitFileFilter, TurnsDescriptionAndPatternPairsIntoToolkitFilters) {
     const struct {
         const char* filter;
