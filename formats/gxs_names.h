@@ -1,7 +1,8 @@
 #pragma once
 
-// Element and attribute names of the controller's settings file (GXS), the one list both programs
-// read and write the format by: the controller's readers and the file manager's documents. No
+// Element and attribute names of the controller's settings file (GXS), the one list the format is
+// read and written by. Only the controller uses it (its settings document); the file manager has
+// no GXS editor. Kept beside the other formats' names so the formats are defined in one place. No
 // dependencies.
 namespace formats::gxs {
 inline constexpr char kGxs[] = "gxs";

@@ -1,7 +1,9 @@
 #pragma once
 
-// Element and attribute names of the performance file (RGD), the one list both programs read and
-// write the format by: the controller's readers and the file manager's documents. No dependencies.
+// Element and attribute names of the performance file (RGD), the one list the format is read and
+// written by. Only the file manager uses it (its RGD document); the controller does not read
+// performances. Kept beside the other formats' names so the formats are defined in one place. No
+// dependencies.
 namespace formats::rgd {
 inline constexpr char kPlay[] = "play";
 inline constexpr char kTitle[] = "title";

@@ -15,6 +15,7 @@
 #include "controller/files/settings_info.h"
 #include "controller/mapping/paths.h"
 #include "controller/session/scene_target_names.h"
+#include "filerules/file_replace.h"
 
 namespace gantrix {
 
@@ -169,9 +170,12 @@ bool SettingsCommands::saveSettingTo(const std::string& knownPath) {
     }
     // A setting that was not written must not look saved: the user would lose the links at exit.
     if (!settings.save(target)) {
+        // Why, when the path itself is the reason (a loop of links, a folder).
+        const std::string problem = filerules::saveProblem(target);
         window.modals().informationBox(
-            &window, QStringLiteral("The Gantrix setting could not be saved to\n%1")
-                         .arg(QString::fromStdString(target)));
+            &window, QStringLiteral("The Gantrix setting could not be saved to\n%1%2")
+                         .arg(QString::fromStdString(target),
+                              QString::fromStdString(problem.empty() ? "" : "\n" + problem)));
         return false;
     }
     window.settingDocument().saved(target);

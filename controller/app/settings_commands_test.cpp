@@ -353,6 +353,18 @@ TEST_F(SettingsCommandsTest, ASettingThatCannotBeWrittenIsReportedWithItsPath) {
     EXPECT_EQ(markedRows(), (std::vector<int>{9}));
 }
 
+TEST_F(SettingsCommandsTest, ASaveIntoALoopOfLinksSaysSo) {
+    newSetting();
+    link("Nod", 9);
+    const std::string loop = show.file("loop.gxs");
+    std::filesystem::create_symlink("loop.gxs", loop);
+    saveSetting(loop);
+    EXPECT_EQ(modals.boxes, (std::vector<QString>{QString::fromStdString(
+                                "The Gantrix setting could not be saved to\n" + loop + "\n" + loop +
+                                " is a loop of symbolic links")}));
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+}
+
 TEST_F(SettingsCommandsTest, AnUnreadableSettingIsReportedAndLeavesAnEmptyRebuild) {
     newSetting();
     link("Nod", 9);

@@ -20,6 +20,7 @@
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/polling_cycle.h"
 #include "controller/engine/testing/udp_receiver.h"
+#include "controller/input/midi_control.h"
 #include "tools/testing/temp_folder.h"
 
 namespace gantrix {
@@ -458,6 +459,42 @@ TEST_F(InputManagerTest, ChangesOfOneControlWithinOneCycleAllReachThePacketInOrd
     manager.stop();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(datagram.value_or("(none)"), "{00:00:01:-100.0;00:00:01:-98.4;00:00:01:-96.9;}");
+}
+
+// A MIDI message of a named control goes to the link of that control, with the control's own
+// value (all 14 bits of a bend), and to the link of its whole channel; the polling cycle looks
+// each event up under its control before its channel.
+TEST_F(InputManagerTest, AMidiControlReachesItsOwnLinkAndItsChannelsLink) {
+    const uint16_t cc21 = MidiControl{MidiControl::Kind::cc, 21}.code();
+    const uint16_t bend = MidiControl{MidiControl::Kind::bend, 0}.code();
+    ScriptedDevice midi("midi", journal);
+    RecordingSink sink("sink", journal);
+    manager.addDevice(midi);
+    manager.addSink(sink);
+    table.insert(InputKey(kMidiDevice, 0, 1, cc21), TargetKey(1, 0, 1));
+    table.insert(InputKey(kMidiDevice, 0, 1, bend), TargetKey(1, 0, 3));
+    table.insert(InputKey(kMidiDevice, 0, 1), TargetKey(1, 0, 9));
+    table.insert(InputKey(kMidiDevice, 0, 2, cc21), TargetKey(2, 0, 1));
+    const auto message = [](int16_t channel, uint16_t control, float value, float own) {
+        InputEvent event{kMidiDevice, 0, channel, value};
+        event.control = control;
+        event.controlValue = own;
+        return event;
+    };
+    midi.script({message(1, cc21, 40.0f, 40.0f), message(1, bend, 100.0f, 12.5f),
+                 message(1, MidiControl{MidiControl::Kind::cc, 22}.code(), 7.0f, 7.0f),
+                 message(3, cc21, 5.0f, 5.0f)});
+
+    ::testing::internal::CaptureStderr();
+    manager.start();
+    EXPECT_TRUE(eventually([&sink] { return !sink.batches().empty(); }));
+    manager.stop();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(sink.batches().empty());
+    EXPECT_EQ(
+        sink.batches().front(),
+        (Batch{
+            {1, 0, 1, 40.0}, {1, 0, 9, 40.0}, {1, 0, 3, 12.5}, {1, 0, 9, 100.0}, {1, 0, 9, 7.0}}));
 }
 
 TEST_F(InputManagerTest, StopWhenIdleAndRepeatedSessionsAreHarmless) {

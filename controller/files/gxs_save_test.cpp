@@ -137,9 +137,9 @@ TEST_F(GxsSaveTest, TemporaryFilesOfKilledSavesOfTheSameTargetGoAtTheNextSave) {
     const std::string prefix(kSaveTemporaryPrefix);
     const std::vector<std::string> stale = {
         prefix + "show.gxs." + ended + ".a8Kq2Z",  // its process has ended
-        prefix + "show.gxs." + mine + ".b8Kq2Z",   // this process saves one file at a time
     };
     const std::vector<std::string> kept = {
+        prefix + "show.gxs." + mine + ".b8Kq2Z",      // this process's, young: it may be saving
         prefix + "show.gxs.1.c8Kq2Z",                 // a running process's save, still young
         prefix + "show.gxs.1." + ended + ".d8Kq2Z",   // another target: "show.gxs.1"
         prefix + "Show.gxs." + ended + ".e8Kq2Z",     // another target: "Show.gxs"

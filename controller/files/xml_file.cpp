@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -69,46 +68,6 @@ void setUpLibrary() {
         xmlSetExternalEntityLoader(refuseExternalResources);
     }
     librarySetUp = true;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// The mode the written file gets: a file that is replaced keeps its permissions, a new one gets
-// 0666 less the umask, as a plainly created file would. False when the target exists and is not a
-// regular file (a folder, a device): nothing is written then.
-bool modeForTarget(const std::string& target, mode_t& mode) {
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode))
-            return false;
-        mode = existing.st_mode & 07777;
-        return true;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-    return true;
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 }  // namespace
@@ -196,38 +155,10 @@ XmlNode* XmlFile::checkedRoot(const char* expectedRoot) {
 }
 
 bool XmlFile::save(const std::string& targetPath) const {
-    if (document_ == nullptr || targetPath.empty() || targetPath.back() == '/')
+    if (document_ == nullptr)
         return false;
-    // A link stays a link: the file it leads to is the one replaced.
-    const std::optional<std::string> resolved = resolveSaveTarget(targetPath);
-    mode_t mode = 0;
-    if (!resolved || !modeForTarget(*resolved, mode))
-        return false;
-    const std::string& target = *resolved;
     const std::optional<std::string> text = documentText();
-    if (!text)
-        return false;
-
-    removeStaleSaveTemporaries(target);
-    std::string temporary = saveTemporaryPattern(target);
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool written = writeAll(fd, text->data(), text->size());
-    written = written && ::fchmod(fd, mode) == 0;
-    written = written && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable; a folder that cannot be synced does not undo the write.
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    return text && filerules::replaceFile(targetPath, *text, kSaveTemporaryNames);
 }
 
 std::optional<std::string> XmlFile::documentText() const {

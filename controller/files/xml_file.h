@@ -47,11 +47,9 @@ public:
     XmlNode* checkedRoot(const char* expectedRoot);
 
     // Writes the document to `targetPath` (XML declaration, no indentation added), the path as
-    // it stands. The file is replaced atomically: the text goes to a new file in the same folder,
-    // which is synced and then renamed over the target, so a failed write leaves any old file
-    // untouched. A symbolic link is written through: the file it leads to is replaced, beside
-    // itself and with its permissions, and the link stays. Temporary files that killed saves of
-    // the same target left behind are removed (see save_target.h).
+    // it stands, with the rule both programs save by (filerules::replaceFile): the file is
+    // replaced as a whole or not at all, a symbolic link is written through, and temporary files
+    // that killed saves of the same target left behind are removed (see save_target.h).
     bool save(const std::string& targetPath) const;
 
     // The text save() writes; none without a document. The fuzz targets read it back from memory.

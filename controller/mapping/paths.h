@@ -13,11 +13,12 @@ std::string folderOf(std::string_view path);
 // The text after the last separator; the whole text when there is none.
 std::string fileNameOf(std::string_view path);
 
-// The file a path names on this machine: every run of backslashes becomes one '/', and each
-// component that does not exist with that exact case is looked up case-insensitively in its folder
-// (stored relative paths are lower case, the files on disk may not be; every letter of the UTF-8
-// name folds, "übung" finds "Übung"). Components that exist in no
-// case are kept as written.
+// The file a path names on this machine, found as both programs find it
+// (filerules::findStoredPath): every run of separators becomes one '/', and each component that
+// has no entry of that exact name is looked up ignoring letter case in its folder (stored relative
+// paths are lower case, the files on disk may not be; every letter of the UTF-8 name folds,
+// "übung" finds "Übung"), the first match in byte order when several names differ only in case.
+// Components that exist in no case are kept as written.
 std::string localPath(std::string_view path);
 
 // The folder three levels up from a file's absolute path, with its final separator: the beginning

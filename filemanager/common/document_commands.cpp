@@ -2,6 +2,7 @@
 
 #include "filemanager/common/paths.h"
 #include "filemanager/common/window_helpers.h"
+#include "filerules/file_replace.h"
 
 #include <QLineEdit>
 
@@ -27,7 +28,11 @@ bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileT
         return false;
     }
     if (!save(chosen)) {
-        ui.ShowMessage(parent, texts.saveFailed);
+        // Say why when the path itself is the reason (a loop of links, a folder), so the user can
+        // choose another name; a failed write keeps the plain message.
+        const std::string problem = filerules::saveProblem(chosen);
+        ui.ShowMessage(parent, problem.empty() ? std::string(texts.saveFailed)
+                                               : texts.saveFailed + (": " + problem));
         return false;
     }
     fileName = FileNameOf(chosen);

@@ -48,8 +48,9 @@ void OpenChosenDocument(clsModalUi& ui, QWidget* parent, const clsDocumentFileTe
 
 // The Save command: asks for the path to save under, offering `fileName`, and calls `save` with
 // it. When `save` succeeds, the chosen file's name becomes `fileName` and the result is true; a
-// failed save is reported to the user with texts.saveFailed and leaves `fileName` as it was. A
-// cancelled dialog does nothing and gives false.
+// failed save is reported to the user with texts.saveFailed, followed by why when the path is the
+// reason ("Cannot save RGM file: /show/a.rgm is a loop of symbolic links"), and leaves `fileName`
+// as it was. A cancelled dialog does nothing and gives false.
 bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
                          std::string& fileName,
                          const std::function<bool(const std::string& path)>& save);

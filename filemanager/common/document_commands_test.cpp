@@ -2,6 +2,7 @@
 // file dialogs and keeping the messages.
 #include "filemanager/common/document_commands.h"
 
+#include "filemanager/common/atomic_file.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/common/temp_folder_for_tests.h"
 #include "filemanager/common/testing/scripted_modal_ui.h"
@@ -10,6 +11,7 @@
 
 #include <QLineEdit>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,20 @@ TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave) {
     EXPECT_EQ(saved, (std::vector<std::string>{"/show/broken.thg", "/show/new.thg"}));
     EXPECT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(BaseFolder(), "") << "saving leaves the base folder to the window";
+}
+
+// A link loop cannot be fixed by trying again: the message says what is wrong with the name.
+TEST_F(DocumentCommandsTest, ASaveIntoALoopOfLinksSaysSo) {
+    std::string fileName = "old.thg";
+    const std::string loop = folder.file("loop.thg");
+    std::filesystem::create_symlink("loop.thg", loop);
+    ui.AnswerFile(loop);
+    EXPECT_FALSE(SaveUnderChosenName(ui, nullptr, kTexts, fileName, [](const std::string& path) {
+        return ReplaceFileAtomically(path, "thing");
+    }));
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save thing: " + loop +
+                                                      " is a loop of symbolic links"});
+    EXPECT_EQ(fileName, "old.thg");
 }
 
 TEST_F(DocumentCommandsTest, ChoosersFillTheBoxWithTheStoredFormOfTheChosenFile) {

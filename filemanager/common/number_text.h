@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-// The numbers of the formats as the controller reads them: limits with the C library's "%f"
-// scan, vectors with "%f,%f,%f", the server port with the decimal text-to-integer conversion.
+// The numbers of the formats as the controller reads them (the rules both programs share, in
+// filerules/number_text.h): limits with the C library's "%f" scan, vectors with "%f,%f,%f", the
+// server port with the decimal text-to-integer conversion.
 // The editors store texts as typed; these say which texts the controller can read as the number
 // the user meant. All of them read in the "C" locale, whatever locale the program runs in.
 namespace toblins {

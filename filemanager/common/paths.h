@@ -29,8 +29,8 @@ std::string FileNameOf(std::string_view path);
 
 // The path written relative to the base folder, in lower case, with '\' as separator
 // ("..\models\dog.ltb"). Every letter of the UTF-8 text is lowered, not only ASCII ones
-// ("Übung" gives "übung"), and letter case is ignored when the two are compared. An empty path
-// gives an empty text.
+// ("Übung" gives "übung", filerules::foldCase), and letter case is ignored when the two are
+// compared. An empty path gives an empty text.
 std::string MakeRelative(std::string_view path, std::string_view base);
 
 // Every '\' written twice (the form in which the formats store paths inside attributes).
@@ -40,10 +40,12 @@ std::string DoubleBackslashes(std::string_view text);
 std::string SingleBackslashes(std::string_view text);
 
 // The local file-system path of a path as stored or composed by the file manager (for example
-// BaseFolder + "..\models\dog.ltb"): every run of separators becomes one '/', and a component that
-// does not exist with that exact case is looked up case-insensitively in its folder (stored
-// relative paths are lower case by design; letters fold as in MakeRelative). Components that exist
-// in neither form are kept as given, so the result also names a file that is about to be created.
+// BaseFolder + "..\models\dog.ltb"), found as both programs find it (filerules::findStoredPath):
+// every run of separators becomes one '/', and a component that has no entry of that exact name
+// is looked up ignoring letter case in its folder, the first match in byte order when several
+// names differ only in case (stored relative paths are lower case by design; letters fold as in
+// MakeRelative). Components that exist in no case are kept as given, so the result also names a
+// file that is about to be created.
 std::string ResolveStoredPath(std::string_view path);
 
 }  // namespace toblins
