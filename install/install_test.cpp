@@ -101,15 +101,16 @@ TEST(InstallTest, EveryFileIsInItsPlaceAndNothingLiesOutsideBinAndShare) {
         expected.push_back("share/man/man1/" + program + ".1");
     }
 #ifdef GANTRIX_WINDOW_PROGRAMS
-    for (const char* path : {"share/gantrix/graphics/joystick/joy-but-0.bmp",
-                             "share/gantrix/graphics/joystick/midi16.bmp",
-                             "share/applications/org.gantrix.Gantrix.desktop",
-                             "share/applications/org.gantrix.ToblinsFileManager.desktop",
-                             "share/metainfo/org.gantrix.Gantrix.metainfo.xml",
-                             "share/metainfo/org.gantrix.ToblinsFileManager.metainfo.xml",
-                             "share/icons/hicolor/scalable/apps/gantrix.svg",
-                             "share/icons/hicolor/scalable/apps/toblinsfilemanager.svg",
-                             "share/icons/hicolor/64x64/apps/gantrix.png"})
+    for (const char* path :
+         {"share/gantrix/graphics/joystick/joy-but-0.bmp",
+          "share/gantrix/graphics/joystick/midi16.bmp",
+          "share/applications/org.gantrix.Gantrix.desktop",
+          "share/applications/org.gantrix.ToblinsFileManager.desktop",
+          "share/metainfo/org.gantrix.Gantrix.metainfo.xml",
+          "share/metainfo/org.gantrix.ToblinsFileManager.metainfo.xml",
+          "share/icons/hicolor/scalable/apps/gantrix.svg",
+          "share/icons/hicolor/scalable/apps/toblinsfilemanager.svg",
+          "share/icons/hicolor/64x64/apps/gantrix.png", "share/systemd/user/gantrix-show@.service"})
         expected.push_back(path);
 #endif
     for (const std::string& path : expected) {
