@@ -8,3 +8,12 @@ if(TARGET controller_input AND TARGET test_services)
   target_link_libraries(input_poll_bench PRIVATE controller_input test_services SDL2::SDL2
                         PkgConfig::GANTRIX_BENCH_RTMIDI benchmark::benchmark)
 endif()
+
+# A MIDI device across a JACK restart and a JACK server that starts after it: how soon the port
+# is open again and how many messages are lost.
+if(TARGET controller_input AND TARGET test_services)
+  add_executable(midi_restart_bench ${CMAKE_CURRENT_LIST_DIR}/midi_restart_bench.cpp)
+  target_include_directories(midi_restart_bench PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(midi_restart_bench PRIVATE controller_input test_services
+                        PkgConfig::GANTRIX_BENCH_RTMIDI)
+endif()

@@ -200,7 +200,7 @@ void measureReopening(test_services::JackServer& jack, std::unique_ptr<RtMidiOut
     instrument.reset();
     jack.stop();
     pollLikeTheCycle("server stopped: noticed", midi, 5.0,
-                     [&] { return midi.midiInput().waitingForServer(); });
+                     [&] { return midi.midiInput().waiting(); });
     pollLikeTheCycle("no server: an attempt a second", midi, 3.0, [] { return false; });
     if (!jack.restart()) {
         std::printf("jackd did not start again: %s\n", jack.error().c_str());

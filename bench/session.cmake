@@ -12,3 +12,13 @@ if(TARGET gantrix AND TARGET test_services)
   target_compile_definitions(session_soak PRIVATE GANTRIX_PROGRAM="$<TARGET_FILE:gantrix>")
   add_dependencies(session_soak gantrix)
 endif()
+
+# The start's scaling with the parts of one label: the naming of the targets in process and the
+# real headless program's start.
+if(TARGET gantrix AND TARGET test_services)
+  add_executable(start_scaling_bench ${CMAKE_CURRENT_LIST_DIR}/start_scaling_bench.cpp)
+  target_include_directories(start_scaling_bench PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(start_scaling_bench PRIVATE controller_session test_services)
+  target_compile_definitions(start_scaling_bench PRIVATE GANTRIX_PROGRAM="$<TARGET_FILE:gantrix>")
+  add_dependencies(start_scaling_bench gantrix)
+endif()

@@ -3,7 +3,12 @@
 // 10 ms whose value carries a sequence number (modulo 128), and a UDP receiver standing in for
 // the renderer that checks every record against the sequence.
 //
-//   session_soak [SECONDS] [--async-jack]     (default 60; a show-length soak: 1800)
+//   session_soak [SECONDS] [--async-jack] [--no-realtime] [--hogs N]
+//                                             (default 60; a show-length soak: 1800)
+//
+// --no-realtime runs the controller without real-time rights (an rtprio limit of 0, and as root
+// without CAP_SYS_NICE), as a user outside the 'audio' group runs it, and prints what the
+// controller said about it; --hogs N keeps N busy processes beside it for the whole soak.
 //
 // Prints messages sent, records received, lost, out of order and duplicated, the controller's
 // resident memory at the start, after the first minute and at the end, the sizes of its logs, and
@@ -279,14 +284,21 @@ private:
 int main(int argc, char** argv) {
     int seconds = 60;
     bool asyncJack = false;
+    bool noRealtime = false;
+    int hogCount = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--async-jack")
             asyncJack = true;
+        else if (std::string(argv[i]) == "--no-realtime")
+            noRealtime = true;
+        else if (std::string(argv[i]) == "--hogs" && i + 1 < argc)
+            hogCount = std::atoi(argv[++i]);
         else
             seconds = std::atoi(argv[i]);
     }
-    if (seconds <= 0) {
-        std::fprintf(stderr, "usage: session_soak [SECONDS] [--async-jack]\n");
+    if (seconds <= 0 || hogCount < 0) {
+        std::fprintf(stderr,
+                     "usage: session_soak [SECONDS] [--async-jack] [--no-realtime] [--hogs N]\n");
         return 2;
     }
     gantrix::test_services::TempFolder folder("soak");
@@ -346,8 +358,21 @@ int main(int argc, char** argv) {
         witness.reset();
     XrunCounter xruns;
 
+    // Busy processes (not threads of the soak, whose own timing must stay as it is).
+    std::vector<std::unique_ptr<gantrix::test_services::ChildProcess>> hogs;
+    for (int i = 0; i < hogCount; ++i) {
+        hogs.push_back(std::make_unique<gantrix::test_services::ChildProcess>("soak-hog"));
+        hogs.back()->spawn({"sh", "-c", "while :; do :; done"});
+    }
+    std::vector<std::string> command;
+    if (noRealtime) {
+        command = {"prlimit", "--rtprio=0"};
+        if (geteuid() == 0)  // root may use real-time scheduling whatever the limit
+            command.insert(command.end(), {"setpriv", "--bounding-set=-sys_nice"});
+    }
+    command.insert(command.end(), {GANTRIX_PROGRAM, "--headless", folder.file("soak.gxs")});
     gantrix::test_services::ChildProcess gantrix("soak-gantrix");
-    if (!gantrix.spawn({GANTRIX_PROGRAM, "--headless", folder.file("soak.gxs")})) {
+    if (!gantrix.spawn(command)) {
         std::fprintf(stderr, "gantrix did not start: %s\n", gantrix.error().c_str());
         return 1;
     }
@@ -416,6 +441,16 @@ int main(int argc, char** argv) {
         gantrix.exitDescription().empty() ? "still running" : gantrix.exitDescription().c_str());
     std::printf("jackd                %s\n",
                 asyncJack ? "asynchronous (its default)" : "synchronous (--sync)");
+    std::printf("controller           %s, %d busy processes beside it\n",
+                noRealtime ? "without real-time rights" : "with the rights of this user", hogCount);
+    {
+        std::istringstream said(readFile(output));
+        std::string line;
+        while (std::getline(said, line)) {
+            if (line.find("Real-time scheduling") != std::string::npos)
+                std::printf("controller said      %s\n", line.c_str());
+        }
+    }
     std::printf("messages sent        %ld\n", sent);
     std::printf("records received     %ld in %ld datagrams (%ld foreign)\n", seen.records,
                 seen.datagrams, seen.foreign);

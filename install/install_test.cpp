@@ -113,7 +113,8 @@ TEST(InstallTest, EveryFileIsInItsPlaceAndNothingLiesOutsideBinAndShare) {
           "share/metainfo/org.gantrix.ToblinsFileManager.metainfo.xml",
           "share/icons/hicolor/scalable/apps/gantrix.svg",
           "share/icons/hicolor/scalable/apps/toblinsfilemanager.svg",
-          "share/icons/hicolor/64x64/apps/gantrix.png", "share/mime/packages/gantrix.xml"})
+          "share/icons/hicolor/64x64/apps/gantrix.png", "share/mime/packages/gantrix.xml",
+          "share/systemd/user/gantrix-show@.service"})
         expected.push_back(path);
 #endif
     for (const std::string& path : expected) {

@@ -161,6 +161,12 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     SceneHeader header;
     scene.GetHeader(header);
     std::vector<ServerEntry> servers = line.servers;
+    // A scene's port that does not fit is refused; with servers given it is not used.
+    if (const std::string refusal = scene.portRefusal(); !refusal.empty()) {
+        err << "gantrix: " << refusal << "\n";
+        if (servers.empty())
+            return 1;
+    }
     if (servers.empty()) {
         if (header.server[0] == '\0' || header.port == 0) {
             err << "gantrix: the scene names no server; give one with --server HOST:PORT\n";
@@ -183,17 +189,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
         check->close();
     }
     out << "Setting " << settingPath << "\n"
-        << "Scene " << scenePath << "\n";
-
-    // Until here an end signal ends the program at once, however long the files take to read.
-    // From here only the wait below takes the end signals (SIGHUP too: a show machine's terminal
-    // closing); the session's threads, all made after this, inherit the mask.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    sigaddset(&endSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+        << "Scene " << scenePath << std::endl;
 
     // The same session the window runs, without the tree of parts.
     Session session(defaultControllerKinds());
@@ -205,6 +201,18 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     });
     session.links().apply(LinkCommand::restore(stored));
     for (const std::string& link : session.linkReport()) out << link << "\n";
+
+    // Until here an end signal ends the program at once, however long the files take to read
+    // and the targets to name. From here only the wait below takes the end signals (SIGHUP too:
+    // a show machine's terminal closing); the session's threads (the servers' lookups, the
+    // polling and its devices' threads), all made after this, inherit the mask.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
     std::string sendingTo;
     for (const ServerEntry& server : servers) {
         if (!session.addServer(server.host, server.port, server.kind)) {

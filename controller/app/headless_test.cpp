@@ -36,6 +36,8 @@ using test_services::ChildProcess;
 using test_services::readFile;
 
 constexpr unsigned int kSpaceKeyCode = 65;  // X key code of the space bar
+// Joints of one label in the large scene: enough for seconds of reading and naming.
+constexpr int kLargeSceneJoints = 100000;
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -309,6 +311,93 @@ TEST_F(HeadlessTest, MidiLinksFindTheirPortByNameAndOutliveTheJackServerRestarti
     EXPECT_NE(debug.find("- MIDI: input port 1 (keys:out) receiving again"), std::string::npos);
 }
 
+// Show machines often start the controller before the audio: jackd and the instrument come two
+// seconds after the controller, and their messages arrive without a new session.
+TEST_F(HeadlessTest, JackdAndAnInstrumentStartedAfterTheControllerAreTakenUp) {
+    unsetenv("DISPLAY");
+    test_services::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.error();
+    jack.makeDefault();
+    jack.stop();
+    writeFile(file("midi.gxs"),
+              "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" "
+              "joint=\"1\"/></puppet></gxs>\n");
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("midi.gxs")}))
+        << gantrix.error();
+    const auto launched = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    std::this_thread::sleep_until(launched + 2s);
+    ASSERT_TRUE(jack.restart()) << jack.error();
+    RtMidiOut instrument(RtMidi::UNIX_JACK, "instrument");
+    instrument.openVirtualPort("out");
+
+    // A connection carries messages from one of the server's next cycles on: sent until heard.
+    bool heard = false;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!heard && std::chrono::steady_clock::now() < deadline) {
+        std::vector<unsigned char> message{0xB0, 7, 127};
+        instrument.sendMessage(&message);
+        for (const std::string& packet : receiver.drain(100ms))
+            heard |= packet == "{00:00:01:100.0;}";
+    }
+    EXPECT_TRUE(heard) << output(gantrix);
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+    const std::string said = output(gantrix);
+    const std::string waiting =
+        "MIDI: input port 0 on Jack not available: no JACK server running; reception starts when "
+        "it is there\n";
+    const std::string receiving = "MIDI: input port 0 (instrument:out) receiving\n";
+    EXPECT_NE(said.find(waiting), std::string::npos) << said;
+    EXPECT_EQ(said.find(waiting), said.rfind(waiting)) << "said once: " << said;
+    EXPECT_NE(said.find(receiving), std::string::npos) << said;
+    EXPECT_EQ(said.find(receiving), said.rfind(receiving)) << said;
+}
+
+// Before the session starts an end signal ends the program at once, also while a large scene's
+// parts are named: the signal is not held until the session has started.
+TEST_F(HeadlessTest, SigtermWhileALargeSceneIsPreparedEndsTheProgramAtOnce) {
+    unsetenv("DISPLAY");
+    std::string rgm = "<rgm name=\"Dog\" type=\"model\" model=\"d.ltb\" texture=\"\" icon=\"\">";
+    for (int id = 0; id < kLargeSceneJoints; ++id)
+        rgm += "<joint id=\"" + std::to_string(id) +
+               "\" node=\"n\" min=\"0\" max=\"1\" vector=\"0,1,0\" action=\"rotate\" "
+               "desc=\"Turn\"/>";
+    writeFile(file("dog.rgm"), rgm + "</rgm>");
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("space.gxs")}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Scene " + file("show.ssf") + "\n")) << output(gantrix);
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(gantrix.pid(), SIGTERM);
+    while (gantrix.alive() && std::chrono::steady_clock::now() < sent + 20s)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(gantrix.exitDescription(), "ended by signal " + std::to_string(SIGTERM))
+        << output(gantrix);
+    EXPECT_EQ(output(gantrix).find("Session started"), std::string::npos) << output(gantrix);
+}
+
+// Without real-time rights (no CAP_SYS_NICE, an rtprio limit of 0) the session's start says so
+// on standard error, once, in the words the user can act on.
+TEST_F(HeadlessTest, RealTimeSchedulingRefusedIsSaidAtTheSessionsStart) {
+    unsetenv("DISPLAY");
+    std::vector<std::string> argv{"prlimit", "--rtprio=0"};
+    if (geteuid() == 0)  // root may use real-time scheduling whatever the limit
+        argv.insert(argv.end(), {"setpriv", "--bounding-set=-sys_nice", "--inh-caps=-sys_nice"});
+    argv.insert(argv.end(), {GANTRIX_PROGRAM, "--headless", file("space.gxs")});
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn(argv)) << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+    const std::string said = output(gantrix);
+    const std::string notice =
+        "Real-time scheduling refused: MIDI may be lost under load; add your user to the 'audio' "
+        "group\n";
+    EXPECT_NE(said.find(notice), std::string::npos) << said;
+    EXPECT_EQ(said.find(notice), said.rfind(notice)) << said;
+}
+
 // SIGHUP (the show machine's terminal closing) ends the session as cleanly as SIGINT.
 TEST_F(HeadlessTest, WithoutAnyDisplayTheSessionRunsToTheScenesServerAndStopsOnSigintOrSighup) {
     unsetenv("DISPLAY");
@@ -356,6 +445,15 @@ TEST_F(HeadlessTest, BadFilesAndServersEndWithAReasonAndAFailureStatus) {
               "<scene world=\"w\" maincamera=\"\" nickname=\"\" "
               "server=\"\" port=\"\"/>");
     writeFile(file("noserver.gxs"), "<gxs><scene file=\"noserver.ssf\"/></gxs>");
+    // A port that does not fit is refused, not cut to 16 bits ("99999" would send to 34463).
+    for (const char* port : {"99999", "-1"}) {
+        writeFile(file(std::string("port") + port + ".ssf"),
+                  std::string("<scene world=\"w\" maincamera=\"\" nickname=\"\" "
+                              "server=\"127.0.0.1\" port=\"") +
+                      port + "\"/>");
+        writeFile(file(std::string("port") + port + ".gxs"),
+                  std::string("<gxs><scene file=\"port") + port + ".ssf\"/></gxs>");
+    }
     const struct {
         std::vector<std::string> arguments;
         std::string status;
@@ -369,6 +467,14 @@ TEST_F(HeadlessTest, BadFilesAndServersEndWithAReasonAndAFailureStatus) {
          "is not a readable Gantrix setting"},
         {{"--headless", file("lost.gxs")}, "exited with status 1", "is not a readable stage scene"},
         {{"--headless", file("noserver.gxs")}, "exited with status 1", "the scene names no server"},
+        {{"--headless", file("port99999.gxs")},
+         "exited with status 1",
+         "gantrix: the scene " + file("port99999.ssf") +
+             " names the port \"99999\", which is not a port (1 to 65535); its server is "
+             "refused\n"},
+        {{"--headless", file("port-1.gxs")},
+         "exited with status 1",
+         "names the port \"-1\", which is not a port (1 to 65535)"},
         {{"--headless", file("space.gxs"), "--server", "nowhere.invalid:6000"},
          "exited with status 1",
          "cannot send to the server nowhere.invalid:6000"},

@@ -198,7 +198,14 @@ void ModelMappings::buildScene(const std::string& ssfPath) {
     }
     SceneHeader header;
     scene->GetHeader(header);
-    session.refillServers(header.nickname, header.server, header.port);
+    // A port that does not fit is said, and its server is not offered.
+    const std::string refusal = scene->portRefusal();
+    if (!refusal.empty()) {
+        QString text = QString::fromStdString(refusal);
+        text[0] = text[0].toUpper();
+        modals.informationBox(dialogParent, text + QLatin1Char('.'));
+    }
+    session.refillServers(header.nickname, header.server, header.port, refusal.empty());
 
     const int puppetCount = static_cast<int>(scene->NumPuppets());
     // Icon controls of positions the new scene does not use would still show an earlier

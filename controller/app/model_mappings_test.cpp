@@ -235,6 +235,27 @@ TEST_F(ModelMappingsTest, FailedSceneShowsTwoBoxesAndBuildsTheEmptyScene) {
     }
 }
 
+// A port that does not fit 16 bits is said, naming the scene and the port, and its server is not
+// offered: cut to 16 bits it would have sent the show to another port.
+TEST_F(ModelMappingsTest, AScenePortOutOfRangeIsSaidAndItsServerNotOffered) {
+    for (const char* port : {"99999", "-1"}) {
+        SCOPED_TRACE(port);
+        show.write("wide.ssf", scene("", "10.1.1.1", port));
+        modals.boxes.clear();
+        build("wide.ssf");
+        EXPECT_EQ(modals.boxes,
+                  std::vector<QString>{QString::fromStdString(
+                      "The scene " + show.file("wide.ssf") + " names the port \"" + port +
+                      "\", which is not a port (1 to 65535); its server is refused.")});
+        EXPECT_EQ(serverRows(), (std::vector<std::string>{"Other...", "This Computer"}));
+    }
+    show.write("fits.ssf", scene("", "10.1.1.1", "65535"));
+    modals.boxes.clear();
+    build("fits.ssf");
+    EXPECT_TRUE(modals.boxes.empty());
+    EXPECT_EQ(serverRows(), (std::vector<std::string>{"Other...", "This Computer", "Stage"}));
+}
+
 TEST_F(ModelMappingsTest, IconClickExpandsItsPuppetAndCollapsesEveryOtherSlot) {
     for (const char* name : {"a", "b", "c"}) {
         show.write(std::string(name) + ".rgm",

@@ -34,14 +34,16 @@ SessionControls::SessionControls(QComboBox& box, QPushButton& button, QLineEdit&
 SessionControls::~SessionControls() = default;
 
 void SessionControls::refillServers(const std::string& nickname, const std::string& address,
-                                    uint16_t port) {
+                                    uint16_t port, bool offerSceneServer) {
     serverBox.clear();
     servers_.clear();
     serverBox.addItem(kOtherRow);
     servers_.add(kThisComputerAddress, kThisComputerPort, kThisComputerNickname);
     serverBox.addItem(QString::fromLatin1(kThisComputerNickname));
-    const int number = servers_.add(address, port, nickname);
-    serverBox.addItem(QString::fromStdString(servers_.find(number)->nickname));
+    if (offerSceneServer) {
+        const int number = servers_.add(address, port, nickname);
+        serverBox.addItem(QString::fromStdString(servers_.find(number)->nickname));
+    }
     for (const ServerRecord& server : remembered_.added()) offer(server);
     if (const std::optional<ServerRecord> last = remembered_.lastChosen())
         offer(*last);

@@ -33,10 +33,12 @@ public:
                     Session& session, ModalInteraction& modals, QWidget* dialogParent);
     ~SessionControls() override;
 
-    // Fills the box anew for a scene: "Other...", "This Computer", the scene's server, then the
-    // remembered servers (added with "Other..." in earlier runs, and the one chosen last) that
-    // are not there yet, with no row selected. Servers chosen before stay destinations.
-    void refillServers(const std::string& nickname, const std::string& address, uint16_t port);
+    // Fills the box anew for a scene: "Other...", "This Computer", the scene's server (unless
+    // `offerSceneServer` is false: its port was refused), then the remembered servers (added with
+    // "Other..." in earlier runs, and the one chosen last) that are not there yet, with no row
+    // selected. Servers chosen before stay destinations.
+    void refillServers(const std::string& nickname, const std::string& address, uint16_t port,
+                       bool offerSceneServer = true);
 
     // Ends a running session as the Stop button does; nothing when idle.
     void stopSession();

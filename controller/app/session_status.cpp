@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "controller/engine/cycle_clock.h"
 #include "controller/engine/encode_packet.h"
 #include "controller/session/session.h"
 
@@ -44,6 +45,8 @@ void SessionStatus::refresh() {
         });
         text += QStringLiteral(" | last: ") + QString::fromStdString(packet);
     }
+    if (running && session.realtimeRefused())
+        text += QStringLiteral(" | ") + QString::fromLatin1(kRealtimeRefusedNotice);
     if (!deviceNews.isEmpty())
         text += QStringLiteral(" | ") + deviceNews;
     label.setText(text);

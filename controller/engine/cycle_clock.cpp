@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "controller/diag/trace.h"
 
@@ -70,6 +72,21 @@ bool requestRealtimeScheduling() {
         }
     });
     return error == 0;
+}
+
+bool realtimeSchedulingRefused() {
+    int error = 0;
+    try {
+        std::thread probe([&error] {
+            sched_param param{};
+            param.sched_priority = kPollingPriority;
+            error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        });
+        probe.join();
+    } catch (const std::system_error&) {
+        return false;  // no thread to ask with: nothing known, nothing said
+    }
+    return error != 0;
 }
 
 }  // namespace gantrix

@@ -48,6 +48,16 @@ private:
 // Returns whether real-time scheduling was granted.
 bool requestRealtimeScheduling();
 
+// Whether the system refuses the polling thread's real-time scheduling now: a thread of its own
+// asks for it as the polling thread does, and ends. Without it the polling thread and the JACK
+// client are late under load, and JACK drops their MIDI, so a session's start says so
+// (kRealtimeRefusedNotice) where the user looks.
+bool realtimeSchedulingRefused();
+
+inline constexpr const char* kRealtimeRefusedNotice =
+    "Real-time scheduling refused: MIDI may be lost under load; add your user to the 'audio' "
+    "group";
+
 // The debug-log line of that outcome, as written.
 inline constexpr const char* kRealtimeGrantedTrace =
     "Polling thread: real-time scheduling (SCHED_FIFO, priority %d)";

@@ -1,5 +1,8 @@
 #include "controller/engine/host_resolver.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <mutex>
 #include <system_error>
 
@@ -38,9 +41,17 @@ bool sameAnswer(const HostResolver::Answer& before, HostResolver::State state,
 
 HostResolver::HostResolver(std::string host, HostLookup lookUp, std::chrono::milliseconds every)
     : shared_(std::make_shared<Shared>(std::move(host), std::move(lookUp), every)) {
+    // The lookup thread takes no signal: the headless start's check makes one before the end
+    // signals are blocked, and a session's end signal must reach the thread that waits for it.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
         std::thread(&HostResolver::run, shared_).detach();
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     } catch (const std::system_error& error) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         // No thread, no lookups: the destination says so as a name that does not resolve.
         shared_->answer.state = State::failed;
         shared_->answer.lookup.error = error.code().value();

@@ -53,6 +53,18 @@ TEST(OscAddressTest, EveryTargetGetsItsOwnNamedAddress) {
     EXPECT_EQ(*names.find(0, 1, 1), "/Toblin/Head_nod_2");
     EXPECT_EQ(names.find(0, 3, 1), nullptr);
     EXPECT_EQ(names.size(), 3u);
+
+    // A label that looks like a numbered address takes that address first; the numbering of its
+    // own base name then passes over it, whatever the order of the parts.
+    const std::pair<const char*, const char*> mixed[] = {
+        {"Arm_3", "/P/Arm_3"}, {"Arm", "/P/Arm"},       {"Arm", "/P/Arm_2"},
+        {"Arm", "/P/Arm_4"},   {"Arm_2", "/P/Arm_2_2"}, {"Arm_4", "/P/Arm_4_2"},
+        {"Arm", "/P/Arm_5"},   {"Arm_5", "/P/Arm_5_2"}, {"Arm", "/P/Arm_6"},
+    };
+    TargetNames numbered;
+    int joint = 0;
+    for (const auto& [label, address] : mixed)
+        EXPECT_EQ(numbered.add(0, 0, joint++, "P", label), address) << "part " << joint;
 }
 
 class OscSinkTest : public ::testing::Test {

@@ -31,8 +31,15 @@ const std::string& TargetNames::add(int32_t a, int32_t b, int32_t c, std::string
     if (const auto found = addresses_.find(key); found != addresses_.end())
         return found->second;
     const std::string base = "/" + oscAddressPart(topLabel) + "/" + oscAddressPart(leafLabel);
-    std::string address = base;
-    for (int n = 2; taken_.count(address) != 0; ++n) address = base + "_" + std::to_string(n);
+    // Each base name resumes where its last address was found: every address before it is taken
+    // for good, so the first free one is the same as a search from "_2" would find, and a scene
+    // of many parts with one label is named in linear time.
+    int& next = nextSuffix_.try_emplace(base, 1).first->second;
+    std::string address;
+    do {
+        address = next == 1 ? base : base + "_" + std::to_string(next);
+        ++next;
+    } while (taken_.count(address) != 0);
     taken_.insert(address);
     return addresses_.emplace(key, std::move(address)).first->second;
 }

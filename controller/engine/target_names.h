@@ -37,6 +37,8 @@ private:
 
     std::unordered_map<uint64_t, std::string> addresses_;
     std::unordered_set<std::string> taken_;
+    // Per base name, the suffix its next address tries first (1: the base name itself).
+    std::unordered_map<std::string, int> nextSuffix_;
 };
 
 }  // namespace gantrix

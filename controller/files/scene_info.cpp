@@ -55,7 +55,21 @@ void SceneInfo::readHeader(const XmlNode* root) {
     const auto port = attribute(root, ssf::kPort);
     if (!port)
         return;
-    header_.port = static_cast<uint16_t>(decimalValue(*port));
+    // Cut to 16 bits, a port outside the range would send the show to another port without a
+    // word ("99999" to 34463): it is refused and the scene names no port. 0 stays "no port".
+    const int32_t value = decimalValue(*port);
+    if (value < 0 || value > 65535) {
+        refusedPort_ = *port;
+        return;
+    }
+    header_.port = static_cast<uint16_t>(value);
+}
+
+std::string SceneInfo::portRefusal() const {
+    if (!refusedPort_)
+        return {};
+    return "the scene " + path() + " names the port \"" + *refusedPort_ +
+           "\", which is not a port (1 to 65535); its server is refused";
 }
 
 // Each item reads its attributes in order; a missing one, or a vector that does not give three

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,11 @@ public:
     // parsed or its root is not "scene"; the lists then stay empty.
     bool Read();
 
+    // A port outside 1 to 65535 leaves the header's port 0 (no server); portRefusal says so.
     bool GetHeader(SceneHeader& header) const;
+    // Why the scene's port was refused, naming the scene and the port as written; empty when
+    // it was not.
+    std::string portRefusal() const;
     size_t NumPuppets() const { return puppets_.size(); }
     // False, leaving `puppet` untouched, when the index is not below NumPuppets().
     bool GetPuppet(PuppetInfo& puppet, size_t index) const;
@@ -78,6 +83,7 @@ private:
     void readCamera(const XmlNode* element);
 
     SceneHeader header_;
+    std::optional<std::string> refusedPort_;  // the port's text, when outside 1 to 65535
     std::vector<PuppetInfo> puppets_;
     std::vector<SoundInfo> sounds_;
     std::vector<CameraInfo> cameras_;

@@ -132,21 +132,36 @@ TEST(SceneInfo, HeaderStopsAtItsFirstAbsentAttribute) {
     EXPECT_EQ(scene.NumCameras(), 1u);  // the items are read all the same
 }
 
-TEST(SceneInfo, PortIsTheLowSixteenBitsOfTheLeadingDecimalNumber) {
+// The leading decimal number is the port; one outside 1 to 65535 is refused (no port, and a
+// reason naming the scene and the text) rather than cut to 16 bits, which would send the show to
+// another port.
+TEST(SceneInfo, PortIsTheLeadingDecimalNumberAndOneOutOfRangeIsRefused) {
     struct Case {
         const char* port;
         uint16_t expected;
+        bool refused;
     };
-    for (const Case& c : {Case{"6000x", 6000}, Case{"", 0}, Case{"70000", 4464},
-                          Case{" 8080", 8080}, Case{"abc", 0}, Case{"-1", 65535}}) {
+    for (const Case& c :
+         {Case{"6000x", 6000, false}, Case{"", 0, false}, Case{"0", 0, false},
+          Case{" 8080", 8080, false}, Case{"abc", 0, false}, Case{"65535", 65535, false},
+          Case{"1", 1, false}, Case{"65536", 0, true}, Case{"99999", 0, true}, Case{"-1", 0, true},
+          Case{"99999999999", 0, true}}) {
         TempFolder folder;
-        SceneInfo scene(folder.write(
+        const std::string path = folder.write(
             "p.ssf", std::string(R"(<scene world="" maincamera="" nickname="" server="" port=")") +
-                         c.port + "\"/>"));
+                         c.port + "\"/>");
+        SceneInfo scene(path);
         ASSERT_TRUE(scene.Read());
         SceneHeader header;
         scene.GetHeader(header);
         EXPECT_EQ(header.port, c.expected) << "port \"" << c.port << "\"";
+        const std::string refusal = scene.portRefusal();
+        if (c.refused) {
+            EXPECT_EQ(refusal, "the scene " + path + " names the port \"" + c.port +
+                                   "\", which is not a port (1 to 65535); its server is refused");
+        } else {
+            EXPECT_EQ(refusal, "") << "port \"" << c.port << "\"";
+        }
     }
 }
 

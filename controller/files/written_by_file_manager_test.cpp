@@ -282,8 +282,9 @@ TEST_F(WrittenByFileManager, ScenePortTextsAsTypedAreReadAsNumbers) {
         const char* port;
         uint16_t expected;
     };
-    for (const Case& c : {Case{"6000x", 6000}, Case{"70000", 4464}, Case{"12abc", 12}, Case{"", 0},
-                          Case{"port", 0}}) {
+    // "70000" does not fit a port: refused, not cut to 4464.
+    for (const Case& c :
+         {Case{"6000x", 6000}, Case{"70000", 0}, Case{"12abc", 12}, Case{"", 0}, Case{"port", 0}}) {
         toblins::clsSSF written = stage();
         written.SetPort(c.port);
         const std::string path = folder.file("port.ssf");

@@ -299,28 +299,61 @@ std::string Midi::portText() const {
     return std::to_string(port) + (name.empty() ? std::string() : " (" + name + ")");
 }
 
-std::unique_ptr<Midi::Connection> Midi::connect(std::string& problem, std::string& reason) {
+std::unique_ptr<Midi::Connection> Midi::connect(std::unique_ptr<Connection> kept,
+                                                std::string& problem, std::string& reason) {
     const RtMidi::Api api = apiOf(backend);
     const std::string system = RtMidi::getApiDisplayName(api);
-    auto made = std::make_unique<Connection>();
+    const auto noPort = [&](size_t found) {
+        const std::string count = " (" + std::to_string(found) + " ports found)";
+        problem = wantedName.empty()
+                      ? "no input port " + std::to_string(port) + " on " + system + count
+                      : "no input port named \"" + wantedName + "\" on " + system + count;
+        reason = (wantedName.empty() ? "no MIDI input port " + std::to_string(port)
+                                     : "no MIDI input port named \"" + wantedName + "\"") +
+                 count;
+    };
+    const auto noServer = [&] {
+        problem = "input port " + std::to_string(port) + " on " + system +
+                  " not available: no JACK server running";
+        reason = "no JACK server running";
+    };
+    std::unique_ptr<Connection> made;
+    if (kept && kept->watch != nullptr && !kept->serverEnded.load(std::memory_order_acquire))
+        made = std::move(kept);
+    else
+        made = std::make_unique<Connection>();
+    kept.reset();  // a kept client of an ended server is kept for good (see keepEndedClients)
     try {
         if (api == RtMidi::UNIX_JACK) {
             // The watch first: without a server it fails quietly, where RtMidi would warn.
-            made->watch = openWatchClient();
             if (made->watch == nullptr) {
-                problem = "input port " + std::to_string(port) + " on " + system +
-                          " not available: no JACK server running";
-                reason = "no JACK server running";
-                return nullptr;
+                made->watch = openWatchClient();
+                if (made->watch == nullptr) {
+                    noServer();
+                    return nullptr;
+                }
+                jack_on_shutdown(made->watch, &Connection::onServerEnd, made.get());
             }
-            jack_on_shutdown(made->watch, &Connection::onServerEnd, made.get());
+            // The watch lists the ports (in RtMidi's numbering) without a client coming and
+            // going; RtMidi's input is made only for a port that is there.
+            std::vector<std::string> listed;
+            if (const char** ports = jack_get_ports(made->watch, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                                    JackPortIsOutput)) {
+                for (const char** name = ports; *name != nullptr; ++name)
+                    listed.emplace_back(*name);
+                jack_free(ports);
+            }
+            const int listedPort = wantedName.empty() ? selectInputPort(listed, port, false)
+                                                      : findInputPort(listed, wantedName);
+            if (listedPort < 0) {
+                noPort(listed.size());
+                return made;  // its client waits for the port
+            }
         }
         bool serverMissing = false;
         std::unique_ptr<RtMidiIn> opened = makeInput(api, serverMissing);
         if (serverMissing) {
-            problem = "input port " + std::to_string(port) + " on " + system +
-                      " not available: no JACK server running";
-            reason = "no JACK server running";
+            noServer();
             return nullptr;
         }
         std::vector<std::string> names;
@@ -331,15 +364,8 @@ std::unique_ptr<Midi::Connection> Midi::connect(std::string& problem, std::strin
                                     ? selectInputPort(names, port, api == RtMidi::LINUX_ALSA)
                                     : findInputPort(names, wantedName);
         if (libraryPort < 0) {
-            problem = wantedName.empty()
-                          ? "no input port " + std::to_string(port) + " on " + system + " (" +
-                                std::to_string(names.size()) + " ports found)"
-                          : "no input port named \"" + wantedName + "\" on " + system + " (" +
-                                std::to_string(names.size()) + " ports found)";
-            reason = (wantedName.empty() ? "no MIDI input port " + std::to_string(port)
-                                         : "no MIDI input port named \"" + wantedName + "\"") +
-                     " (" + std::to_string(names.size()) + " ports found)";
-            return nullptr;
+            noPort(names.size());
+            return api == RtMidi::UNIX_JACK ? std::move(made) : nullptr;
         }
         opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
         opened->setCallback(&Midi::onMessage, this);
@@ -361,6 +387,10 @@ std::unique_ptr<Midi::Connection> Midi::connect(std::string& problem, std::strin
     return made;
 }
 
+std::chrono::milliseconds Midi::retryPause() const {
+    return apiOf(backend) == RtMidi::UNIX_JACK ? kRetryPause : kAlsaRetryPause;
+}
+
 void Midi::threadBegin() {
     threadEnd();
     {
@@ -369,13 +399,18 @@ void Midi::threadBegin() {
     }
     std::string problem;
     std::string reason;
-    connection = connect(problem, reason);
-    presence_.present = connection != nullptr;
-    if (!connection) {
+    std::unique_ptr<Connection> made = connect(nullptr, problem, reason);
+    if (!made || !made->input) {
+        standby = std::move(made);
+        waiting_ = true;
+        nextAttempt = std::chrono::steady_clock::now() + retryPause();
+        presence_.present = false;
         presence_.reason = reason;
-        std::fprintf(stderr, "MIDI: %s\n", problem.c_str());
+        std::fprintf(stderr, "MIDI: %s; reception starts when it is there\n", problem.c_str());
         return;
     }
+    connection = std::move(made);
+    presence_.present = true;
     openedName = connection->portName;
     presence_.name = openedName;
     presence_.reason.clear();
@@ -383,7 +418,9 @@ void Midi::threadBegin() {
 
 void Midi::threadEnd() {
     endAttempt();
+    waiting_ = false;
     lost = false;
+    standby.reset();
     connection.reset();
 }
 
@@ -397,36 +434,47 @@ void Midi::endAttempt() {
 // Said once per loss and once per return, in the debug log and on standard error.
 void Midi::loseConnection() {
     connection.reset();  // its clients are kept, not closed (see keepEndedClients)
+    waiting_ = true;
     lost = true;
     presence_.present = false;
     presence_.reason = "the JACK server has ended";
-    nextAttempt = std::chrono::steady_clock::now() + kRetryPause;
+    nextAttempt = std::chrono::steady_clock::now() + retryPause();
     const std::string text = "input port " + portText() +
                              " lost: the JACK server has ended; MIDI resumes when it is back";
     traceToFile("- MIDI: %s", text.c_str());
     std::fprintf(stderr, "MIDI: %s\n", text.c_str());
 }
 
+void Midi::takeAttempt() {
+    attempt.join();  // it has finished: returns at once
+    std::unique_ptr<Connection> made = std::move(attemptResult);
+    const std::string reason = std::move(attemptReason);
+    attemptDone.store(false, std::memory_order_relaxed);
+    if (!made || !made->input) {
+        standby = std::move(made);
+        nextAttempt = std::chrono::steady_clock::now() + retryPause();
+        // A lost server that is still away keeps saying that it ended.
+        if (!(lost && standby == nullptr))
+            presence_.reason = reason;
+        return;
+    }
+    connection = std::move(made);
+    openedName = connection->portName;
+    presence_.present = true;
+    presence_.name = openedName;
+    presence_.reason.clear();
+    const std::string text =
+        "input port " + portText() + (lost ? " receiving again" : " receiving");
+    waiting_ = false;
+    lost = false;
+    traceToFile("- MIDI: %s", text.c_str());
+    std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+}
+
 void Midi::tryToReconnect() {
     if (attempt.joinable()) {
-        if (!attemptDone.load(std::memory_order_acquire))
-            return;
-        attempt.join();  // it has finished: returns at once
-        std::unique_ptr<Connection> made = std::move(attemptResult);
-        attemptDone.store(false, std::memory_order_relaxed);
-        if (!made) {
-            nextAttempt = std::chrono::steady_clock::now() + kRetryPause;
-            return;
-        }
-        connection = std::move(made);
-        openedName = connection->portName;
-        lost = false;
-        presence_.present = true;
-        presence_.name = openedName;
-        presence_.reason.clear();
-        const std::string text = "input port " + portText() + " receiving again";
-        traceToFile("- MIDI: %s", text.c_str());
-        std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+        if (attemptDone.load(std::memory_order_acquire))
+            takeAttempt();
         return;
     }
     if (std::chrono::steady_clock::now() < nextAttempt)
@@ -434,19 +482,20 @@ void Midi::tryToReconnect() {
     try {
         startAttempt();
     } catch (const std::system_error&) {
-        nextAttempt = std::chrono::steady_clock::now() + kRetryPause;  // no thread now: later
+        nextAttempt = std::chrono::steady_clock::now() + retryPause();  // no thread now: later
     }
 }
 
 void Midi::startAttempt() {
-    attempt = std::thread([this] {
+    // The kept client goes with the attempt, and comes back in its result while the port is
+    // still missing.
+    attempt = std::thread([this, kept = std::move(standby)]() mutable {
         // The polling thread may run under SCHED_FIFO, which a new thread inherits; opening
         // clients is ordinary work and must not compete with the cycle.
         const sched_param ordinary{};
         pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
         std::string problem;
-        std::string reason;
-        attemptResult = connect(problem, reason);
+        attemptResult = connect(std::move(kept), problem, attemptReason);
         attemptDone.store(true, std::memory_order_release);
     });
 }
@@ -454,7 +503,7 @@ void Midi::startAttempt() {
 unsigned int Midi::poll(MidiEvent* buffer) {
     if (connection && connection->serverEnded.load(std::memory_order_acquire))
         loseConnection();
-    if (lost)
+    if (waiting_)
         tryToReconnect();
     std::lock_guard lock(queueLock);
     const size_t count = std::min<size_t>(queue.size(), kMaxRecords);

@@ -77,19 +77,27 @@ DevicePresence probeMidiInput(unsigned int port, const std::string& name = {},
 // The port is the input port of the given name when one is given (wherever the MIDI system
 // numbers it now), else the port of the given number.
 //
-// Failures (no MIDI system, no such port) are written as one line to standard error at
-// threadBegin; reception then stays off and poll hands out nothing until the next threadBegin.
+// A port that cannot be opened at threadBegin (no MIDI system, no JACK server, no such port) is
+// said as one line on standard error; from then on poll tries to open it, on a helper thread of
+// its own (opening a JACK client takes tens of milliseconds), at most once per retry pause, and
+// says once when reception runs. Show machines often start the controller before their audio
+// and instruments. While a JACK server runs without the port, the attempts keep one client open
+// and only list the ports, so waiting costs the server no client coming and going.
 //
 // On JACK, a JACK server that ends during reception is noticed at the next poll and said once
-// (debug log and standard error); from then on poll tries to open the port again, at most once
-// per kRetryPause and on a helper thread of its own (opening a JACK client takes tens of
-// milliseconds), and says once more when reception runs again.
+// (debug log and standard error); poll then tries to open the port again the same way and says
+// once more when reception runs again.
 class Midi {
 public:
     // The most records one poll hands out; the rest wait for the next poll.
     static constexpr unsigned int kMaxRecords = 8192;
-    // The least time between two attempts to open a port whose JACK server ended.
-    static constexpr std::chrono::milliseconds kRetryPause{1000};
+    // The least time between two attempts to open a port on JACK: short, so a JACK server that
+    // returns is taken back within a quarter of a second (an attempt without a server fails in a
+    // few milliseconds; with a server and without the port it only lists the ports).
+    static constexpr std::chrono::milliseconds kRetryPause{100};
+    // The same on ALSA, where every attempt makes a sequencer client that every other client is
+    // told about.
+    static constexpr std::chrono::milliseconds kAlsaRetryPause{1000};
 
     explicit Midi(unsigned int port, MidiBackend backend = MidiBackend::automatic,
                   std::string portName = {});
@@ -102,14 +110,15 @@ public:
     // Ends reception and closes the port (waiting for an attempt to open it that is under way).
     void threadEnd();
     // Moves at most kMaxRecords waiting records into `buffer` and returns their number. Notices a
-    // JACK server that ended and takes the port back once it returns (see above).
+    // JACK server that ended, and opens a port that is missing once it is there (see above).
     unsigned int poll(MidiEvent* buffer);
 
-    // Whether reception is running (threadBegin succeeded, the JACK server has not been seen
-    // ending since, and threadEnd has not been called).
+    // Whether reception is running (the port is open, the JACK server has not been seen ending
+    // since, and threadEnd has not been called).
     bool receiving() const { return connection != nullptr; }
-    // Whether the JACK server was seen ending and the port is waiting to be opened again.
-    bool waitingForServer() const { return lost; }
+    // Whether reception is wanted but not running: the port, or its MIDI system, is missing and
+    // poll tries to open it.
+    bool waiting() const { return waiting_; }
     // The port as the last threadBegin or poll found it: its name, or why it is not there.
     const DevicePresence& presence() const { return presence_; }
     // What reception does with each incoming MIDI message (status byte first): appends its
@@ -122,13 +131,18 @@ private:
     struct Connection;
 
     static void onMessage(double timeStamp, std::vector<unsigned char>* message, void* self);
-    // Opens the port with its own client; null, with `problem` telling why, when it cannot. Reads
+    // Opens the port with its own client, taking over `kept` (a connection whose JACK server runs
+    // without the port) when it is still good. Returns the open port; or, with `problem` telling
+    // why (`reason` is the short form the device's presence shows), a connection without input
+    // that keeps its client for the next attempt (JACK runs, the port is missing) or null. Reads
     // only what the constructor set, so the helper thread may call it.
-    // `reason` is the short form the device's presence shows.
-    std::unique_ptr<Connection> connect(std::string& problem, std::string& reason);
+    std::unique_ptr<Connection> connect(std::unique_ptr<Connection> kept, std::string& problem,
+                                        std::string& reason);
     void loseConnection();
     void tryToReconnect();
+    void takeAttempt();
     void startAttempt();
+    std::chrono::milliseconds retryPause() const;
     void endAttempt();
     // The port as messages name it: its number, and the name of the port open last.
     std::string portText() const;
@@ -139,14 +153,17 @@ private:
 
     // The polling thread's own (threadBegin, threadEnd, poll): no lock.
     std::unique_ptr<Connection> connection;  // open while receiving
+    std::unique_ptr<Connection> standby;     // JACK runs, the port does not: the client kept
     std::string openedName;                  // the name of the port opened last
     DevicePresence presence_;                // whether the port is open, or why not
-    bool lost = false;                       // the JACK server ended; reopening is due
+    bool waiting_ = false;                   // reception is wanted; opening the port is due
+    bool lost = false;                       // it was receiving when its JACK server ended
     std::chrono::steady_clock::time_point nextAttempt{};
-    std::thread attempt;  // a helper opening the port again, joinable until taken
-    // The attempt's result, handed over by `attemptDone` (written before its release store, read
-    // after the acquire load that sees it) and the join that follows.
+    std::thread attempt;  // a helper opening the port, joinable until taken
+    // The attempt's result and why it failed, handed over by `attemptDone` (written before its
+    // release store, read after the acquire load that sees it) and the join that follows.
     std::unique_ptr<Connection> attemptResult;
+    std::string attemptReason;
     std::atomic<bool> attemptDone{false};
 
     // Guards `queue`: RtMidi's reception thread appends, poll (on the polling thread) takes.

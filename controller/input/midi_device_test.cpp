@@ -332,17 +332,72 @@ TEST_F(MidiJackTest, PortIndexCountsTheInstruments) {
     device.stop();
 }
 
-TEST_F(MidiJackTest, PortBeyondTheInstrumentsStaysSilent) {
+// A port missing at the start is said once and stays silent until its instrument appears; then
+// it is taken up without a new start and said once more.
+TEST_F(MidiJackTest, PortBeyondTheInstrumentsIsTakenUpWhenItsInstrumentAppears) {
     MidiDevice device(1, MidiBackend::jack);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(device.start(), kDeviceOk);
-    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(device.midiInput().receiving());
-    EXPECT_NE(log.find("MIDI: no input port 1 on Jack"), std::string::npos) << log;
+    EXPECT_TRUE(device.midiInput().waiting());
     first->send({0xB0, 1, 0});
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_TRUE(poll(device).empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(device.presence().reason, "no MIDI input port 1 (1 ports found)");
+
+    Instrument second("second-instrument");
+    ASSERT_TRUE(second.ready()) << second.error();
+    ASSERT_TRUE(waitUntilConnected(device, second));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(log,
+                          "MIDI: no input port 1 on Jack (1 ports found); reception starts "
+                          "when it is there\n"),
+              1u)
+        << log;
+    EXPECT_EQ(occurrences(log, "MIDI: input port 1 (second-instrument:out) receiving\n"), 1u)
+        << log;
+    EXPECT_EQ(occurrences(log, "MIDI: "), 2u) << log;
+    EXPECT_EQ(device.presence(), (DevicePresence{"MIDI 1", true, "second-instrument:out", ""}));
+    first->send({0xB0, 1, 0});
+    second.send({0xB1, 1, 127});
+    ASSERT_TRUE(waitForPending(device.midiInput(), 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_TRUE(poll(device).empty());
+    EXPECT_EQ(poll(device), EventList{midiEvent(1, 2, 100.0, cc(1))});
     EXPECT_EQ(device.stop(), kDeviceOk);
+}
+
+// A show machine that starts the controller before its audio: the JACK server and the instrument
+// come after the device started, and their messages arrive without a new start.
+TEST_F(MidiJackTest, AServerThatStartsAfterTheDeviceIsTakenUp) {
+    first.reset();
+    jack.stop();
+    MidiDevice device(0, MidiBackend::jack);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(device.start(), kDeviceOk);
+    EXPECT_FALSE(device.midiInput().receiving());
+    EXPECT_EQ(device.presence(), (DevicePresence{"MIDI 0", false, "", "no JACK server running"}));
+    for (int i = 0; i < 50; ++i) {  // the attempts without a server fail quietly
+        poll(device);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(jack.restart()) << jack.error();
+    first = std::make_unique<Instrument>("instrument");
+    ASSERT_TRUE(first->ready()) << first->error();
+    ASSERT_TRUE(waitUntilConnected(device, *first));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(log,
+                          "MIDI: input port 0 on Jack not available: no JACK server "
+                          "running; reception starts when it is there\n"),
+              1u)
+        << log;
+    EXPECT_EQ(occurrences(log, "MIDI: input port 0 (instrument:out) receiving\n"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "MIDI: "), 2u) << log;
+    first->send({0xB2, 7, 127});
+    ASSERT_TRUE(waitForPending(device.midiInput(), 1));
+    EXPECT_EQ(poll(device), EventList{midiEvent(0, 3, 100.0, cc(7))});
+    device.stop();
 }
 
 // The port's presence, as a look between sessions and a session's start find it: its name, or
@@ -420,11 +475,11 @@ TEST_F(MidiJackTest, ReceptionResumesWhenTheServerComesBack) {
     ::testing::internal::CaptureStderr();
     jack.stop();
     const auto noticed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!device.midiInput().waitingForServer() && std::chrono::steady_clock::now() < noticed) {
+    while (!device.midiInput().waiting() && std::chrono::steady_clock::now() < noticed) {
         poll(device);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(device.midiInput().waitingForServer());
+    EXPECT_TRUE(device.midiInput().waiting());
     EXPECT_FALSE(device.midiInput().receiving());
     EXPECT_EQ(device.presence(),
               (DevicePresence{"MIDI 0", false, "instrument:out", "the JACK server has ended"}));
@@ -489,8 +544,10 @@ TEST(MidiWithoutServerTest, SessionStartTriesTheServerOnceAndSaysWhyInOneLine) {
     // warning.
     EXPECT_EQ(occurrences(log, "JACK server not running"), 0u) << log;
     EXPECT_EQ(occurrences(log, "Cannot connect to server"), 0u) << "libjack's own lines: " << log;
-    EXPECT_EQ(
-        occurrences(log, "MIDI: input port 0 on Jack not available: no JACK server running\n"), 1u)
+    EXPECT_EQ(occurrences(log,
+                          "MIDI: input port 0 on Jack not available: no JACK server running; "
+                          "reception starts when it is there\n"),
+              1u)
         << log;
     EXPECT_EQ(device.stop(), kDeviceOk);
 }

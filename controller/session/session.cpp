@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "controller/diag/log_folder.h"
+#include "controller/engine/cycle_clock.h"
 #include "controller/engine/destination_kinds.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/input/input_event.h"
@@ -232,6 +234,15 @@ std::vector<std::string> Session::linkReport() const {
                         std::to_string(target.b) + "," + std::to_string(target.c) + ")");
     }
     return lines;
+}
+
+void Session::start() {
+    batchesAtStart_ = manager_.activity().batchesSent();
+    presence_.sessionStarting();
+    realtimeRefused_ = realtimeSchedulingRefused();
+    if (realtimeRefused_)
+        std::fprintf(stderr, "%s\n", kRealtimeRefusedNotice);
+    manager_.start();
 }
 
 }  // namespace gantrix

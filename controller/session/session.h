@@ -68,11 +68,11 @@ public:
     // The packet log of the current setting; null before the first prepareSetting().
     const PacketLogSink* packetLog() const { return packetLog_.get(); }
 
-    void start() {
-        batchesAtStart_ = manager_.activity().batchesSent();
-        presence_.sessionStarting();
-        manager_.start();
-    }
+    // Starts the session; when real-time scheduling is refused, says so on standard error
+    // (kRealtimeRefusedNotice) and realtimeRefused() tells the window.
+    void start();
+    // Whether the last start found real-time scheduling refused.
+    bool realtimeRefused() const { return realtimeRefused_; }
     // The batches sent by the current (or last) session.
     uint64_t batchesSent() const { return manager_.activity().batchesSent() - batchesAtStart_; }
     void stop() { manager_.stop(); }
@@ -159,6 +159,7 @@ private:
     std::unique_ptr<PacketLogSink> packetLog_;
     std::vector<Server> servers_;
     uint64_t batchesAtStart_ = 0;
+    bool realtimeRefused_ = false;
     std::shared_ptr<const TargetNames> targetNames_;
 };
 
