@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controller/diag/stream_writer.h"
 #include "controller/engine/destination_kinds.h"
 
 namespace gantrix {
@@ -61,11 +62,10 @@ void OscSink::makeTarget() {
     const std::string numeric = address_.addressText();
     target_ = lo_address_new(numeric.c_str(), std::to_string(port_).c_str());
     if (target_ == nullptr) {
-        std::fprintf(stderr, "Cannot make an OSC address for [%s]:%u\n", host_.c_str(), port_);
+        printToStandardError("Cannot make an OSC address for [%s]:%u\n", host_.c_str(), port_);
         return;
     }
-    std::printf("OSC sending to: %s:%u\n", numeric.c_str(), port_);
-    std::fflush(stdout);
+    printToStandardOutput("OSC sending to: %s:%u\n", numeric.c_str(), port_);
 }
 
 void OscSink::refreshAddress(const DestinationAddress::News& news) {
@@ -75,15 +75,15 @@ void OscSink::refreshAddress(const DestinationAddress::News& news) {
         // Said once for the whole stretch; the lookup thread keeps trying meanwhile.
         const std::string lastAddress =
             address_.known() ? "sending on to " + address_.addressText() + ", " : std::string();
-        std::fprintf(stderr,
-                     "Cannot resolve OSC address [%s]: %s (server %s:%u; %slooked up again every "
-                     "%d s; said once until it resolves)\n",
-                     host_.c_str(), address_.why().c_str(), host_.c_str(), port_,
-                     lastAddress.c_str(), address_.lookUpEverySeconds());
+        printToStandardError(
+            "Cannot resolve OSC address [%s]: %s (server %s:%u; %slooked up again every "
+            "%d s; said once until it resolves)\n",
+            host_.c_str(), address_.why().c_str(), host_.c_str(), port_, lastAddress.c_str(),
+            address_.lookUpEverySeconds());
     }
     if (news.resolvesAgain)
-        std::fprintf(stderr, "OSC address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
-                     address_.addressText().c_str(), host_.c_str(), port_);
+        printToStandardError("OSC address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
+                             address_.addressText().c_str(), host_.c_str(), port_);
 }
 
 bool OscSink::close() {
@@ -142,10 +142,10 @@ bool OscSink::sendBundle(lo_bundle bundle) {
     // rather than a hundred times a second.
     if (!sent && !failing_) {
         const char* why = lo_address_errstr(target_);
-        std::fprintf(stderr, "OSC send to %s:%u failed: %s\n", host_.c_str(), port_,
-                     why != nullptr ? why : "unknown error");
+        printToStandardError("OSC send to %s:%u failed: %s\n", host_.c_str(), port_,
+                             why != nullptr ? why : "unknown error");
     } else if (sent && failing_) {
-        std::fprintf(stderr, "OSC send to %s:%u works again\n", host_.c_str(), port_);
+        printToStandardError("OSC send to %s:%u works again\n", host_.c_str(), port_);
     }
     failing_ = !sent;
     return sent;

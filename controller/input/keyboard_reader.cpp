@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "controller/diag/log_folder.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 #include "controller/input/published_keys.h"
@@ -289,10 +290,9 @@ void KeyboardReader::reportLost() {
     // Said once: the keyboard stays off until the next session start.
     device->goneReported = true;
     log("ERROR: keyboard lost, the X server has gone away\n");
-    std::fputs(
-        "Keyboard: the X server has gone away; the keyboard is off for the rest of the "
-        "session, joysticks and MIDI go on\n",
-        stderr);
+    StreamWriter::shared().write(StandardStream::Error,
+                                 "Keyboard: the X server has gone away; the keyboard is off for "
+                                 "the rest of the session, joysticks and MIDI go on\n");
 }
 
 void KeyboardReader::useInputExtensionForTests(bool use) {

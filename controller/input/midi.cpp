@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "controller/diag/stream_writer.h"
 #include "controller/diag/trace.h"
 
 namespace gantrix {
@@ -373,7 +374,7 @@ void Midi::threadBegin() {
     presence_.present = connection != nullptr;
     if (!connection) {
         presence_.reason = reason;
-        std::fprintf(stderr, "MIDI: %s\n", problem.c_str());
+        printToStandardError("MIDI: %s\n", problem.c_str());
         return;
     }
     openedName = connection->portName;
@@ -404,7 +405,7 @@ void Midi::loseConnection() {
     const std::string text = "input port " + portText() +
                              " lost: the JACK server has ended; MIDI resumes when it is back";
     traceToFile("- MIDI: %s", text.c_str());
-    std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+    printToStandardError("MIDI: %s\n", text.c_str());
 }
 
 void Midi::tryToReconnect() {
@@ -426,7 +427,7 @@ void Midi::tryToReconnect() {
         presence_.reason.clear();
         const std::string text = "input port " + portText() + " receiving again";
         traceToFile("- MIDI: %s", text.c_str());
-        std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+        printToStandardError("MIDI: %s\n", text.c_str());
         return;
     }
     if (std::chrono::steady_clock::now() < nextAttempt)
