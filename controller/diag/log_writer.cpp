@@ -194,9 +194,19 @@ private:
     // starts a new one.
     void appendHeld(const Record& record) {
         const auto found = held_.find(record.path.get());
-        if (found == held_.end() || found->second.fd < 0)
+        if (found == held_.end())
             return;
         Held& held = found->second;
+        if (held.fd < 0) {
+            // The log could not be made at its start: tried again, its lines counted as lost.
+            held.fd = openLog(*record.path, 0);
+            if (held.fd < 0) {
+                const int error = errno;
+                noteLoss(*record.path, lineCount(textOf(record)), error);
+                return;
+            }
+            held.size = fileSize(held.fd);
+        }
         writeLines(held.fd, held.size, *record.path, textOf(record));
         if (held.size > logRotationLimit()) {
             ::close(held.fd);
@@ -211,7 +221,8 @@ private:
         if (open == reopened_.end()) {
             const int fd = openLog(path, 0);
             if (fd < 0) {
-                noteLoss(path, lineCount(text), errno);
+                const int error = errno;
+                noteLoss(path, lineCount(text), error);
                 return;
             }
             open = reopened_.emplace(path, Held{nullptr, fd, fileSize(fd)}).first;

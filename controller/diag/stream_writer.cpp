@@ -75,7 +75,8 @@ public:
         }
     }
 
-    // Takes one line unless the backlog is full; says first how many were dropped before it.
+    // Takes one line unless the backlog is full; says first how many were dropped before it
+    // (on the stream and in the debug log).
     bool accept(std::string_view text, std::size_t backlog) {
         if (pending_.size() + text.size() > backlog)
             writePending();
@@ -83,16 +84,23 @@ public:
             noteDropped(1);
             return false;
         }
-        if (dropped_ > 0) {
-            const std::string notice =
-                formatC(kDroppedNotice, static_cast<unsigned long long>(dropped_), name_,
-                        clockText(firstDrop_).c_str(), clockText(lastDrop_).c_str());
-            pending_ += notice;
-            traceToFile("%.*s", static_cast<int>(notice.size() - 1), notice.data());
-            dropped_ = 0;
-        }
+        if (dropped_ > 0)
+            pending_ += traceDropped();
         pending_ += text;
         return true;
+    }
+
+    // Writes the line about the lines dropped since the stream last took one to the debug log
+    // and returns it (empty when none were).
+    std::string traceDropped() {
+        if (dropped_ == 0)
+            return {};
+        std::string notice =
+            formatC(kDroppedNotice, static_cast<unsigned long long>(dropped_), name_,
+                    clockText(firstDrop_).c_str(), clockText(lastDrop_).c_str());
+        traceToFile("%.*s", static_cast<int>(notice.size() - 1), notice.data());
+        dropped_ = 0;
+        return notice;
     }
 
     void noteDropped(std::uint64_t lines) {
@@ -311,9 +319,11 @@ void StreamWriter::finishPending() {
             idle = idle && outlet->idle();
         }
         if (idle || std::chrono::steady_clock::now() >= giveUp)
-            return;
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // Lines nobody took to the end are told where they can still be read.
+    for (Outlet* outlet : outlets_) outlet->traceDropped();
 }
 
 void StreamWriter::flush(std::chrono::milliseconds patience) {

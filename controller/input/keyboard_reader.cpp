@@ -200,7 +200,8 @@ struct KeyboardReader::Connection {
 
 KeyboardReader::KeyboardReader(int deviceId, LogWriter& logWriter)
     : id(deviceId), writer(logWriter), logPath(makeLogPath(logFilePath("kblog.txt"))) {
-    writer.start(logPath, LogStart::Truncate, "keyboard log started\n\n");
+    // The previous run's log is what a crash needs: it stays as "kblog.txt.1".
+    writer.start(logPath, LogStart::KeepPrevious, "keyboard log started\n\n");
 }
 
 KeyboardReader::~KeyboardReader() {
