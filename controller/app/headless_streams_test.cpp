@@ -190,8 +190,9 @@ TEST_F(HeadlessStreamsTest, APipeNobodyReadsNeverStopsThePackets) {
         int packets = 0;
         while (receiver.receive(500ms)) ++packets;
         typing.join();
-        // A toggle may fall between two polls with the next one; most make a packet each.
-        EXPECT_GT(packets, 100) << "the polling thread waited on standard error";
+        // A toggle may fall between two polls with the next one (often, on a busy machine);
+        // a polling thread that waits on the pipe sends one packet at most.
+        EXPECT_GT(packets, 40) << "the polling thread waited on standard error";
     }
     EXPECT_EQ(gantrix.stop(), "exited with status 0");
     // Nobody read: what was dropped is counted in the debug log.

@@ -133,6 +133,13 @@ public:
         }
     }
 
+    // Counts what is still pending as dropped (at exit, when the reader never took it).
+    void abandonPending() {
+        if (!pending_.empty())
+            noteDropped(countLines(pending_));
+        pending_.clear();
+    }
+
     bool idle() const { return pending_.empty(); }
     std::uint64_t droppedTotal() const { return droppedTotal_; }
 
@@ -323,7 +330,10 @@ void StreamWriter::finishPending() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // Lines nobody took to the end are told where they can still be read.
-    for (Outlet* outlet : outlets_) outlet->traceDropped();
+    for (Outlet* outlet : outlets_) {
+        outlet->abandonPending();
+        outlet->traceDropped();
+    }
 }
 
 void StreamWriter::flush(std::chrono::milliseconds patience) {

@@ -11,6 +11,7 @@
 
 #include "controller/diag/log_folder.h"
 #include "controller/diag/log_rotation.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 #include "tools/testing/temp_folder.h"
@@ -349,6 +350,7 @@ TEST_F(KeyboardDeviceTest, XServerEndingStopsTheKeyboardOnceAndTheProgramGoesOn)
     xvfb.stop();
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(poll(keyboard).empty()) << i;
+    StreamWriter::shared().flush();  // standard error is written on the stream writer's thread
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(keyboard.stop(), kDeviceOk);
 

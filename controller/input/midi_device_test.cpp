@@ -1,4 +1,5 @@
 #include "controller/input/midi_device.h"
+#include "controller/diag/stream_writer.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
@@ -336,6 +337,7 @@ TEST_F(MidiJackTest, PortBeyondTheInstrumentsStaysSilent) {
     MidiDevice device(1, MidiBackend::jack);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(device.start(), kDeviceOk);
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(device.midiInput().receiving());
     EXPECT_NE(log.find("MIDI: no input port 1 on Jack"), std::string::npos) << log;
@@ -363,6 +365,7 @@ TEST_F(MidiJackTest, PresenceNamesThePortOrSaysWhyItIsAbsent) {
     MidiDevice second(1, MidiBackend::jack);
     ::testing::internal::CaptureStderr();
     second.start();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(second.presence(), beyond);
     second.stop();
@@ -402,6 +405,7 @@ TEST_F(MidiJackTest, APortNamedIsFoundWhereverTheServerNumbersIt) {
     MidiDevice absent(0, MidiBackend::jack, "unplugged:out");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(absent.start(), kDeviceOk);
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(absent.midiInput().receiving());
     EXPECT_NE(log.find("MIDI: no input port named \"unplugged:out\" on Jack (2 ports found)"),
@@ -437,6 +441,7 @@ TEST_F(MidiJackTest, ReceptionResumesWhenTheServerComesBack) {
     first = std::make_unique<Instrument>("instrument");
     ASSERT_TRUE(first->ready()) << first->error();
     ASSERT_TRUE(waitUntilConnected(device, *first));
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(occurrences(log,
                           "MIDI: input port 0 (instrument:out) lost: the JACK server has "
@@ -462,6 +467,7 @@ TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
     for (int session = 0; session < 2; ++session) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(device.start(), kDeviceOk);
+        StreamWriter::shared().flush();  // the streams are written on their own thread
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(device.midiInput().receiving());
         EXPECT_NE(log.find("MIDI: "), std::string::npos) << "the failure is logged: " << log;
@@ -482,6 +488,7 @@ TEST(MidiWithoutServerTest, SessionStartTriesTheServerOnceAndSaysWhyInOneLine) {
     MidiDevice device(0, MidiBackend::jack);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(device.start(), kDeviceOk);
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(device.midiInput().receiving());
     EXPECT_EQ(listMidiInputPorts(MidiBackend::jack), std::nullopt);
