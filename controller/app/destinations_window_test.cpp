@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +19,8 @@
 #include "controller/app/session_controls.h"
 #include "controller/app/session_status.h"
 #include "controller/app/show_test_support.h"
+#include "controller/diag/log_writer.h"
+#include "controller/diag/trace.h"
 #include "controller/engine/testing/udp_receiver.h"
 
 namespace gantrix {
@@ -135,6 +141,30 @@ TEST_F(DestinationsTest, AddedServersAndTheLastChosenAreOfferedInTheNextRun) {
     // A remembered server keeps its protocol.
     EXPECT_EQ(second.session().destinations(),
               (std::vector<Session::Destination>{{"osc", "10.0.0.10", 7002}}));
+}
+
+// A full log disk used to lose every line without a word: the status bar says the failing write
+// and, once the logs are written again, that they are.
+TEST_F(DestinationsTest, StatusSaysWhenTheLogsCannotBeWrittenAndWhenTheyCanAgain) {
+    MainWindow window(modals, idleDevices());
+    window.show();
+    flushLogs();  // the window's own lines are written before the disk fills
+    LogWriter::failWritesForTests(ENOSPC);
+    traceToFile("lost on a full disk");
+    flushLogs();
+    window.sessionStatus().refresh();
+    EXPECT_TRUE(window.sessionStatusLabel().text().endsWith(
+        " | Log: cannot write debug.txt: No space left on device; log lines are lost until "
+        "writing works again"))
+        << window.sessionStatusLabel().text().toStdString();
+    LogWriter::failWritesForTests(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    traceToFile("written again");
+    flushLogs();
+    window.sessionStatus().refresh();
+    EXPECT_TRUE(
+        window.sessionStatusLabel().text().endsWith(" | Log: writing works again (1 lines lost)"))
+        << window.sessionStatusLabel().text().toStdString();
 }
 
 TEST_F(DestinationsTest, StatusShowsStoppedOrRunningWithPacketsAndTheLastOne) {

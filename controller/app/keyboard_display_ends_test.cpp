@@ -25,6 +25,7 @@
 #include "controller/app/session_controls.h"
 #include "controller/app/settings_commands.h"
 #include "controller/app/show_test_support.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/engine/testing/udp_receiver.h"
 #include "controller/input/keyboard_device.h"
 #include "tools/testing/temp_folder.h"
@@ -162,6 +163,7 @@ TEST_P(KeyboardDisplayEndsTest, JoysticksAndMidiGoOnWhenTheKeyboardsXServerEnds)
     const bool runningAfterEnd = window.inputManager().isRunning();
     const bool windowShown = window.isVisible();
     QTest::mouseClick(&window.sessionButton(), Qt::LeftButton);  // the mouse still stops it
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string said = ::testing::internal::GetCapturedStderr();
 
     std::vector<std::string> expected;

@@ -12,6 +12,7 @@
 #include "controller/app/modal_interaction.h"
 #include "controller/app/program_options.h"
 #include "controller/app/settings_commands.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/files/xml_file.h"
 
 namespace {
@@ -96,7 +97,10 @@ int main(int argc, char* argv[]) {
             std::cerr << "gantrix: " << line.error << "\n" << gantrix::usageText();
             return 2;
         }
-        result = gantrix::runHeadless(line, std::cout, std::cerr);
+        // A terminal paused with Ctrl+S or a pipe nobody reads must not hold the program up.
+        gantrix::QueuedStream out(gantrix::StandardStream::Output);
+        gantrix::QueuedStream err(gantrix::StandardStream::Error);
+        result = gantrix::runHeadless(line, out, err);
     } else {
         result = runWindow(argc, argv);
     }

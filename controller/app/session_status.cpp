@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "controller/diag/log_writer.h"
 #include "controller/engine/cycle_clock.h"
 #include "controller/engine/encode_packet.h"
 #include "controller/session/session.h"
@@ -49,6 +50,10 @@ void SessionStatus::refresh() {
         text += QStringLiteral(" | ") + QString::fromLatin1(kRealtimeRefusedNotice);
     if (!deviceNews.isEmpty())
         text += QStringLiteral(" | ") + deviceNews;
+    // A log write that fails (a full disk) and its end, as the log writer says them.
+    const LogWriter::Notice logNews = LogWriter::shared().notice();
+    if (!logNews.text.empty())
+        text += QStringLiteral(" | ") + QString::fromStdString(logNews.text);
     label.setText(text);
 }
 

@@ -1,19 +1,24 @@
 #include "controller/diag/log_writer.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "controller/diag/c_format.h"
 #include "controller/diag/log_folder.h"
 #include "controller/diag/log_rotation.h"
+#include "controller/diag/stream_writer.h"
 
 namespace gantrix {
 namespace {
@@ -22,29 +27,75 @@ namespace {
 // full, so queueing a line costs no system call.
 constexpr auto kWriterNap = std::chrono::milliseconds(20);
 
+// A failing disk must write again this long before "works again" is said, so a disk on the
+// edge of full does not say both every batch.
+constexpr auto kRecoveryQuiet = std::chrono::seconds(1);
+
 constexpr const char* kDroppedNotice =
     "- Log: %llu log lines were dropped: the log writer could not keep up\n";
 
 constexpr const char* kCannotOpenNotice = "- Log: cannot write %s: %s\n";
 
-std::FILE* openLog(const std::string& path, const char* mode) {
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr && ensureLogFolder())
-        file = std::fopen(path.c_str(), mode);
-    return file;
+constexpr const char* kLostNotice = "- Log: %llu lines were lost from %s to %s: %s\n";
+
+constexpr const char* kFailingNotice =
+    "Log: cannot write %s: %s; log lines are lost until writing works again";
+constexpr const char* kWorksAgainNotice = "Log: writing works again (%llu lines lost)";
+
+int openLog(const std::string& path, int flags) {
+    flags |= O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0 && errno == ENOENT && ensureLogFolder())
+        fd = ::open(path.c_str(), flags, 0644);
+    return fd;
 }
+
+std::uint64_t lineCount(std::string_view text) {
+    std::uint64_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+std::string clockText(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+std::string reasonText(int error) {
+    char reason[128];
+    return strerror_r(error, reason, sizeof reason);
+}
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Test-only: the error every log write fails with (0: none).
+std::atomic<int> failingWritesForTests{0};
 
 }  // namespace
 
 // The open files. Touched by the writer thread only (by the caller once the thread has ended).
+//
+// Every write is of whole lines: a write the disk cuts short is taken back to its last whole
+// line (the file truncated there), so a full disk never leaves half a line that runs into the
+// next. What was lost is counted per log, and the log's next write starts with one line that says
+// how many lines over which time.
 class LogWriter::Files {
 public:
-    explicit Files(const std::function<std::string()>& noticePath) : noticePath_(noticePath) {}
+    Files(const std::function<std::string()>& noticePath,
+          const std::function<void(std::string)>& announce)
+        : noticePath_(noticePath), announce_(announce) {}
     ~Files() {
         endBatch();
         for (auto& [key, held] : held_) {
-            if (held.file != nullptr)
-                std::fclose(held.file);
+            if (held.fd >= 0)
+                ::close(held.fd);
         }
     }
 
@@ -70,21 +121,33 @@ public:
         }
     }
 
-    // Held logs are flushed once per batch (what a crash would lose is at most one batch);
-    // reopened logs are closed, so a log deleted meanwhile is made again by the next batch.
+    // Reopened logs are closed after each batch, so a log deleted meanwhile is made again by the
+    // next batch; a failing disk that wrote a whole batch again (and some time has passed) is
+    // said to work again.
     void endBatch() {
-        for (auto& [key, held] : held_) {
-            if (held.file != nullptr)
-                std::fflush(held.file);
-        }
-        for (auto& [path, file] : reopened_) std::fclose(file);
+        for (auto& [path, open] : reopened_) ::close(open.fd);
         reopened_.clear();
+        if (failing_ && !batchFailed_ && batchWrote_ &&
+            std::chrono::steady_clock::now() - lastFailure_ >= kRecoveryQuiet) {
+            failing_ = false;
+            announce_(formatC(kWorksAgainNotice, static_cast<unsigned long long>(episodeLost_)));
+            episodeLost_ = 0;
+        }
+        batchFailed_ = false;
+        batchWrote_ = false;
     }
 
 private:
     struct Held {
         LogPath path;
-        std::FILE* file = nullptr;
+        int fd = -1;
+        std::uintmax_t size = 0;
+    };
+    struct Loss {
+        std::uint64_t lines = 0;
+        std::chrono::system_clock::time_point first;
+        std::chrono::system_clock::time_point last;
+        int error = 0;
     };
 
     std::string_view textOf(const Record& record) {
@@ -103,66 +166,171 @@ private:
         const std::string& path = *record.path;
         if (record.how == LogStart::KeepPrevious)
             keepAsPrevious(path);
-        std::FILE* file = std::fopen(path.c_str(), "w");
-        held_[record.path.get()] = Held{record.path, file};
-        if (file == nullptr) {
+        const int fd = openLog(path, O_TRUNC);
+        Held& held = held_[record.path.get()];
+        held = Held{record.path, fd, 0};
+        if (fd < 0) {
             // The producer learns nothing (it never waits on the disk): the debug log says it.
-            char reason[128];
-            appendReopening(noticePath_(), formatC(kCannotOpenNotice, path.c_str(),
-                                                   strerror_r(errno, reason, sizeof reason)));
+            const int error = errno;
+            appendReopening(noticePath_(),
+                            formatC(kCannotOpenNotice, path.c_str(), reasonText(error).c_str()));
+            noteLoss(path, lineCount(record.text), error);
             return;
         }
         if (!record.text.empty())
-            std::fwrite(record.text.data(), 1, record.text.size(), file);
+            writeLines(held.fd, held.size, path, record.text);
     }
 
     void close(const std::string* key) {
         const auto held = held_.find(key);
         if (held == held_.end())
             return;
-        if (held->second.file != nullptr)
-            std::fclose(held->second.file);
+        if (held->second.fd >= 0)
+            ::close(held->second.fd);
         held_.erase(held);
     }
 
-    // Every record is written whole; a log that has passed the rotation limit after it is kept
-    // as ".1" and the next record starts a new one.
+    // A log that has passed the rotation limit after a record is kept as ".1" and the next record
+    // starts a new one.
     void appendHeld(const Record& record) {
-        const auto held = held_.find(record.path.get());
-        if (held == held_.end() || held->second.file == nullptr)
+        const auto found = held_.find(record.path.get());
+        if (found == held_.end())
             return;
-        const std::string_view text = textOf(record);
-        std::fwrite(text.data(), 1, text.size(), held->second.file);
-        rotateIfFull(held->second.file, *record.path);
+        Held& held = found->second;
+        if (held.fd < 0) {
+            // The log could not be made at its start: tried again, its lines counted as lost.
+            held.fd = openLog(*record.path, 0);
+            if (held.fd < 0) {
+                const int error = errno;
+                noteLoss(*record.path, lineCount(textOf(record)), error);
+                return;
+            }
+            held.size = fileSize(held.fd);
+        }
+        writeLines(held.fd, held.size, *record.path, textOf(record));
+        if (held.size > logRotationLimit()) {
+            ::close(held.fd);
+            const bool kept = keepAsPrevious(*record.path);
+            held.fd = openLog(*record.path, kept ? O_TRUNC : 0);
+            held.size = held.fd >= 0 && !kept ? fileSize(held.fd) : 0;
+        }
     }
 
     void appendReopening(const std::string& path, std::string_view text) {
         auto open = reopened_.find(path);
         if (open == reopened_.end()) {
-            std::FILE* file = openLog(path, "a");
-            if (file == nullptr)
+            const int fd = openLog(path, 0);
+            if (fd < 0) {
+                const int error = errno;
+                noteLoss(path, lineCount(text), error);
                 return;
-            open = reopened_.emplace(path, file).first;
+            }
+            open = reopened_.emplace(path, Held{nullptr, fd, fileSize(fd)}).first;
         }
-        std::fwrite(text.data(), 1, text.size(), open->second);
-        const long size = std::ftell(open->second);
-        if (size > 0 && static_cast<std::uintmax_t>(size) > logRotationLimit()) {
-            std::fclose(open->second);
+        Held& held = open->second;
+        writeLines(held.fd, held.size, path, text);
+        if (held.size > logRotationLimit()) {
+            ::close(held.fd);
             reopened_.erase(open);
             keepAsPrevious(path);
         }
     }
 
+    static std::uintmax_t fileSize(int fd) {
+        struct stat status {};
+        return ::fstat(fd, &status) == 0 ? static_cast<std::uintmax_t>(status.st_size) : 0;
+    }
+
+    // Writes `text` (whole lines) at the end of the log, first the line about lines lost before
+    // it. `size` is the log's size, kept up to date.
+    void writeLines(int fd, std::uintmax_t& size, const std::string& path, std::string_view text) {
+        const auto loss = losses_.find(path);
+        if (loss != losses_.end()) {
+            const Loss& lost = loss->second;
+            const std::string notice =
+                formatC(kLostNotice, static_cast<unsigned long long>(lost.lines),
+                        clockText(lost.first).c_str(), clockText(lost.last).c_str(),
+                        reasonText(lost.error).c_str());
+            if (!writeWhole(fd, size, path, notice)) {
+                noteLoss(path, lineCount(text), lastError_);
+                return;
+            }
+            losses_.erase(loss);
+        }
+        if (!writeWhole(fd, size, path, text))
+            noteLoss(path, lineCount(text.substr(lastKept_)), lastError_);
+    }
+
+    // Writes whole lines or none: a write cut short is taken back to its last line end. False
+    // (lastError_ and lastKept_, the bytes of `text` kept, set) when not all of it was written.
+    bool writeWhole(int fd, std::uintmax_t& size, const std::string& path, std::string_view text) {
+        std::size_t written = 0;
+        int error = failingWritesForTests.load(std::memory_order_relaxed);
+        while (error == 0 && written < text.size()) {
+            const ssize_t result = ::write(fd, text.data() + written, text.size() - written);
+            if (result > 0)
+                written += static_cast<std::size_t>(result);
+            else if (result < 0 && errno != EINTR)
+                error = errno;
+            else if (result == 0)
+                error = EIO;
+        }
+        if (error == 0) {
+            size += written;
+            batchWrote_ = true;
+            return true;
+        }
+        const std::size_t lineEnd =
+            written == 0 ? std::string_view::npos : text.substr(0, written).rfind('\n');
+        const std::size_t kept = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+        if (kept < written && ::ftruncate(fd, static_cast<off_t>(size + kept)) != 0) {
+            // The half line cannot be taken back: end it, so the next line starts on its own.
+            ::write(fd, "\n", 1);
+        }
+        size += kept;
+        lastKept_ = kept;
+        lastError_ = error;
+        (void)path;
+        return false;
+    }
+
+    void noteLoss(const std::string& path, std::uint64_t lines, int error) {
+        const auto now = std::chrono::system_clock::now();
+        Loss& loss = losses_[path];
+        if (loss.lines == 0)
+            loss.first = now;
+        loss.last = now;
+        loss.lines += lines;
+        loss.error = error;
+        episodeLost_ += lines;
+        batchFailed_ = true;
+        lastFailure_ = std::chrono::steady_clock::now();
+        if (!failing_) {
+            failing_ = true;
+            announce_(formatC(kFailingNotice, fileNameOf(path).c_str(), reasonText(error).c_str()));
+        }
+    }
+
     const std::function<std::string()>& noticePath_;
+    const std::function<void(std::string)>& announce_;
     std::map<const std::string*, Held> held_;
-    std::map<std::string, std::FILE*> reopened_;
+    std::map<std::string, Held> reopened_;
+    std::map<std::string, Loss> losses_;  // per log path: lines lost since it last wrote
     std::string scratch_;
+    int lastError_ = 0;
+    std::size_t lastKept_ = 0;
+    bool failing_ = false;      // said to fail, not yet said to work again
+    bool batchFailed_ = false;  // a write of this batch failed
+    bool batchWrote_ = false;   // a write of this batch went through
+    std::uint64_t episodeLost_ = 0;
+    std::chrono::steady_clock::time_point lastFailure_;
 };
 
 LogWriter::LogWriter(std::size_t capacity, std::function<std::string()> noticePath)
     : capacity_(capacity == 0 ? 1 : capacity),
       noticePath_(std::move(noticePath)),
-      files_(std::make_unique<Files>(noticePath_)) {
+      announce_([this](std::string text) { announce(std::move(text)); }),
+      files_(std::make_unique<Files>(noticePath_, announce_)) {
     queue_.reserve(capacity_ + 16);
     ownerProcess_ = ::getpid();
     // The writer takes no signal: a program that waits for SIGINT or SIGTERM on one thread must
@@ -183,6 +351,9 @@ LogWriter& LogWriter::shared() {
     // Never destroyed: traces made by other objects' destructors at exit still find it. What is
     // queued is written at exit.
     static LogWriter* writer = [] {
+        // A log that reaches the file size limit (ulimit -f) fails its write like a full disk
+        // instead of ending the program.
+        ::signal(SIGXFSZ, SIG_IGN);
         auto* made = new LogWriter(kDefaultCapacity, [] { return logFilePath("debug.txt"); });
         std::atexit([] { LogWriter::shared().shutdown(); });
         return made;
@@ -368,6 +539,24 @@ void LogWriter::shutdown() {
 std::uint64_t LogWriter::droppedLines() const {
     std::lock_guard lock(guard_);
     return droppedTotal_;
+}
+
+void LogWriter::announce(std::string text) {
+    // Said where the user looks: standard error (never waited for) and, through notice(), the
+    // window's status bar.
+    StreamWriter::shared().write(StandardStream::Error, text + "\n");
+    std::lock_guard lock(guard_);
+    notice_ = std::move(text);
+    ++noticeNumber_;
+}
+
+LogWriter::Notice LogWriter::notice() const {
+    std::lock_guard lock(guard_);
+    return Notice{noticeNumber_, notice_};
+}
+
+void LogWriter::failWritesForTests(int error) {
+    failingWritesForTests.store(error, std::memory_order_relaxed);
 }
 
 void LogWriter::holdForTests(bool held) {

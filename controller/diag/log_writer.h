@@ -82,6 +82,18 @@ public:
     // Lines dropped since construction because the queue was full.
     std::uint64_t droppedLines() const;
 
+    // What the writer last said about writing the logs ("Log: cannot write packetlog.txt: No
+    // space left on device; ...", then "Log: writing works again (N lines lost)"), numbered so a
+    // reader sees news; empty (0) until something failed. Also said on standard error.
+    struct Notice {
+        std::uint64_t number = 0;
+        std::string text;
+    };
+    Notice notice() const;
+
+    // Test-only: every log write fails with `error` (0: writes work again), as on a full disk.
+    static void failWritesForTests(int error);
+
     // Test-only: while held, the writer thread takes nothing from the queue (unless a flush or the
     // shutdown waits for it), so a test can fill the queue or see what only a flush writes.
     void holdForTests(bool held);
@@ -104,10 +116,13 @@ private:
     // Queues the line about lines dropped since the last one, if any; guard_ held.
     void queueDropNotice();
     void run();
+    // Writer thread: says a failing or recovered log write (standard error, notice()).
+    void announce(std::string text);
 
     const std::size_t capacity_;
     int ownerProcess_ = 0;  // the process whose thread writes; set once by the constructor
     const std::function<std::string()> noticePath_;
+    const std::function<void(std::string)> announce_;
     std::unique_ptr<Files> files_;  // writer thread only (the caller after shutdown)
 
     // Guards every member below; held only to move records in and out, never while writing.
@@ -125,6 +140,8 @@ private:
     bool held_ = false;
     bool stopping_ = false;
     bool stopped_ = false;
+    std::string notice_;
+    std::uint64_t noticeNumber_ = 0;
     std::thread thread_;
 };
 

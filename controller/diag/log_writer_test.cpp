@@ -1,12 +1,16 @@
 #include "controller/diag/log_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tools/testing/temp_folder.h"
 
@@ -123,6 +127,58 @@ TEST_F(LogWriterTest, StartsKeepOrReplaceTheOldFileAndReopenedLogsComeBack) {
     writer->appendReopening(reopened, "b\n");
     writer->flush();
     EXPECT_EQ(readFile(folder / "trace.txt"), "b\n");
+}
+
+// A disk that takes only part of a write, as a full disk does: the file size limit (ulimit -f)
+// cuts writes the same way, without a mount. While set, every file of the process is limited.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);  // the failing write returns EFBIG instead
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+// The packet log once held a half-written packet running into the next line, and the lines of a
+// full disk's stretch vanished without a word. Now a cut write is taken back to its last whole
+// line, the failure is said once, its end once, and the log tells how many lines it lost.
+TEST_F(LogWriterTest, AWriteTheDiskCutsShortLeavesWholeLinesAndTheLossIsToldOnce) {
+    auto writer = makeWriter(LogWriter::kDefaultCapacity);
+    writer->start(log, LogStart::Truncate, "head\n");
+    writer->flush();
+    {
+        FileSizeLimit full(5 + 16);
+        writer->append(log, "0123456789\n");      // fits: 16 bytes
+        writer->append(log, "abcdefghij\nkl\n");  // cut after 5 bytes: taken back whole
+        writer->append(log, std::make_unique<NumberedLines>(2));
+        writer->flush();
+        EXPECT_EQ(readFile(folder / "log.txt"), "head\n0123456789\n");
+        const LogWriter::Notice failing = writer->notice();
+        EXPECT_EQ(failing.text,
+                  "Log: cannot write log.txt: File too large; log lines are lost until writing "
+                  "works again");
+        writer->append(log, "still full\n");
+        writer->flush();
+        EXPECT_EQ(writer->notice().number, failing.number) << "said once for the stretch";
+    }
+    // The disk must write for a while before it is said to work again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    writer->append(log, "after\n");
+    writer->flush();
+    const std::string text = readFile(folder / "log.txt");
+    EXPECT_TRUE(std::regex_match(text, std::regex("head\n0123456789\n- Log: 5 lines were lost "
+                                                  "from [0-9:]{8} to [0-9:]{8}: File too "
+                                                  "large\nafter\n")))
+        << text;
+    EXPECT_EQ(writer->notice().text, "Log: writing works again (5 lines lost)");
 }
 
 }  // namespace

@@ -80,9 +80,10 @@ void traceToWindow(const char* format, ...) {
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
-    // A viewer that is not there (no socket file, or nobody bound) makes sendto fail at once.
-    ::sendto(fd, text.data(), text.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
-             sizeof address);
+    // A viewer that is not there (no socket file, or nobody bound) makes sendto fail at once; a
+    // viewer that stopped reading fills its queue, and then the text is dropped, not waited for.
+    ::sendto(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+             reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::close(fd);
 }
 

@@ -144,5 +144,29 @@ TEST_F(TraceTest, WindowTraceReachesTheViewerWholeAndCutToItsBuffer) {
     ::close(viewer);
 }
 
+// A viewer that stopped reading (suspended, hung) made the caller's sendto block after a few
+// datagrams. Its queue fills, and then the traces are dropped without waiting: this returns.
+TEST_F(TraceTest, WindowTraceToAViewerThatStoppedReadingIsDroppedWithoutWaiting) {
+    const std::string path = debugOutputSocketPath();
+    const int viewer = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(viewer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    for (int i = 0; i < 1000; ++i) traceToWindow("trace %d", i);
+
+    char buffer[64];
+    int received = 0;
+    ssize_t n = 0;
+    while ((n = ::recv(viewer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+        EXPECT_EQ(std::string(buffer, size_t(n)), "trace " + std::to_string(received));
+        ++received;
+    }
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, 1000) << "the viewer's queue took every trace: nothing was dropped";
+    ::close(viewer);
+}
+
 }  // namespace
 }  // namespace gantrix

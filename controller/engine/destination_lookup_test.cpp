@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "controller/diag/stream_writer.h"
 #include "controller/engine/decode_packet.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/network_sink.h"
@@ -218,6 +219,7 @@ TEST_P(DestinationLookupTest, ANameThatResolvesLateIsSaidOnceAndTheOthersKeepRec
     const size_t sinceResolved = toOther.size();
     ASSERT_TRUE(receiveOther(sinceResolved + 30));
     manager.stop();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStdout();
     const std::string said = ::testing::internal::GetCapturedStderr();
 
@@ -259,6 +261,7 @@ TEST(DestinationAddressTest, ANameThatStopsResolvingKeepsItsAddressUntilItGivesA
     std::string said;
     ASSERT_TRUE(eventually([&] {
         client.send("{02:00:00:1.0;}");  // still reaches the last address
+        StreamWriter::shared().flush();  // the streams are written on their own thread
         said += ::testing::internal::GetCapturedStderr();
         ::testing::internal::CaptureStderr();
         return said.find("Cannot resolve") != std::string::npos;
@@ -272,6 +275,7 @@ TEST(DestinationAddressTest, ANameThatStopsResolvingKeepsItsAddressUntilItGivesA
         return after.receive(1ms).has_value();
     }));
     for (int i = 0; i < 10; ++i) client.send("{05:00:00:1.0;}");
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     said += ::testing::internal::GetCapturedStderr();
     const std::string out = ::testing::internal::GetCapturedStdout();
 

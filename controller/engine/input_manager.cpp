@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "controller/diag/stream_writer.h"
 #include "controller/diag/trace.h"
 #include "controller/engine/cycle_clock.h"
 #include "controller/engine/polling_cycle.h"
@@ -132,8 +133,10 @@ void InputManager::stop() {
     running = false;
     thread_.join();
     listenReasons_ = 0;
-    // A stopped session's log lines are all in their files when stop returns.
+    // A stopped session's log lines are all in their files when stop returns, and its lines to
+    // the standard streams are handed to them (or dropped, when nobody reads them).
     flushLogs();
+    StreamWriter::shared().flush();
 }
 
 // The devices and sinks registered now take part in this whole session: devices are started

@@ -1,4 +1,5 @@
 #include "controller/engine/input_manager.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/diag/trace.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,7 @@ TEST_F(InputManagerTest, ACycleWithoutRecordsSendsAndPrintsNothing) {
     manager.start();
     ASSERT_TRUE(eventually([&] { return keyboard.polls > 3; }));
     manager.stop();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(journal.count("sink.send"), 0);
 }
@@ -437,6 +439,7 @@ TEST_F(InputManagerTest, ASessionReachesARealReceiverOverUdp) {
     manager.start();
     const auto datagram = receiver.receive();
     manager.stop();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(datagram.has_value());
     EXPECT_EQ(*datagram, "{02:05:01:100.0;01:00:03:1.0;}");
@@ -457,6 +460,7 @@ TEST_F(InputManagerTest, ChangesOfOneControlWithinOneCycleAllReachThePacketInOrd
     manager.start();
     const auto datagram = receiver.receive();
     manager.stop();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(datagram.value_or("(none)"), "{00:00:01:-100.0;00:00:01:-98.4;00:00:01:-96.9;}");
 }

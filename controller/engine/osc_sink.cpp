@@ -1,10 +1,17 @@
 #include "controller/engine/osc_sink.h"
 
+#include <arpa/inet.h>
 #include <lo/lo.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "controller/diag/stream_writer.h"
 #include "controller/engine/destination_kinds.h"
 
 namespace gantrix {
@@ -60,12 +67,13 @@ void OscSink::makeTarget() {
     // liblo gets the dotted address, so its own lookup at the first send needs no name service.
     const std::string numeric = address_.addressText();
     target_ = lo_address_new(numeric.c_str(), std::to_string(port_).c_str());
+    if (socket_ < 0)
+        socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (target_ == nullptr) {
-        std::fprintf(stderr, "Cannot make an OSC address for [%s]:%u\n", host_.c_str(), port_);
+        printToStandardError("Cannot make an OSC address for [%s]:%u\n", host_.c_str(), port_);
         return;
     }
-    std::printf("OSC sending to: %s:%u\n", numeric.c_str(), port_);
-    std::fflush(stdout);
+    printToStandardOutput("OSC sending to: %s:%u\n", numeric.c_str(), port_);
 }
 
 void OscSink::refreshAddress(const DestinationAddress::News& news) {
@@ -75,15 +83,15 @@ void OscSink::refreshAddress(const DestinationAddress::News& news) {
         // Said once for the whole stretch; the lookup thread keeps trying meanwhile.
         const std::string lastAddress =
             address_.known() ? "sending on to " + address_.addressText() + ", " : std::string();
-        std::fprintf(stderr,
-                     "Cannot resolve OSC address [%s]: %s (server %s:%u; %slooked up again every "
-                     "%d s; said once until it resolves)\n",
-                     host_.c_str(), address_.why().c_str(), host_.c_str(), port_,
-                     lastAddress.c_str(), address_.lookUpEverySeconds());
+        printToStandardError(
+            "Cannot resolve OSC address [%s]: %s (server %s:%u; %slooked up again every "
+            "%d s; said once until it resolves)\n",
+            host_.c_str(), address_.why().c_str(), host_.c_str(), port_, lastAddress.c_str(),
+            address_.lookUpEverySeconds());
     }
     if (news.resolvesAgain)
-        std::fprintf(stderr, "OSC address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
-                     address_.addressText().c_str(), host_.c_str(), port_);
+        printToStandardError("OSC address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
+                             address_.addressText().c_str(), host_.c_str(), port_);
 }
 
 bool OscSink::close() {
@@ -91,6 +99,9 @@ bool OscSink::close() {
     if (target_ != nullptr)
         lo_address_free(target_);
     target_ = nullptr;
+    if (socket_ >= 0)
+        ::close(socket_);
+    socket_ = -1;
     return true;
 }
 
@@ -136,16 +147,29 @@ bool OscSink::send(const Batch& batch) {
 }
 
 bool OscSink::sendBundle(lo_bundle bundle) {
-    const bool sent = lo_send_bundle(target_, bundle) >= 0;
+    // liblo's own sockets block when the send buffer is full: the bundle goes out through a
+    // socket of ours that never waits (a full buffer drops it, said as a failed send).
+    std::size_t length = 0;
+    void* data = lo_bundle_serialise(bundle, nullptr, &length);
     lo_bundle_free_recursive(bundle);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr = address_.address();
+    peer.sin_port = htons(port_);
+    const bool sent =
+        data != nullptr && socket_ >= 0 &&
+        ::sendto(socket_, data, length, MSG_DONTWAIT | MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == ssize_t(length);
+    const int error = errno;
+    std::free(data);
     // A destination that stops taking bundles is said once, and again when it takes them again,
     // rather than a hundred times a second.
     if (!sent && !failing_) {
-        const char* why = lo_address_errstr(target_);
-        std::fprintf(stderr, "OSC send to %s:%u failed: %s\n", host_.c_str(), port_,
-                     why != nullptr ? why : "unknown error");
+        char reason[128];
+        printToStandardError("OSC send to %s:%u failed: %s\n", host_.c_str(), port_,
+                             socket_ < 0 ? "no socket" : strerror_r(error, reason, sizeof reason));
     } else if (sent && failing_) {
-        std::fprintf(stderr, "OSC send to %s:%u works again\n", host_.c_str(), port_);
+        printToStandardError("OSC send to %s:%u works again\n", host_.c_str(), port_);
     }
     failing_ = !sent;
     return sent;

@@ -62,6 +62,7 @@ private:
     DestinationAddress address_;
     bool open_ = false;
     lo_address target_ = nullptr;               // null: not open or the host did not resolve
+    int socket_ = -1;                           // sends the bundles, never waiting
     std::shared_ptr<const TargetNames> names_;  // taken from givenNames_ at open
     bool failing_ = false;                      // the last send failed (reported once)
 };

@@ -2,6 +2,7 @@
 // exact addresses, types and values of a batch, named addresses, bundles that stay below the size
 // receivers take, and a destination that cannot be reached.
 #include "controller/engine/osc_sink.h"
+#include "controller/diag/stream_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,7 @@ TEST(OscSinkFailureTest, AFailingSendIsReportedOnce) {
     EXPECT_FALSE(sink.send({{0, 0, 1, 2.0}}));
     EXPECT_FALSE(sink.send({{0, 0, 1, 3.0}}));
     sink.close();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStdout();
     const std::string errors = ::testing::internal::GetCapturedStderr();
     const std::string said = "OSC send to 127.0.0.1:0 failed";

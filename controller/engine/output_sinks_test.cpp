@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "controller/diag/log_rotation.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/diag/trace.h"
 #include "controller/engine/network_sink.h"
 #include "controller/engine/packet_log_sink.h"
@@ -170,6 +171,7 @@ TEST(UDPClient, ConnectsToADottedAddressWithoutAnyLookup) {
     UDPClient client("127.0.0.1", receiver.port());
     ::testing::internal::CaptureStdout();
     const bool connected = client.connect();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(connected);
     EXPECT_EQ(out, "UDPClient connecting to: 127.0.0.1\n");
@@ -182,6 +184,7 @@ TEST(UDPClient, ResolvesAHostNameByName) {
     UDPClient client("localhost", receiver.port());  // needs no lookup: always 127.0.0.1
     ::testing::internal::CaptureStdout();
     const bool connected = client.connect();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(connected);
     EXPECT_EQ(out, "UDPClient connecting to: localhost\n");
@@ -200,6 +203,7 @@ TEST(UDPClient, FailuresPrintTheirMessagesAndLeaveTheClientUsable) {
     EXPECT_FALSE(client.connect());
     EXPECT_FALSE(client.send("{}"));  // nowhere to send until the name resolves
     EXPECT_FALSE(client.send("{}"));
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Cannot resolve address [" + host + "]: Error "), std::string::npos) << err;
     // The failure is said once, not again at each send.
@@ -228,6 +232,7 @@ TEST(UDPClient, ARefusingServerIsReportedOnceAndItsReturnOnce) {
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(refusing.connect());
     ASSERT_TRUE(working.connect());
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStdout();
 
     ::testing::internal::CaptureStderr();
@@ -237,6 +242,7 @@ TEST(UDPClient, ARefusingServerIsReportedOnceAndItsReturnOnce) {
         EXPECT_TRUE(working.send("{01:02:03:4.0;}"));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string whileRefused = ::testing::internal::GetCapturedStderr();
     EXPECT_GT(refused, 10) << "the server did not refuse";
     EXPECT_EQ(occurrences(whileRefused, "send() failed"), 1u) << whileRefused;
@@ -252,6 +258,7 @@ TEST(UDPClient, ARefusingServerIsReportedOnceAndItsReturnOnce) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::testing::internal::CaptureStderr();
     for (int i = 0; i < 2 * UDPClient::kSendsToRecover; ++i) refusing.send("{}");
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string afterReturn = ::testing::internal::GetCapturedStderr();
     ::close(listener);
     EXPECT_EQ(
@@ -267,6 +274,7 @@ TEST(UDPClient, HostThatIsNeitherAddressNorNameFailsToResolve) {
     client.waitForAddress();
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(client.connect());
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Cannot resolve address [1.2.3.4.5.invalid]"), std::string::npos) << err;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "controller/diag/c_format.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/diag/trace.h"
 #include "controller/engine/input_key.h"
 
@@ -63,7 +64,8 @@ void translateEvent(const InputEvent& event, const MappingTable& table, Batch& b
 
 int32_t BatchCounter::printAndAdvance() {
     const int32_t count = batchesSent.fetch_add(1);
-    std::fprintf(stderr, "%d\n", count);
+    // Handed over only: a terminal paused with Ctrl+S or a pipe nobody reads stops no cycle.
+    StreamWriter::shared().writeCount(count);
     return count;
 }
 

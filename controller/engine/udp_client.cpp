@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controller/diag/stream_writer.h"
+
 namespace gantrix {
 
 UDPClient::UDPClient(std::string host, uint16_t port, HostLookup lookUp,
@@ -27,7 +29,7 @@ bool UDPClient::connect() {
     close();  // a second connect replaces the socket instead of leaking it
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) {
-        std::fprintf(stderr, "connect() failed: %d\n", errno);
+        printToStandardError("connect() failed: %d\n", errno);
         return false;
     }
     address_.startSession();
@@ -43,10 +45,9 @@ bool UDPClient::connectSocket() {
     peer.sin_family = AF_INET;
     peer.sin_addr = address_.address();
     peer.sin_port = htons(port_);
-    std::printf("UDPClient connecting to: %s\n", address_.addressName().c_str());
-    std::fflush(stdout);
+    printToStandardOutput("UDPClient connecting to: %s\n", address_.addressName().c_str());
     if (::connect(socket_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        std::fprintf(stderr, "connect() failed: %d\n", errno);
+        printToStandardError("connect() failed: %d\n", errno);
         return false;
     }
     return true;
@@ -59,15 +60,15 @@ void UDPClient::refreshAddress(const DestinationAddress::News& news) {
         // Said once for the whole stretch; the lookup thread keeps trying meanwhile.
         const std::string lastAddress =
             address_.known() ? "sending on to " + address_.addressText() + ", " : std::string();
-        std::fprintf(stderr,
-                     "Cannot resolve address [%s]: Error %d (server %s:%u; %slooked up again "
-                     "every %d s; said once until it resolves)\n",
-                     host_.c_str(), address_.error(), host_.c_str(), port_, lastAddress.c_str(),
-                     address_.lookUpEverySeconds());
+        printToStandardError(
+            "Cannot resolve address [%s]: Error %d (server %s:%u; %slooked up again "
+            "every %d s; said once until it resolves)\n",
+            host_.c_str(), address_.error(), host_.c_str(), port_, lastAddress.c_str(),
+            address_.lookUpEverySeconds());
     }
     if (news.resolvesAgain)
-        std::fprintf(stderr, "Address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
-                     address_.addressText().c_str(), host_.c_str(), port_);
+        printToStandardError("Address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
+                             address_.addressText().c_str(), host_.c_str(), port_);
 }
 
 bool UDPClient::send(std::string_view text) {
@@ -76,15 +77,15 @@ bool UDPClient::send(std::string_view text) {
         if (!address_.known())
             return false;  // the name has not resolved: said by refreshAddress, once
     }
-    const int error = socket_ < 0                                                   ? EBADF
-                      : ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL) < 0 ? errno
-                                                                                    : 0;
+    const int error = socket_ < 0 ? EBADF
+                      : ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0
+                          ? errno
+                          : 0;
     if (error != 0) {
         // A refusing server (ICMP port unreachable) fails every other send: one line for the
         // whole stretch instead of one every cycle.
         if (!failing_)
-            std::fprintf(
-                stderr,
+            printToStandardError(
                 "send() failed: error %d (server %s:%u; said once until sending works again)\n",
                 error, host_.c_str(), port_);
         failing_ = true;
@@ -93,7 +94,7 @@ bool UDPClient::send(std::string_view text) {
     }
     if (failing_ && ++sentSinceFailure_ >= kSendsToRecover) {
         failing_ = false;
-        std::fprintf(stderr, "send() works again (server %s:%u)\n", host_.c_str(), port_);
+        printToStandardError("send() works again (server %s:%u)\n", host_.c_str(), port_);
     }
     return true;
 }

@@ -9,8 +9,8 @@ KeyTable sharedPrevious{};
 
 }  // namespace
 
-KeyboardDevice::KeyboardDevice(int deviceId)
-    : id(deviceId), reader(std::make_unique<KeyboardReader>(deviceId)) {}
+KeyboardDevice::KeyboardDevice(int deviceId, ReportedKeys reportedKeys)
+    : id(deviceId), reported(reportedKeys), reader(std::make_unique<KeyboardReader>(deviceId)) {}
 
 int KeyboardDevice::start() {
     return reader->start();
@@ -35,6 +35,8 @@ int KeyboardDevice::poll(EventList& events) {
         if (logPolls)
             reader->log("keyboard polling in action...\n");
         for (size_t code = 0; code < current.size(); ++code) {
+            if (!reported.test(code))
+                continue;
             const bool down = (current[code] & kKeyDownBit) != 0;
             const bool wasDown = (sharedPrevious[code] & kKeyDownBit) != 0;
             if (down != wasDown) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <memory>
 
@@ -16,9 +17,17 @@ namespace gantrix {
 // The previous table is shared by all keyboard devices of the program: with two keyboard
 // devices, the first one polled reports a change and the second sees none. A device's very first
 // poll clears the shared table, so it reports every key that is already down.
+//
+// A device reports only the keys it is given (those with a row in the controller list): the
+// keyboard is read wherever the user types, and a key no row stands for (a password typed into
+// another window) must never reach a trace, a log or a learner.
 class KeyboardDevice : public InputDevice {
 public:
-    explicit KeyboardDevice(int id);
+    // One bit per key code: the keys the device reports.
+    using ReportedKeys = std::bitset<256>;
+    static ReportedKeys everyKey() { return ReportedKeys().set(); }
+
+    explicit KeyboardDevice(int id, ReportedKeys reported = everyKey());
 
     int start() override;
     int stop() override;
@@ -35,6 +44,7 @@ public:
 
 private:
     int id;
+    ReportedKeys reported;
     std::unique_ptr<KeyboardReader> reader;
     bool firstPoll = true;
     bool logPolls = true;  // "keyboard polling in action..." for every poll of a session

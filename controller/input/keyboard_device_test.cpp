@@ -11,6 +11,7 @@
 
 #include "controller/diag/log_folder.h"
 #include "controller/diag/log_rotation.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 #include "tools/testing/temp_folder.h"
@@ -234,6 +235,42 @@ TEST_F(KeyboardDeviceTest, EveryKeyDownAtTheFirstPollIsReportedInKeyCodeOrder) {
     keyboard.stop();
 }
 
+// A password typed into another window must reach no trace or log: a device given the keys that
+// have rows reports those keys and no other, pressed before or during the session.
+TEST_F(KeyboardDeviceTest, ADeviceReportsOnlyTheKeysItIsGiven) {
+    constexpr int kXLetterA = 38;  // key code 30
+    KeyboardDevice::ReportedKeys spaceOnly;
+    spaceOnly.set(57);
+    setKey(kXLetterA, true);
+    KeyboardDevice keyboard(0, spaceOnly);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    EXPECT_TRUE(poll(keyboard).empty());
+    setKey(kXSpace, true);
+    setKey(kXLetterA, false);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 1.0f)});
+    setKey(kXLetterA, true);
+    setKey(kXSpace, false);
+    EXPECT_EQ(poll(keyboard), EventList{key(57, 0.0f)});
+    setKey(kXLetterA, false);
+    keyboard.stop();
+}
+
+// A crash's keyboard log must survive the restart: the next device keeps it as "kblog.txt.1".
+TEST_F(KeyboardDeviceTest, TheNextRunKeepsThePreviousKeyboardLog) {
+    {
+        KeyboardDevice first(0);
+        ASSERT_EQ(first.start(), kKeyboardReady);
+        // No stop: a crash leaves the log as it was.
+    }
+    KeyboardDevice second(0);
+    flushLogs();
+    std::ifstream file(logFolder() + "kblog.txt.1");
+    std::ostringstream previous;
+    previous << file.rdbuf();
+    EXPECT_EQ(previous.str(), "keyboard log started\n\nkeyboard initialized!\n");
+    EXPECT_EQ(keyboardLog(), "keyboard log started\n\n");
+}
+
 TEST_F(KeyboardDeviceTest, DevicesShareThePreviousTable) {
     KeyboardDevice first(0);
     KeyboardDevice second(0);
@@ -313,6 +350,7 @@ TEST_F(KeyboardDeviceTest, XServerEndingStopsTheKeyboardOnceAndTheProgramGoesOn)
     xvfb.stop();
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(poll(keyboard).empty()) << i;
+    StreamWriter::shared().flush();  // standard error is written on the stream writer's thread
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(keyboard.stop(), kDeviceOk);
 

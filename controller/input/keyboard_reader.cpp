@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "controller/diag/log_folder.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 #include "controller/input/published_keys.h"
@@ -199,7 +200,8 @@ struct KeyboardReader::Connection {
 
 KeyboardReader::KeyboardReader(int deviceId, LogWriter& logWriter)
     : id(deviceId), writer(logWriter), logPath(makeLogPath(logFilePath("kblog.txt"))) {
-    writer.start(logPath, LogStart::Truncate, "keyboard log started\n\n");
+    // The previous run's log is what a crash needs: it stays as "kblog.txt.1".
+    writer.start(logPath, LogStart::KeepPrevious, "keyboard log started\n\n");
 }
 
 KeyboardReader::~KeyboardReader() {
@@ -289,10 +291,9 @@ void KeyboardReader::reportLost() {
     // Said once: the keyboard stays off until the next session start.
     device->goneReported = true;
     log("ERROR: keyboard lost, the X server has gone away\n");
-    std::fputs(
-        "Keyboard: the X server has gone away; the keyboard is off for the rest of the "
-        "session, joysticks and MIDI go on\n",
-        stderr);
+    StreamWriter::shared().write(StandardStream::Error,
+                                 "Keyboard: the X server has gone away; the keyboard is off for "
+                                 "the rest of the session, joysticks and MIDI go on\n");
 }
 
 void KeyboardReader::useInputExtensionForTests(bool use) {

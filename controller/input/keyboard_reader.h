@@ -32,7 +32,8 @@ constexpr uint8_t kKeyDownBit = 0x80;
 // (the polling thread in a session).
 class KeyboardReader {
 public:
-    // Starts the keyboard log afresh (truncating it) with its first line. Log lines go through
+    // Starts the keyboard log afresh with its first line, keeping the previous one as
+    // "kblog.txt.1". Log lines go through
     // `writer`, which writes them on its own thread; a log that cannot be opened is skipped.
     explicit KeyboardReader(int id, LogWriter& writer = LogWriter::shared());
     ~KeyboardReader();

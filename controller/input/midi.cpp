@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "controller/diag/stream_writer.h"
 #include "controller/diag/trace.h"
 
 namespace gantrix {
@@ -406,7 +407,7 @@ void Midi::threadBegin() {
         nextAttempt = std::chrono::steady_clock::now() + retryPause();
         presence_.present = false;
         presence_.reason = reason;
-        std::fprintf(stderr, "MIDI: %s; reception starts when it is there\n", problem.c_str());
+        printToStandardError("MIDI: %s; reception starts when it is there\n", problem.c_str());
         return;
     }
     connection = std::move(made);
@@ -442,7 +443,7 @@ void Midi::loseConnection() {
     const std::string text = "input port " + portText() +
                              " lost: the JACK server has ended; MIDI resumes when it is back";
     traceToFile("- MIDI: %s", text.c_str());
-    std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+    printToStandardError("MIDI: %s\n", text.c_str());
 }
 
 void Midi::takeAttempt() {
@@ -468,7 +469,7 @@ void Midi::takeAttempt() {
     waiting_ = false;
     lost = false;
     traceToFile("- MIDI: %s", text.c_str());
-    std::fprintf(stderr, "MIDI: %s\n", text.c_str());
+    printToStandardError("MIDI: %s\n", text.c_str());
 }
 
 void Midi::tryToReconnect() {

@@ -1,4 +1,5 @@
 #include "controller/input/midi_device.h"
+#include "controller/diag/stream_writer.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
@@ -350,6 +351,7 @@ TEST_F(MidiJackTest, PortBeyondTheInstrumentsIsTakenUpWhenItsInstrumentAppears) 
     Instrument second("second-instrument");
     ASSERT_TRUE(second.ready()) << second.error();
     ASSERT_TRUE(waitUntilConnected(device, second));
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(occurrences(log,
                           "MIDI: no input port 1 on Jack (1 ports found); reception starts "
@@ -386,6 +388,7 @@ TEST_F(MidiJackTest, AServerThatStartsAfterTheDeviceIsTakenUp) {
     first = std::make_unique<Instrument>("instrument");
     ASSERT_TRUE(first->ready()) << first->error();
     ASSERT_TRUE(waitUntilConnected(device, *first));
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(occurrences(log,
                           "MIDI: input port 0 on Jack not available: no JACK server "
@@ -418,6 +421,7 @@ TEST_F(MidiJackTest, PresenceNamesThePortOrSaysWhyItIsAbsent) {
     MidiDevice second(1, MidiBackend::jack);
     ::testing::internal::CaptureStderr();
     second.start();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(second.presence(), beyond);
     second.stop();
@@ -457,6 +461,7 @@ TEST_F(MidiJackTest, APortNamedIsFoundWhereverTheServerNumbersIt) {
     MidiDevice absent(0, MidiBackend::jack, "unplugged:out");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(absent.start(), kDeviceOk);
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(absent.midiInput().receiving());
     EXPECT_NE(log.find("MIDI: no input port named \"unplugged:out\" on Jack (2 ports found)"),
@@ -492,6 +497,7 @@ TEST_F(MidiJackTest, ReceptionResumesWhenTheServerComesBack) {
     first = std::make_unique<Instrument>("instrument");
     ASSERT_TRUE(first->ready()) << first->error();
     ASSERT_TRUE(waitUntilConnected(device, *first));
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(occurrences(log,
                           "MIDI: input port 0 (instrument:out) lost: the JACK server has "
@@ -517,6 +523,7 @@ TEST(MidiWithoutServerTest, StartFailsCleanlyAndPollsReportNothing) {
     for (int session = 0; session < 2; ++session) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(device.start(), kDeviceOk);
+        StreamWriter::shared().flush();  // the streams are written on their own thread
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(device.midiInput().receiving());
         EXPECT_NE(log.find("MIDI: "), std::string::npos) << "the failure is logged: " << log;
@@ -537,6 +544,7 @@ TEST(MidiWithoutServerTest, SessionStartTriesTheServerOnceAndSaysWhyInOneLine) {
     MidiDevice device(0, MidiBackend::jack);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(device.start(), kDeviceOk);
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(device.midiInput().receiving());
     EXPECT_EQ(listMidiInputPorts(MidiBackend::jack), std::nullopt);

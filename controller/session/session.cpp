@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "controller/diag/log_folder.h"
+#include "controller/diag/stream_writer.h"
 #include "controller/engine/cycle_clock.h"
 #include "controller/engine/destination_kinds.h"
 #include "controller/engine/packet_log_sink.h"
@@ -241,7 +242,7 @@ void Session::start() {
     presence_.sessionStarting();
     realtimeRefused_ = realtimeSchedulingRefused();
     if (realtimeRefused_)
-        std::fprintf(stderr, "%s\n", kRealtimeRefusedNotice);
+        printToStandardError("%s\n", kRealtimeRefusedNotice);
     manager_.start();
 }
 

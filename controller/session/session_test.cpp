@@ -1,6 +1,7 @@
 // The session without any window: the devices it makes from the kinds and replaces for each
 // setting, its destinations (added once per server, removable during a session), and its report.
 #include "controller/session/session.h"
+#include "controller/diag/stream_writer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -238,7 +239,8 @@ TEST_F(SessionTest, ServersAreAddedOnceAndCanLeaveDuringASession) {
     EXPECT_EQ(kept.receive(50ms), std::nullopt);  // once, not twice
     EXPECT_EQ(dropped.receive(100ms), std::nullopt);
 
-    session.prepareSetting();  // ends the session, replaces the devices, forgets the links
+    session.prepareSetting();        // ends the session, replaces the devices, forgets the links
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(session.isRunning());
     EXPECT_TRUE(session.mappingTable().empty());
@@ -279,6 +281,7 @@ TEST_F(SessionTest, PacketAndOscDestinationsTogetherAndOneUnreachable) {
     const auto namedBundles = named.waitFor(2);
     EXPECT_TRUE(session.isRunning());
     session.stop();
+    StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStdout();
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("Cannot resolve OSC address [no-such-host.invalid]"), std::string::npos)

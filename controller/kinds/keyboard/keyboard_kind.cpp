@@ -16,7 +16,10 @@ ControllerKind keyboardKind() {
     kind.rows.push_back({"Key - Space", kKeyboardDevice, kKeyboard, kSpaceBarChannel, "", 0});
     kind.buildTrace = "Adding keyboard device";
     kind.devices = 1;
-    kind.makeDevice = [](int index) { return std::make_unique<KeyboardDevice>(index); };
+    // The device reports the keys of the kind's rows and no other.
+    KeyboardDevice::ReportedKeys keys;
+    for (const ControllerRow& row : kind.rows) keys.set(static_cast<std::size_t>(row.channel));
+    kind.makeDevice = [keys](int index) { return std::make_unique<KeyboardDevice>(index, keys); };
     return kind;
 }
 
