@@ -107,12 +107,8 @@ frmMainRGM::frmMainRGM(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
     BuildMenus();
     ConnectEdits();
     unsaved_ = new clsUnsavedWork(
-        *this, ui_,
-        [this] {
-            return doc_ ? SavedTextOf([this](const std::string& path) { return doc_->Save(path); })
-                        : std::string();
-        },
-        [this] { SaveCommand(); }, [this] { UpdateCaption(); });
+        *this, ui_, SavedStateOf(doc_), [this] { return fileName_; }, [this] { SaveCommand(); },
+        [this] { UpdateCaption(); });
     SetDocumentControlsEnabled(false);
 }
 
@@ -384,6 +380,7 @@ void frmMainRGM::NewRGM() {
     ltaFile_ = lta;
     scan_ = std::move(scan);
     fileName_.clear();
+    folder_.clear();
     FillModelLists();
     ShowDocument();
     unsaved_->MarkSaved();
@@ -418,6 +415,7 @@ bool frmMainRGM::OpenRGM(const std::string& name) {
     doc_ = std::move(doc);
     ltaFile_ = lta;
     fileName_ = FileNameOf(name);
+    folder_ = FolderOf(path);
     if (scanned) {
         scan_ = std::move(scan);
         FillModelLists();
@@ -443,11 +441,11 @@ void frmMainRGM::OpenCommand() {
 void frmMainRGM::SaveCommand() {
     // Unlike the other editors, the chosen folder becomes the base folder before the save, so
     // that the mapping's paths are stored relative to it.
-    if (doc_ &&
-        SaveUnderChosenName(ui_, this, kRgmFile, fileName_, [this](const std::string& path) {
-            SetBaseFolderFrom(path);
-            return doc_->Save(path);
-        })) {
+    if (doc_ && SaveUnderChosenName(ui_, this, kRgmFile, folder_, fileName_,
+                                    [this](const std::string& path) {
+                                        SetBaseFolderFrom(path);
+                                        return doc_->Save(path);
+                                    })) {
         unsaved_->MarkSaved();
         UpdateCaption();
     }
@@ -614,8 +612,12 @@ bool frmMainRGM::IsModified() const {
     return unsaved_->IsModified();
 }
 
+bool frmMainRGM::MayDropDocument() {
+    return unsaved_->MayDropChanges("closing");
+}
+
 void frmMainRGM::closeEvent(QCloseEvent* event) {
-    if (!unsaved_->MayDropChanges("closing")) {
+    if (!MayDropDocument()) {
         event->ignore();
         return;
     }

@@ -54,6 +54,9 @@ public:
 
     // Whether the document differs from its file (the caption then ends with "*").
     bool IsModified() const;
+    // Asks about a changed document as the close box does: true when it may go (unchanged,
+    // discarded, or saved), false when the user cancels.
+    bool MayDropDocument();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<clsRGM> doc_;
     clsUnsavedWork* unsaved_ = nullptr;  // a child: the document against its file
     std::string fileName_;
+    std::string folder_;  // the open document's folder; empty for a new one
     std::string ltaFile_;
     clsModelScan scan_;
     std::unique_ptr<frmNewRGM> newDialog_;

@@ -419,10 +419,10 @@ TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindo
     ASSERT_EQ(written.NumAnimations(), 1);
     EXPECT_EQ(written.Animations(0).Id, "2");
 
-    // A later save elsewhere keeps the base folder; the dialog is preset with the file name.
+    // A later save elsewhere keeps the base folder; the dialog starts at the saved file.
     std::filesystem::create_directories(folder.file("other"));
     SaveAs(folder.file("other/copy.rgm"));
-    EXPECT_EQ(ui.Requests().back().initialName, "dog.rgm");
+    EXPECT_EQ(ui.Requests().back().initialName, path);
     EXPECT_EQ(BaseFolder(), folder.file("show/"));
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - copy.rgm");
 

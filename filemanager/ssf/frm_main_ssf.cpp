@@ -89,12 +89,8 @@ frmMainSSF::frmMainSSF(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
     BuildMenus();
     ConnectEdits();
     unsaved_ = new clsUnsavedWork(
-        *this, ui_,
-        [this] {
-            return doc_ ? SavedTextOf([this](const std::string& path) { return doc_->Save(path); })
-                        : std::string();
-        },
-        [this] { SaveCommand(); }, [this] { UpdateCaption(); });
+        *this, ui_, SavedStateOf(doc_), [this] { return fileName_; }, [this] { SaveCommand(); },
+        [this] { UpdateCaption(); });
     SetDocumentControlsEnabled(false);
     puppetGroup_->setEnabled(false);
     soundGroup_->setEnabled(false);
@@ -412,6 +408,7 @@ void frmMainSSF::NewSSF() {
     doc_ = std::make_unique<clsSSF>();
     ShowDocument();
     fileName_.clear();
+    folder_.clear();
     unsaved_->MarkSaved();
     UpdateCaption();
     SetDocumentControlsEnabled(true);
@@ -426,7 +423,8 @@ bool frmMainSSF::OpenSSF(const std::string& strFileName) {
         return false;
     }
     doc_ = std::move(doc);
-    fileName_ = strFileName;
+    fileName_ = FileNameOf(strFileName);
+    folder_ = FolderOf(BaseFolder() + strFileName);
     ShowDocument();
     SetDocumentControlsEnabled(true);
     unsaved_->MarkSaved();
@@ -439,7 +437,7 @@ void frmMainSSF::OpenCommand() {
 }
 
 void frmMainSSF::SaveCommand() {
-    if (doc_ && SaveUnderChosenName(ui_, this, kSsfFile, fileName_,
+    if (doc_ && SaveUnderChosenName(ui_, this, kSsfFile, folder_, fileName_,
                                     [this](const std::string& path) { return doc_->Save(path); })) {
         unsaved_->MarkSaved();
         UpdateCaption();
@@ -657,8 +655,12 @@ bool frmMainSSF::IsModified() const {
     return unsaved_->IsModified();
 }
 
+bool frmMainSSF::MayDropDocument() {
+    return unsaved_->MayDropChanges("closing");
+}
+
 void frmMainSSF::closeEvent(QCloseEvent* event) {
-    if (!unsaved_->MayDropChanges("closing")) {
+    if (!MayDropDocument()) {
         event->ignore();
         return;
     }

@@ -299,7 +299,7 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene) {
     EXPECT_EQ(window->Document()->Nickname(), "Second");
     EXPECT_EQ(window->Document()->NumPuppets(), 1);
     SaveAs(folder.file("show/one.ssf"));
-    EXPECT_EQ(ui.Requests().back().initialName, "one.ssf");
+    EXPECT_EQ(ui.Requests().back().initialName, folder.file("show/one.ssf"));
     ui.AnswerFile("");  // a cancelled open changes nothing
     Trigger("menOpenSSF");
     EXPECT_EQ(window->Document()->Nickname(), "Second");
