@@ -132,6 +132,7 @@ void frmMainRGD::BuildMenus() {
                 [this] { editors_.ShowSSFEditor(); });
     AddMenuItem(menTools, "menRGMEditor", "RGM Manager", this,
                 [this] { editors_.ShowRGMEditor(); });
+    SetFileShortcuts(this, "menNewRGD", "menOpenRGD", "menSaveRGD", "menExit");
 }
 
 void frmMainRGD::ConnectEdits() {

@@ -84,6 +84,8 @@ private:
     void DeleteJoint();
     void DeleteAnimation();
 
+    // Shows the selected joint's line anew after an edit.
+    void ShowJointLine();
     // The joint selected in lstJoints, or null.
     clsJoint* SelectedJoint();
 
@@ -100,6 +102,9 @@ private:
     // Set while the selected joint is being shown, so that filling the controls does not write
     // the shown values back into the joint.
     bool showingJoint_ = false;
+    // Set while the Vector boxes show a joint made or selected, so that choosing a node for the
+    // next joint clears them.
+    bool axesShowAJoint_ = false;
 
     QLineEdit* txtName_ = nullptr;
     QLineEdit* txtModel_ = nullptr;
@@ -124,7 +129,8 @@ private:
     QAction* menSaveRGM_ = nullptr;
 };
 
-// The list line of a joint: its description and, in brackets, its model node.
+// The list line of a joint: its description, in brackets its model node, then its action, axes
+// and limits: "Nod (Head) rotate XZ -90.0..90.0" ("-" for no axis).
 QString JointLine(const clsJoint& joint);
 // The list line of an animation: its name and, in brackets, the model's name of it.
 QString AnimationLine(const clsAnimation& animation);

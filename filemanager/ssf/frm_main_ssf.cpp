@@ -73,6 +73,16 @@ QGroupBox* NewVectorGroup(QWidget* parent, const char* title, QLineEdit* boxes[3
 
 }  // namespace
 
+std::string MissingSceneParts(const clsSSF& scene) {
+    if (scene.World().empty() && scene.MainCamera().empty()) {
+        return "world and no main camera";
+    }
+    if (scene.World().empty()) {
+        return "world";
+    }
+    return scene.MainCamera().empty() ? "main camera" : "";
+}
+
 void clsCameraDropDown::showPopup() {
     if (aboutToOpen) {
         aboutToOpen();
@@ -280,6 +290,7 @@ void frmMainSSF::BuildMenus() {
                 [this] { editors_.ShowRGMEditor(); });
     AddMenuItem(menTools, "menRGDEditor", "RGD Manager", this,
                 [this] { editors_.ShowRGDEditor(); });
+    SetFileShortcuts(this, "menNewSSF", "menOpenSSF", "menSaveSSF", "menExit");
 }
 
 template <typename Item>
@@ -412,7 +423,8 @@ void frmMainSSF::NewSSF() {
     unsaved_->MarkSaved();
     UpdateCaption();
     SetDocumentControlsEnabled(true);
-    txtWorld_->setFocus();
+    // The world box only shows what its "..." button chose: typing starts at the nickname.
+    txtNickname_->setFocus();
 }
 
 bool frmMainSSF::OpenSSF(const std::string& strFileName) {
@@ -441,6 +453,11 @@ void frmMainSSF::SaveCommand() {
                                     [this](const std::string& path) { return doc_->Save(path); })) {
         unsaved_->MarkSaved();
         UpdateCaption();
+        // The format allows a scene without them, but the renderer then has nothing to show.
+        const std::string missing = MissingSceneParts(*doc_);
+        if (!missing.empty()) {
+            ui_.ShowMessage(this, "The scene was saved with no " + missing + ".");
+        }
     }
 }
 
@@ -491,7 +508,8 @@ void frmMainSSF::FillMainCameraList() {
 
 QString frmMainSSF::PuppetLine(int index) const {
     const clsPuppet& p = doc_->Puppets(index);
-    QString line = PadTo(ToQ(p.RGM).left(29), 30);
+    // The id first: two puppets of one mapping differ in nothing else until they are moved.
+    QString line = PadTo((ToQ(p.Id) + QLatin1Char(' ') + ToQ(p.RGM)).left(29), 30);
     line += VectorText(p.PositionX, p.PositionY, p.PositionZ);
     line = PadColumn(line, 46) + VectorText(p.ScaleX, p.ScaleY, p.ScaleZ);
     line = PadColumn(line, 62) + VectorText(p.OrientationX, p.OrientationY, p.OrientationZ);

@@ -156,4 +156,8 @@ private:
     QAction* menSaveSSF_ = nullptr;
 };
 
+// What a scene lacks that the renderer needs, as the end of "The scene was saved with no ...":
+// "world", "main camera", "world and no main camera"; empty when it has both.
+std::string MissingSceneParts(const clsSSF& scene);
+
 }  // namespace toblins
