@@ -19,7 +19,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -n "${SHOTS:-}" ] && import -window root "$SHOTS/failure.png"
+  exit 1
+}
 
 # A private display: Xvfb picks a free number itself.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 3>"$work/display" &
@@ -63,10 +67,13 @@ waitFor() {
   done
   return 1
 }
-# Waits until no visible window has that name.
+# Waits until no visible window has that name, three looks in a row (a search can fail for a
+# moment while a window goes).
 waitGone() {
+  local gone=0
   for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then gone=0; else gone=$((gone + 1)); fi
+    [ "$gone" -ge 3 ] && return 0
     sleep 0.1
   done
   return 1
@@ -83,11 +90,13 @@ xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers ctrl+o
 dialog=$(waitFor "^ToblinsFileManager$") || fail "no open dialog"
 xdotool windowactivate --sync "$dialog"
+sleep 0.5  # the dialog fills its folder view after it shows
 xdotool type --delay 20 "$work/show/a.rgm"
 xdotool key Return
 waitGone "^ToblinsFileManager$" || fail "open dialog stayed"
 waitFor "a.rgm" >/dev/null || fail "a.rgm not opened: $(cat "$work/program.log")"
 xdotool windowactivate --sync "$main"
+sleep 0.3
 # The focus starts in the name box: Tab to the model box, Tab to the texture box.
 xdotool key Tab Tab
 xdotool type --delay 20 "x.dtx"
@@ -107,9 +116,13 @@ for _ in $(seq 1 50); do
   [ "$(cat "$work/show/a.rgm")" != "$before" ] && break
   sleep 0.1
 done
+for _ in $(seq 1 50); do
+  [ "$(cat "$work/show/a.rgm")" != "$before" ] && break
+  sleep 0.1
+done
 waitGone "a.rgm\*" || fail "still marked changed after the save"
 after=$(cat "$work/show/a.rgm")
-[ "$before" != "$after" ] || fail "the opened file did not change"
+[ "$before" != "$after" ] || fail "the opened file did not change; files: $(find "$work" -name "*.rgm" -newer "$work/show/models/puppet.lta")"
 grep -q 'x.dtx' "$work/show/a.rgm" || fail "the edit is not in the opened file: $after"
 [ -z "$(ls -A "$work/start")" ] || fail "the save wrote into the start folder: $(ls -A "$work/start")"
 echo "ok: Save after Open replaced show/a.rgm, start folder empty"
