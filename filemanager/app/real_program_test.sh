@@ -3,6 +3,8 @@
 # window manager, real keys and clicks through xdotool.
 #   1. Save after Open: the opened file changes and nothing appears in the start folder.
 #   2. Exit, then Cancel: the program keeps running, and the question came once.
+#   3. The Vector boxes of a second joint: ticked X and Y for the first joint, then only X for the
+#      second, the saved file holds X and Y for the first and X alone for the second.
 # Usage: real_program_test.sh <toblinsfilemanager>
 set -uo pipefail
 program_path=$(realpath "$1")
@@ -145,4 +147,50 @@ fi
 kill -0 "$app" 2>/dev/null || fail "the program ended after Cancel"
 xdotool search --onlyvisible --name "a.rgm\*" >/dev/null || fail "the editor window is gone"
 echo "ok: Exit then Cancel keeps the program and the window, one question"
+
+# --- 3. The Vector boxes of a second joint ------------------------------------------------------
+# Clicks at points of the window's fixed layout (pixels of its client area).
+click() {
+  xdotool mousemove --window "$main" "$1" "$2" click 1
+  sleep 0.3
+}
+# Makes a joint of the node at (x, y), answering its name prompt with Return.
+makeJoint() {
+  click 166 180  # --->
+  waitFor "^ToblinsFileManager$" >/dev/null || fail "no name prompt"
+  sleep 0.3
+  xdotool key Return
+  waitGone "^ToblinsFileManager$" || fail "the name prompt stayed"
+}
+xdotool windowactivate --sync "$main"
+click 30 170   # node "root"
+click 215 187  # Rotate
+click 215 343  # X
+click 215 363  # Y
+makeJoint
+click 30 185   # node "Head"
+click 215 343  # X
+makeJoint
+[ -n "${SHOTS:-}" ] && import -window root "$SHOTS/two-joints.png"
+before=$(cat "$work/show/a.rgm")
+xdotool key --clearmodifiers ctrl+s
+dialog=$(waitFor "^ToblinsFileManager$") || fail "no save dialog"
+xdotool windowactivate --sync "$dialog"
+sleep 0.5
+xdotool key Return
+for _ in $(seq 1 50); do
+  if [ "$(xdotool search --onlyvisible --name "^ToblinsFileManager$" 2>/dev/null | wc -l)" -ge 2 ]; then
+    xdotool key alt+y
+    break
+  fi
+  sleep 0.1
+done
+for _ in $(seq 1 50); do
+  [ "$(cat "$work/show/a.rgm")" != "$before" ] && break
+  sleep 0.1
+done
+saved=$(cat "$work/show/a.rgm")
+grep -q 'node="root"[^>]*vector="1.0,1.0,0.0"' <<<"$saved" || fail "first joint not X and Y: $saved"
+grep -q 'node="Head"[^>]*vector="1.0,0.0,0.0"' <<<"$saved" || fail "second joint not X alone: $saved"
+echo "ok: the second joint has only the axis ticked for it"
 exit 0
