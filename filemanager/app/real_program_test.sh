@@ -38,6 +38,8 @@ for _ in $(seq 1 100); do
 done
 [ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$number"
+# The real window system, whatever the other window tests run on.
+export QT_QPA_PLATFORM=xcb
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 openbox >"$work/openbox.log" 2>&1 &
