@@ -150,15 +150,17 @@ bool clsFileManager::OpenSSF(const std::string& fileName) {
 }
 
 void clsFileManager::ExitAll() {
-    // Closing without a prompt: the windows ask nothing, and unsaved documents are dropped.
-    if (rgm_) {
-        rgm_->close();
+    // Every changed document is asked about once, before any window goes: Cancel on any of them
+    // keeps the program running with every window as it was.
+    if ((rgm_ && !rgm_->MayDropDocument()) || (ssf_ && !ssf_->MayDropDocument()) ||
+        (rgd_ && !rgd_->MayDropDocument())) {
+        return;
     }
-    if (ssf_) {
-        ssf_->close();
-    }
-    if (rgd_) {
-        rgd_->close();
+    // Hidden, not closed: a close would ask again about a document the user chose to discard.
+    for (QWidget* window : std::initializer_list<QWidget*>{rgm_.get(), ssf_.get(), rgd_.get()}) {
+        if (window != nullptr) {
+            window->hide();
+        }
     }
     if (quit_) {
         quit_();

@@ -162,6 +162,47 @@ TEST_F(FileManagerTest, ExitFromAnyWindowClosesThemAll) {
     EXPECT_EQ(quits, 1);
 }
 
+// Exit asks once about each changed document, before any window goes: Cancel on the second
+// keeps both windows and their documents; Discard on both ends the program without a second
+// question.
+TEST_F(FileManagerTest, ExitAsksOncePerChangedDocumentAndCancelKeepsEveryWindow) {
+    SetBaseFolderFrom(folder.file("show/act1.ssf"));
+    ASSERT_TRUE(fileManager.OpenSSF("act1.ssf"));
+    fileManager.ShowSSFEditor();
+    fileManager.ShowRGDEditor();
+    frmMainSSF* ssf = fileManager.ExistingSSFEditor();
+    frmMainRGD* rgd = fileManager.ExistingRGDEditor();
+    Find<QAction>(rgd, "menNewRGD")->trigger();
+    Find<QLineEdit>(ssf, "txtNickname")->setText("Changed");
+    Find<QLineEdit>(rgd, "txtTitle")->setText("Changed");
+    auto questions = [this] {
+        int count = 0;
+        for (const auto& request : ui.Requests())
+            count += request.kind == testing::ModalRequest::Kind::Question;
+        return count;
+    };
+
+    ui.ClearRequests();
+    ui.AnswerQuestion(eUnsavedAnswer::Discard);
+    ui.AnswerQuestion(eUnsavedAnswer::Cancel);
+    Find<QAction>(ssf, "menExit")->trigger();
+    EXPECT_EQ(questions(), 2);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(fileManager.ExistingRGMEditor()->isVisible());
+    EXPECT_TRUE(ssf->isVisible());
+    EXPECT_TRUE(rgd->isVisible());
+    EXPECT_EQ(ssf->Document()->Nickname(), "Changed");
+
+    ui.ClearRequests();
+    ui.AnswerQuestion(eUnsavedAnswer::Discard);
+    ui.AnswerQuestion(eUnsavedAnswer::Discard);
+    Find<QAction>(rgd, "menExit")->trigger();
+    EXPECT_EQ(questions(), 2);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(ssf->isVisible());
+    EXPECT_FALSE(rgd->isVisible());
+}
+
 TEST_F(FileManagerTest, TheProgramEndsWhenTheLastEditorWindowCloses) {
     // A New dialog hidden after OK does not count as a window that keeps the program running.
     frmMainRGM* rgm = fileManager.ExistingRGMEditor();

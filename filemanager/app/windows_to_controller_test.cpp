@@ -70,10 +70,10 @@ protected:
         Find<QRadioButton>(&rgm, "chkTranslate")->click();
         ui.AnswerText("");
         Find<QPushButton>(&rgm, "Command1")->click();
-        // Edit the second joint after it was made: axes and upper limit.
+        // Edit the second joint after it was made (it started without the first one's Y): axes
+        // and upper limit.
         Find<QListWidget>(&rgm, "lstJoints")->setCurrentRow(1);
         Find<QCheckBox>(&rgm, "chkZ")->click();
-        Find<QCheckBox>(&rgm, "chkY")->click();
         Type(&rgm, "txtMax", "12");
 
         Find<QListWidget>(&rgm, "lstAnims")->setCurrentRow(2);

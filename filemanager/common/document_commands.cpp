@@ -9,6 +9,22 @@
 #include <algorithm>
 
 namespace toblins {
+namespace {
+
+std::string& lastFolder() {
+    static std::string folder;
+    return folder;
+}
+
+}  // namespace
+
+const std::string& LastDocumentFolder() {
+    return lastFolder();
+}
+
+void ForgetLastDocumentFolder() {
+    lastFolder().clear();
+}
 
 void OpenChosenDocument(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
                         const std::function<void(const std::string& fileName)>& open) {
@@ -17,13 +33,18 @@ void OpenChosenDocument(clsModalUi& ui, QWidget* parent, const clsDocumentFileTe
         return;
     }
     SetBaseFolderFrom(chosen);
+    lastFolder() = FolderOf(chosen);
     open(FileNameOf(chosen));
 }
 
 bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
-                         std::string& fileName,
+                         std::string& folder, std::string& fileName,
                          const std::function<bool(const std::string& path)>& save) {
-    const std::string chosen = ui.SaveFileName(parent, texts.filter, fileName, texts.extension);
+    // The dialog starts in the document's folder with its name filled in, so that Save after
+    // Open replaces the opened file rather than writing one in the program's start folder.
+    const std::string& start = folder.empty() ? lastFolder() : folder;
+    const std::string chosen =
+        ui.SaveFileName(parent, texts.filter, start + fileName, texts.extension);
     if (chosen.empty()) {
         return false;
     }
@@ -35,7 +56,9 @@ bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileT
                                                : texts.saveFailed + (": " + problem));
         return false;
     }
+    folder = FolderOf(chosen);
     fileName = FileNameOf(chosen);
+    lastFolder() = folder;
     return true;
 }
 

@@ -41,19 +41,27 @@ std::unique_ptr<Document> LoadDocumentOrTell(clsModalUi& ui, QWidget* parent,
 }
 
 // The Open command: asks for a file of the kind; once one is chosen, its folder becomes the base
-// folder (when none is set yet) and `open` is called with the chosen file's name. A cancelled
-// dialog does nothing.
+// folder (when none is set yet) and the last document folder, and `open` is called with the chosen
+// file's name. A cancelled dialog does nothing.
 void OpenChosenDocument(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
                         const std::function<void(const std::string& fileName)>& open);
 
-// The Save command: asks for the path to save under, offering `fileName`, and calls `save` with
-// it. When `save` succeeds, the chosen file's name becomes `fileName` and the result is true; a
-// failed save is reported to the user with texts.saveFailed, followed by why when the path is the
-// reason ("Cannot save RGM file: /show/a.rgm is a loop of symbolic links"), and leaves `fileName`
-// as it was. A cancelled dialog does nothing and gives false.
+// The Save command: asks for the path to save under, offering `fileName` in `folder` (the open
+// document's folder; for a new document, empty, the last document folder), and calls `save` with
+// it. When `save` succeeds, the chosen file's folder and name become `folder` and `fileName` (and
+// the last document folder) and the result is true; a failed save is reported to the user with
+// texts.saveFailed, followed by why when the path is the reason ("Cannot save RGM file:
+// /show/a.rgm is a loop of symbolic links"), and leaves both as they were. A cancelled dialog does
+// nothing and gives false.
 bool SaveUnderChosenName(clsModalUi& ui, QWidget* parent, const clsDocumentFileTexts& texts,
-                         std::string& fileName,
+                         std::string& folder, std::string& fileName,
                          const std::function<bool(const std::string& path)>& save);
+
+// The folder of the document last opened or saved in any editor (ending in a separator), where a
+// new document's save dialog starts; empty before the first.
+const std::string& LastDocumentFolder();
+// Forgets it, as at the start of a run (for tests).
+void ForgetLastDocumentFolder();
 
 // The "..." command of a main-world box: asks for a LithTech world file and, once one is chosen,
 // shows it in `box` as ..\rez\worlds\ and the file's name without its four-character

@@ -36,10 +36,14 @@ struct Thing {
 
 class DocumentCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ClearBaseFolder(); }
+    void SetUp() override {
+        ClearBaseFolder();
+        ForgetLastDocumentFolder();
+    }
     void TearDown() override {
         EXPECT_TRUE(ui.AllAnswersUsed());
         ClearBaseFolder();
+        ForgetLastDocumentFolder();
     }
 
     TempFolder folder;
@@ -76,6 +80,7 @@ TEST_F(DocumentCommandsTest, OpenSetsTheBaseFolderAndPassesTheChosenName) {
 }
 
 TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave) {
+    std::string folder = "/show/";
     std::string fileName = "old.thg";
     std::vector<std::string> saved;
     bool succeed = true;
@@ -85,42 +90,96 @@ TEST_F(DocumentCommandsTest, SaveRenamesOnlyAfterASuccessfulSave) {
     };
 
     ui.AnswerFile("");
-    EXPECT_FALSE(SaveUnderChosenName(ui, nullptr, kTexts, fileName, save));
+    EXPECT_FALSE(SaveUnderChosenName(ui, nullptr, kTexts, folder, fileName, save));
     EXPECT_TRUE(saved.empty()) << "a cancelled dialog saves nothing";
     EXPECT_EQ(fileName, "old.thg");
     ASSERT_EQ(ui.Requests().size(), 1u);
     EXPECT_EQ(ui.Requests()[0].kind, ModalRequest::Kind::SaveFile);
     EXPECT_EQ(ui.Requests()[0].filter, "Things (*.thg)|*.thg");
-    EXPECT_EQ(ui.Requests()[0].initialName, "old.thg");
+    EXPECT_EQ(ui.Requests()[0].initialName, "/show/old.thg");
     EXPECT_EQ(ui.Requests()[0].defaultExtension, ".thg");
 
     succeed = false;
     ui.AnswerFile("/show/broken.thg");
-    EXPECT_FALSE(SaveUnderChosenName(ui, nullptr, kTexts, fileName, save));
+    EXPECT_FALSE(SaveUnderChosenName(ui, nullptr, kTexts, folder, fileName, save));
     EXPECT_EQ(fileName, "old.thg");
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save thing"});
 
     succeed = true;
-    ui.AnswerFile("/show/new.thg");
-    EXPECT_TRUE(SaveUnderChosenName(ui, nullptr, kTexts, fileName, save));
+    EXPECT_EQ(folder, "/show/");
+    ui.AnswerFile("/other/new.thg");
+    EXPECT_TRUE(SaveUnderChosenName(ui, nullptr, kTexts, folder, fileName, save));
+    EXPECT_EQ(folder, "/other/");
     EXPECT_EQ(fileName, "new.thg");
-    EXPECT_EQ(saved, (std::vector<std::string>{"/show/broken.thg", "/show/new.thg"}));
+    EXPECT_EQ(saved, (std::vector<std::string>{"/show/broken.thg", "/other/new.thg"}));
     EXPECT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(BaseFolder(), "") << "saving leaves the base folder to the window";
 }
 
 // A link loop cannot be fixed by trying again: the message says what is wrong with the name.
 TEST_F(DocumentCommandsTest, ASaveIntoALoopOfLinksSaysSo) {
+    std::string savedFolder = "/show/";
     std::string fileName = "old.thg";
     const std::string loop = folder.file("loop.thg");
     std::filesystem::create_symlink("loop.thg", loop);
     ui.AnswerFile(loop);
-    EXPECT_FALSE(SaveUnderChosenName(ui, nullptr, kTexts, fileName, [](const std::string& path) {
-        return ReplaceFileAtomically(path, "thing");
-    }));
+    EXPECT_FALSE(SaveUnderChosenName(
+        ui, nullptr, kTexts, savedFolder, fileName,
+        [](const std::string& path) { return ReplaceFileAtomically(path, "thing"); }));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save thing: " + loop +
                                                       " is a loop of symbolic links"});
     EXPECT_EQ(fileName, "old.thg");
+    EXPECT_EQ(savedFolder, "/show/");
+}
+
+// The save dialog starts in the document's own folder; a new document's starts in the folder of
+// the last Open or Save of any editor, and with neither only the name is offered.
+TEST_F(DocumentCommandsTest, SaveDialogStartsInTheDocumentsFolderOrTheLastOneUsed) {
+    auto save = [](const std::string&) { return true; };
+    auto open = [](const std::string&) {};
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // the commands run earlier
+        std::string folder;            // the document's folder
+        std::string initialName;       // where the dialog starts
+    };
+    const Case cases[] = {
+        {"new document, nothing used yet", [] {}, "", "doc.thg"},
+        {"opened document", [] {}, "/show/", "/show/doc.thg"},
+        {"new document after an Open",
+         [&] {
+             ui.AnswerFile("/opened/a.thg");
+             OpenChosenDocument(ui, nullptr, kTexts, open);
+         },
+         "", "/opened/doc.thg"},
+        {"new document after a Save",
+         [&] {
+             std::string otherFolder;
+             std::string otherName = "b.thg";
+             ui.AnswerFile("/saved/b.thg");
+             SaveUnderChosenName(ui, nullptr, kTexts, otherFolder, otherName, save);
+         },
+         "", "/saved/doc.thg"},
+        {"opened document after a Save elsewhere",
+         [&] {
+             std::string otherFolder;
+             std::string otherName = "b.thg";
+             ui.AnswerFile("/saved/b.thg");
+             SaveUnderChosenName(ui, nullptr, kTexts, otherFolder, otherName, save);
+         },
+         "/show/", "/show/doc.thg"},
+    };
+    for (const Case& c : cases) {
+        ForgetLastDocumentFolder();
+        c.before();
+        ui.ClearRequests();
+        std::string folder = c.folder;
+        std::string fileName = "doc.thg";
+        ui.AnswerFile("");
+        SaveUnderChosenName(ui, nullptr, kTexts, folder, fileName, save);
+        ASSERT_EQ(ui.Requests().size(), 1u) << c.what;
+        EXPECT_EQ(ui.Requests()[0].initialName, c.initialName) << c.what;
+    }
 }
 
 TEST_F(DocumentCommandsTest, ChoosersFillTheBoxWithTheStoredFormOfTheChosenFile) {

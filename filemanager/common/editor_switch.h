@@ -21,7 +21,8 @@ public:
     virtual bool OpenRGM(const std::string& fileName) = 0;
     virtual bool OpenSSF(const std::string& fileName) = 0;
 
-    // Ends the whole file manager at once: every window closes without a prompt.
+    // Ends the whole file manager: each changed document is asked about once (save, discard or
+    // cancel); Cancel keeps the program running with every window as it was.
     virtual void ExitAll() = 0;
 };
 

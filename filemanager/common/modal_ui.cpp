@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -58,7 +59,12 @@ std::string clsQtModalUi::SaveFileName(QWidget* parent, const std::string& filte
     }
     dialog.setDefaultSuffix(suffix);
     if (!initialName.empty()) {
-        dialog.selectFile(QString::fromStdString(initialName));
+        // A preset with a folder opens the dialog in that folder with the name filled in.
+        const QFileInfo preset(QString::fromStdString(initialName));
+        if (preset.path() != QStringLiteral(".")) {
+            dialog.setDirectory(preset.path());
+        }
+        dialog.selectFile(preset.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};

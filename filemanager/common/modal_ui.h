@@ -27,6 +27,7 @@ public:
                                      const std::string& initialName) = 0;
 
     // Save-file dialog; `defaultExtension` (".rgm") is added to a typed name without extension.
+    // An `initialName` with a folder ("/shows/a.rgm") starts the dialog in that folder.
     // Returns the chosen full path, or an empty text when the user cancelled.
     virtual std::string SaveFileName(QWidget* parent, const std::string& filter,
                                      const std::string& initialName,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filemanager/common/model_hierarchy_scan.h"
 #include "filemanager/common/model_scan_internal.h"
 #include "filemanager/common/paths.h"
 
@@ -494,10 +495,14 @@ bool clsModelScan::ScanModel(const std::string& path) {
     animations_.clear();
     nodes_.clear();
     clsModelFile file;
-    if (!file.Open(ResolveStoredPath(path))) {
+    const std::string local = ResolveStoredPath(path);
+    if (!file.Open(local) || !Scan(file)) {
         return false;
     }
-    return Scan(file);
+    if (!animations_.empty() || !nodes_.empty()) {
+        return true;
+    }
+    return file.Open(local) && ScanHierarchy(file);
 }
 
 bool clsModelScan::ScanModelText(std::string_view text, std::size_t pieceSize) {
@@ -505,7 +510,30 @@ bool clsModelScan::ScanModelText(std::string_view text, std::size_t pieceSize) {
     nodes_.clear();
     clsModelFile file;
     file.OpenText(text, pieceSize);
-    return Scan(file);
+    if (!Scan(file)) {
+        return false;
+    }
+    if (!animations_.empty() || !nodes_.empty()) {
+        return true;
+    }
+    file.OpenText(text, pieceSize);
+    return ScanHierarchy(file);
+}
+
+bool clsModelScan::ScanHierarchy(clsModelFile& file) {
+    clsHierarchyScan hierarchy;
+    while (!file.AtEnd()) {
+        hierarchy.Feed({file.buffer_.data() + file.pos_, file.end_ - file.pos_});
+        file.pos_ = file.end_;
+    }
+    if (file.Failed()) {
+        return false;
+    }
+    if (!hierarchy.HasSections()) {
+        animations_ = hierarchy.Animations();
+        nodes_ = hierarchy.Nodes();
+    }
+    return true;
 }
 
 bool clsModelScan::Scan(clsModelFile& file) {

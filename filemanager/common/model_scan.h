@@ -71,7 +71,9 @@ class clsModelScan {
 public:
     // Fills ModelAnimations and ModelNodes from the model text file at `path` (a local path or a
     // stored-form path, see ResolveStoredPath). False only when the file cannot be opened or read;
-    // a file in which nothing is found gives true with empty lists.
+    // a file in which nothing is found gives true with empty lists. A model of the older exporter
+    // (neither a set-node-flags nor an anim-bindings section) gives its hierarchy's transforms and
+    // its animsets instead.
     bool ScanModel(const std::string& path);
     // The same scan over model text held in memory (the fuzz target's way in), handed over in
     // pieces of `pieceSize` bytes as a file's reads would be.
@@ -84,6 +86,8 @@ public:
 
 private:
     bool Scan(clsModelFile& file);
+    // The second reading of a model in which the scan found nothing: see clsHierarchyScan.
+    bool ScanHierarchy(clsModelFile& file);
     std::vector<std::string> animations_;
     std::vector<std::string> nodes_;
 };

@@ -354,6 +354,67 @@ TEST_P(ScanModelAgreementTest, AgreesWithTheLiteralStepsOnRandomTexts) {
     }
 }
 
+// A model of the older exporter (the shape of its files): a hierarchy of transforms under a root,
+// a mesh, animsets, and neither a set-node-flags nor an anim-bindings section.
+std::string olderExporterModel(const std::string& after = {}) {
+    return "(file-info (provenance \"LithTech Maya LTA Exporter (Dec 13 2000)\" ))\n"
+           "(hierarchy \"Scene Root\"\n"
+           "\t(children (\n"
+           "\t\t(transform \"hip\"\n"
+           "\t\t\t(matrix ((1.0 0.0 )))\n"
+           "\t\t\t(children (\n"
+           "\t\t\t\t(transform \"knee (left)\" (children ()))\n"
+           "\t\t\t\t(transform\t\"ankle\" (children ())))))\n"
+           "\t\t(transform \"neck\" (children ())))))\n"
+           "(shape \"body\" (geometry (mesh \"body\" (vertex ((0.0 1.0 ))))))\n"
+           "(animset \"walkVA\" (keyframe (keyframe (times (0.0 )))) (anims ()))\n"
+           "(animset \"walk\" (anims ((anim (parent \"hip\" )))))\n"
+           "(on-load-cmds (add-deformer (skel-deformer (target \"body\" ) (influences (\"hip\" "
+           ")))))\n"
+           "(animset \"run\" (anims ()))\n" +
+           after;
+}
+
+// Without either section the hierarchy and the animsets give the names, in file order, the root
+// and every other quoted text left out; with either section the ordinary scan's result stands,
+// even when that is nothing.
+TEST(ScanModelTest, OlderExporterModelsGiveTheirTransformsAndAnimsets) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Names animations;
+        Names nodes;
+    };
+    const Case cases[] = {
+        {"older exporter",
+         olderExporterModel(),
+         {"walkVA", "walk", "run"},
+         {"hip", "knee (left)", "ankle", "neck"}},
+        {"transform outside the hierarchy",
+         olderExporterModel("(transform \"stray\" )\n"),
+         {"walkVA", "walk", "run"},
+         {"hip", "knee (left)", "ankle", "neck"}},
+        {"empty node flags", olderExporterModel(nodeFlags({})), {}, {}},
+        {"node flags", olderExporterModel(nodeFlags({"root"})), {}, {"root"}},
+        {"anim bindings", olderExporterModel(animBindings({"idle"})), {"idle"}, {}},
+        {"nothing at all", "(hierarchy \"Scene Root\" (children ()))", {}, {}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+            clsModelScan scan;
+            ASSERT_TRUE(scan.ScanModelText(c.text, piece)) << c.name;
+            EXPECT_EQ(scan.ModelAnimations(), c.animations) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(scan.ModelNodes(), c.nodes) << c.name << ", pieces of " << piece;
+        }
+        TempFolder temp;
+        temp.write("model.lta", c.text);
+        clsModelScan scan;
+        ASSERT_TRUE(scan.ScanModel(temp.file("model.lta"))) << c.name;
+        EXPECT_EQ(scan.ModelAnimations(), c.animations) << c.name << ", file";
+        EXPECT_EQ(scan.ModelNodes(), c.nodes) << c.name << ", file";
+    }
+}
+
 // The model text files written by the engine's own tools.
 struct RealModel {
     const char* file;
@@ -367,7 +428,8 @@ TEST(ScanModelTest, RealModelFilesGiveTheNamesOfTheirSections) {
         GTEST_SKIP() << "model files not present at " << folder;
     }
     const RealModel models[] = {
-        {"anteyes.lta", {}, {}},  // neither animations nor node flags
+        // The older exporter's: neither anim-bindings nor node flags.
+        {"anteyes.lta", {"base_animVA", "base_anim"}, {"joint1"}},
         {"antheadnoeyes.lta", {"base_anim"}, {"joint1"}},
         {"box.lta", {"base_anim"}, {"joint1"}},
         {"cylinder.lta", {"base_anim"}, {"joint1"}},

@@ -2,43 +2,43 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-#include <fstream>
-#include <sstream>
 
 #include "filemanager/common/modal_ui.h"
 
 namespace toblins {
 
-clsUnsavedWork::clsUnsavedWork(QWidget& window, clsModalUi& ui,
-                               std::function<std::string()> savedForm, std::function<void()> save,
-                               std::function<void()> showCaption)
+clsUnsavedWork::clsUnsavedWork(QWidget& window, clsModalUi& ui, clsSavedState saved,
+                               std::function<std::string()> documentName,
+                               std::function<void()> save, std::function<void()> showCaption)
     : QObject(&window),
       window_(window),
       ui_(ui),
-      savedForm_(std::move(savedForm)),
+      saved_(std::move(saved)),
+      documentName_(std::move(documentName)),
       save_(std::move(save)),
       showCaption_(std::move(showCaption)) {
     qApp->installEventFilter(this);
 }
 
 void clsUnsavedWork::MarkSaved() {
-    saved_ = savedForm_();
+    saved_.markSaved();
 }
 
 bool clsUnsavedWork::IsModified() const {
-    return savedForm_() != saved_;
+    return saved_.differs();
+}
+
+std::string SaveChangesQuestion(const std::string& documentName, const std::string& action) {
+    const std::string name = documentName.empty() ? "The document" : documentName;
+    return name + " has changed since it was saved. Save it before " + action + "?";
 }
 
 bool clsUnsavedWork::MayDropChanges(const std::string& action) {
     if (!IsModified())
         return true;
-    switch (ui_.AskSaveChanges(&window_,
-                               "The document has changed since it was saved.\nSave it "
-                               "before " +
-                                   action + "?")) {
+    switch (ui_.AskSaveChanges(&window_, SaveChangesQuestion(documentName_(), action))) {
         case eUnsavedAnswer::Save:
             save_();
             return !IsModified();
@@ -64,19 +64,6 @@ bool clsUnsavedWork::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
-}
-
-std::string SavedTextOf(const std::function<bool(const std::string& path)>& save) {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return {};
-    const std::string path = folder.filePath(QStringLiteral("saved")).toStdString();
-    if (!save(path))
-        return {};
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace toblins

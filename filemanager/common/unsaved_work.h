@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "filemanager/common/saved_copy.h"
+
 class QWidget;
 
 namespace toblins {
@@ -11,17 +13,19 @@ namespace toblins {
 class clsModalUi;
 
 // Whether an editor window's document differs from its file, and the question before New, Open
-// or closing would drop it. The document is compared by what its Save would write, so every
-// change counts, whichever control made it, and a change taken back by hand counts as none.
-// After each key or mouse release in the window the caption is shown anew.
+// or closing would drop it. The document in memory is compared with its copy of the last save
+// (see clsSavedCopy), so showing the caption anew after each key or mouse release in the window
+// stays quick on the largest documents.
 //
 // Window thread only.
 class clsUnsavedWork : public QObject {
 public:
-    // `savedForm`: the text the document would be saved as (empty for no document); `save`: the
-    // window's Save command; `showCaption`: shows the caption (which asks IsModified()).
-    clsUnsavedWork(QWidget& window, clsModalUi& ui, std::function<std::string()> savedForm,
-                   std::function<void()> save, std::function<void()> showCaption);
+    // `saved`: the document against its file; `documentName`: the document's file name (empty
+    // for a new one); `save`: the window's Save command; `showCaption`: shows the caption (which
+    // asks IsModified()).
+    clsUnsavedWork(QWidget& window, clsModalUi& ui, clsSavedState saved,
+                   std::function<std::string()> documentName, std::function<void()> save,
+                   std::function<void()> showCaption);
 
     // The document of the moment is the one in its file (after New, Open and Save).
     void MarkSaved();
@@ -36,16 +40,16 @@ protected:
 private:
     QWidget& window_;
     clsModalUi& ui_;
-    std::function<std::string()> savedForm_;
+    clsSavedState saved_;
+    std::function<std::string()> documentName_;
     std::function<void()> save_;
     std::function<void()> showCaption_;
-    std::string saved_;
     bool captionPending_ = false;
 };
 
-// What `document.Save` writes, read back from a private temporary file; empty for no document or
-// a failed save.
-std::string SavedTextOf(const std::function<bool(const std::string& path)>& save);
+// The question before unsaved changes go: "a.rgm has changed since it was saved. Save it before
+// closing?" (`action` is "closing"); a document without a file name is "The document".
+std::string SaveChangesQuestion(const std::string& documentName, const std::string& action);
 
 // The caption with the unsaved mark.
 inline constexpr const char* kUnsavedMark = "*";

@@ -1,6 +1,7 @@
 #include "filemanager/common/window_helpers.h"
 
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -81,6 +82,17 @@ QMenu* AddMenu(QMainWindow* window, const char* name, const char* caption) {
     QMenu* menu = window->menuBar()->addMenu(QString::fromUtf8(caption));
     menu->setObjectName(QString::fromUtf8(name));
     return menu;
+}
+
+void SetFileShortcuts(QMainWindow* window, const char* newEntry, const char* openEntry,
+                      const char* saveEntry, const char* exitEntry) {
+    const std::pair<const char*, const char*> shortcuts[] = {
+        {newEntry, "Ctrl+N"}, {openEntry, "Ctrl+O"}, {saveEntry, "Ctrl+S"}, {exitEntry, "Ctrl+Q"}};
+    for (const auto& [name, keys] : shortcuts) {
+        if (auto* action = window->findChild<QAction*>(QString::fromUtf8(name))) {
+            action->setShortcut(QKeySequence(QString::fromUtf8(keys)));
+        }
+    }
 }
 
 QString CaptionWithFileName(const QString& baseCaption, const std::string& fileName) {

@@ -69,6 +69,11 @@ QAction* AddMenuItem(QMenu* menu, const char* name, const char* caption, QObject
     return action;
 }
 
+// Gives the File menu's New, Open, Save and Exit entries of `window` (by object name) the
+// shortcuts Ctrl+N, Ctrl+O, Ctrl+S and Ctrl+Q.
+void SetFileShortcuts(QMainWindow* window, const char* newEntry, const char* openEntry,
+                      const char* saveEntry, const char* exitEntry);
+
 // An editor window's caption with a document open: its own caption, " - " and the document's
 // file name, or "<no name>" while it has none.
 QString CaptionWithFileName(const QString& baseCaption, const std::string& fileName);

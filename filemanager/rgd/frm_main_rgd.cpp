@@ -42,12 +42,8 @@ frmMainRGD::frmMainRGD(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
     BuildMenus();
     ConnectEdits();
     unsaved_ = new clsUnsavedWork(
-        *this, ui_,
-        [this] {
-            return doc_ ? SavedTextOf([this](const std::string& path) { return doc_->Save(path); })
-                        : std::string();
-        },
-        [this] { SaveCommand(); }, [this] { UpdateCaption(); });
+        *this, ui_, SavedStateOf(doc_), [this] { return fileName_; }, [this] { SaveCommand(); },
+        [this] { UpdateCaption(); });
     SetDocumentControlsEnabled(false);
     sceneGroup_->setEnabled(false);
 }
@@ -136,6 +132,7 @@ void frmMainRGD::BuildMenus() {
                 [this] { editors_.ShowSSFEditor(); });
     AddMenuItem(menTools, "menRGMEditor", "RGM Manager", this,
                 [this] { editors_.ShowRGMEditor(); });
+    SetFileShortcuts(this, "menNewRGD", "menOpenRGD", "menSaveRGD", "menExit");
 }
 
 void frmMainRGD::ConnectEdits() {
@@ -188,6 +185,7 @@ void frmMainRGD::NewRGD() {
     doc_ = std::make_unique<clsRGD>();
     ShowDocument();
     fileName_.clear();
+    folder_.clear();
     unsaved_->MarkSaved();
     UpdateCaption();
     SetDocumentControlsEnabled(true);
@@ -201,7 +199,8 @@ bool frmMainRGD::OpenRGD(const std::string& strFileName) {
         return false;
     }
     doc_ = std::move(doc);
-    fileName_ = strFileName;
+    fileName_ = FileNameOf(strFileName);
+    folder_ = FolderOf(BaseFolder() + strFileName);
     ShowDocument();
     SetDocumentControlsEnabled(true);
     unsaved_->MarkSaved();
@@ -214,7 +213,7 @@ void frmMainRGD::OpenCommand() {
 }
 
 void frmMainRGD::SaveCommand() {
-    if (doc_ && SaveUnderChosenName(ui_, this, kRgdFile, fileName_,
+    if (doc_ && SaveUnderChosenName(ui_, this, kRgdFile, folder_, fileName_,
                                     [this](const std::string& path) { return doc_->Save(path); })) {
         unsaved_->MarkSaved();
         UpdateCaption();
@@ -288,8 +287,12 @@ bool frmMainRGD::IsModified() const {
     return unsaved_->IsModified();
 }
 
+bool frmMainRGD::MayDropDocument() {
+    return unsaved_->MayDropChanges("closing");
+}
+
 void frmMainRGD::closeEvent(QCloseEvent* event) {
-    if (!unsaved_->MayDropChanges("closing")) {
+    if (!MayDropDocument()) {
         event->ignore();
         return;
     }

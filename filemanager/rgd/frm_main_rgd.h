@@ -45,6 +45,9 @@ public:
 
     // Whether the document differs from its file (the caption then ends with "*").
     bool IsModified() const;
+    // Asks about a changed document as the close box does: true when it may go (unchanged,
+    // discarded, or saved), false when the user cancels.
+    bool MayDropDocument();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<clsRGD> doc_;
     clsUnsavedWork* unsaved_ = nullptr;  // a child: the document against its file
     std::string fileName_;
+    std::string folder_;  // the open document's folder; empty for a new one
 
     QGroupBox* generalGroup_ = nullptr;
     QGroupBox* scenesGroup_ = nullptr;

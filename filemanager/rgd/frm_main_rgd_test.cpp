@@ -218,6 +218,16 @@ TEST_F(RgdEditorTest, UnsavedChangesAreMarkedAndAskedAboutBeforeNewOpenOrClosing
             EXPECT_EQ(std::filesystem::exists(folder.file("show/kept.rgd")), !c.saveTo.empty());
         }
     }
+    // The question names the document it asks about.
+    window->show();
+    Open(folder.file("show/gala.rgd"));
+    Type("txtTitle", "Changed");
+    ui.ClearRequests();
+    ui.AnswerQuestion(eUnsavedAnswer::Cancel);
+    window->close();
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].text,
+              "gala.rgd has changed since it was saved. Save it before closing?");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ class clsXmlDocument;
 
 class clsScene {
 public:
+    bool operator==(const clsScene&) const = default;
     std::string Id;    // position in the scene list as decimal text (`id`)
     std::string SSF;   // path of the scene's SSF file, single backslashes (`ssf`)
     std::string Name;  // (`name`)
@@ -20,6 +21,9 @@ public:
 
 class clsRGD {
 public:
+    // Equal when every field is: what the unsaved-work check compares.
+    bool operator==(const clsRGD&) const = default;
+
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& value) { title_ = value; }
     const std::string& MainWorld() const { return mainWorld_; }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <stdexcept>
+#include <string>
 
 #include "filemanager/common/temp_folder_for_tests.h"
 #include "filemanager/common/testing/document_test_support.h"
@@ -106,12 +110,29 @@ TEST(RgdDocumentTest, DeleteRenumbersTheScenesAfterIt) {
     EXPECT_THROW(rgd.Scenes(3), std::out_of_range);
 }
 
+// The write itself fails part way (the file-size limit stands in for a full disk): the previous
+// file must survive whole, which only a save that never touches it before the end can promise.
 TEST(RgdDocumentTest, AFailedSaveReportsFalseAndKeepsThePreviousFile) {
     TempFolder temp;
     clsRGD rgd;
     rgd.SetTitle("t");
     ASSERT_TRUE(rgd.Save(temp.file("show.rgd")));
     const std::string previous = temp.read("show.rgd");
+    for (int i = 0; i < 200; ++i) {
+        rgd.AddScene(scene("scene " + std::to_string(i), "..\\rez\\scene.ssf"));
+    }
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small { 4096, limit.rlim_max };
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);  // a refused write, not a killed process
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = rgd.Save(temp.file("show.rgd"));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(temp.read("show.rgd"), previous);
+
+    // A document that cannot be written at all is refused before a byte is written.
     rgd.AddScene(scene(std::string("\x1b"), "s"));
     EXPECT_FALSE(rgd.Save(temp.file("show.rgd")));
     EXPECT_EQ(temp.read("show.rgd"), previous);

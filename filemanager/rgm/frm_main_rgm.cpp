@@ -84,7 +84,17 @@ void MakeFlat(QLineEdit* box) {
 }  // namespace
 
 QString JointLine(const clsJoint& joint) {
-    return ToQ(joint.Description) + QStringLiteral(" (") + ToQ(joint.Node) + QLatin1Char(')');
+    QString axes;
+    for (const auto& [part, letter] :
+         {std::pair{&joint.VectorX, 'X'}, std::pair{&joint.VectorY, 'Y'},
+          std::pair{&joint.VectorZ, 'Z'}}) {
+        if (LeadingNumber(*part) != 0.0) {
+            axes += QLatin1Char(letter);
+        }
+    }
+    return ToQ(joint.Description) + QStringLiteral(" (") + ToQ(joint.Node) + QStringLiteral(") ") +
+           ToQ(joint.Action) + QLatin1Char(' ') + (axes.isEmpty() ? QStringLiteral("-") : axes) +
+           QLatin1Char(' ') + ToQ(joint.Min) + QStringLiteral("..") + ToQ(joint.Max);
 }
 
 QString AnimationLine(const clsAnimation& animation) {
@@ -107,12 +117,8 @@ frmMainRGM::frmMainRGM(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
     BuildMenus();
     ConnectEdits();
     unsaved_ = new clsUnsavedWork(
-        *this, ui_,
-        [this] {
-            return doc_ ? SavedTextOf([this](const std::string& path) { return doc_->Save(path); })
-                        : std::string();
-        },
-        [this] { SaveCommand(); }, [this] { UpdateCaption(); });
+        *this, ui_, SavedStateOf(doc_), [this] { return fileName_; }, [this] { SaveCommand(); },
+        [this] { UpdateCaption(); });
     SetDocumentControlsEnabled(false);
 }
 
@@ -271,6 +277,7 @@ void frmMainRGM::BuildMenus() {
                 [this] { editors_.ShowSSFEditor(); });
     AddMenuItem(menTools, "menRGDEditor", "RGD Manager", this,
                 [this] { editors_.ShowRGDEditor(); });
+    SetFileShortcuts(this, "menNewRGM", "menOpenRGM", "menSaveRGM", "menExit");
 }
 
 void frmMainRGM::ConnectEdits() {
@@ -288,11 +295,13 @@ void frmMainRGM::ConnectEdits() {
     connect(txtMin_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_ && minBox_->MayStore(text)) {
             joint->Min = FromQ(text);
+            ShowJointLine();
         }
     });
     connect(txtMax_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (clsJoint* joint = SelectedJoint(); joint && !showingJoint_ && maxBox_->MayStore(text)) {
             joint->Max = FromQ(text);
+            ShowJointLine();
         }
     });
     // Option buttons and check boxes act on the user's click only: showing a joint sets them
@@ -300,17 +309,20 @@ void frmMainRGM::ConnectEdits() {
     connect(chkRotate_, &QRadioButton::clicked, this, [this] {
         if (clsJoint* joint = SelectedJoint()) {
             joint->Action = "rotate";
+            ShowJointLine();
         }
     });
     connect(chkTranslate_, &QRadioButton::clicked, this, [this] {
         if (clsJoint* joint = SelectedJoint()) {
             joint->Action = "translate";
+            ShowJointLine();
         }
     });
     auto connectAxis = [this](QCheckBox* box, std::string clsJoint::*axis) {
         connect(box, &QCheckBox::clicked, this, [this, box, axis] {
             if (clsJoint* joint = SelectedJoint()) {
                 joint->*axis = box->isChecked() ? "1.0" : "0.0";
+                ShowJointLine();
             }
         });
     };
@@ -321,6 +333,14 @@ void frmMainRGM::ConnectEdits() {
     connect(lstNodes_, &QListWidget::itemSelectionChanged, this, [this] {
         if (SelectedRow(lstNodes_) >= 0) {
             SelectRow(lstJoints_, -1);
+            // A node chosen for a new joint: the axes shown were another joint's, and the new
+            // joint starts with only the ones ticked for it.
+            if (axesShowAJoint_) {
+                chkX_->setChecked(false);
+                chkY_->setChecked(false);
+                chkZ_->setChecked(false);
+                axesShowAJoint_ = false;
+            }
         }
     });
     connect(lstJoints_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -337,6 +357,12 @@ void frmMainRGM::SetDocumentControlsEnabled(bool enabled) {
     command3_->setEnabled(enabled);
     command4_->setEnabled(enabled);
     menSaveRGM_->setEnabled(enabled);
+}
+
+void frmMainRGM::ShowJointLine() {
+    if (const clsJoint* joint = SelectedJoint()) {
+        lstJoints_->item(SelectedRow(lstJoints_))->setText(JointLine(*joint));
+    }
 }
 
 clsJoint* frmMainRGM::SelectedJoint() {
@@ -384,6 +410,7 @@ void frmMainRGM::NewRGM() {
     ltaFile_ = lta;
     scan_ = std::move(scan);
     fileName_.clear();
+    folder_.clear();
     FillModelLists();
     ShowDocument();
     unsaved_->MarkSaved();
@@ -418,6 +445,7 @@ bool frmMainRGM::OpenRGM(const std::string& name) {
     doc_ = std::move(doc);
     ltaFile_ = lta;
     fileName_ = FileNameOf(name);
+    folder_ = FolderOf(path);
     if (scanned) {
         scan_ = std::move(scan);
         FillModelLists();
@@ -443,11 +471,11 @@ void frmMainRGM::OpenCommand() {
 void frmMainRGM::SaveCommand() {
     // Unlike the other editors, the chosen folder becomes the base folder before the save, so
     // that the mapping's paths are stored relative to it.
-    if (doc_ &&
-        SaveUnderChosenName(ui_, this, kRgmFile, fileName_, [this](const std::string& path) {
-            SetBaseFolderFrom(path);
-            return doc_->Save(path);
-        })) {
+    if (doc_ && SaveUnderChosenName(ui_, this, kRgmFile, folder_, fileName_,
+                                    [this](const std::string& path) {
+                                        SetBaseFolderFrom(path);
+                                        return doc_->Save(path);
+                                    })) {
         unsaved_->MarkSaved();
         UpdateCaption();
     }
@@ -502,6 +530,7 @@ void frmMainRGM::ShowJoint(int index) {
     chkX_->setChecked(LeadingNumber(joint.VectorX) != 0.0);
     chkY_->setChecked(LeadingNumber(joint.VectorY) != 0.0);
     chkZ_->setChecked(LeadingNumber(joint.VectorZ) != 0.0);
+    axesShowAJoint_ = true;
     showingJoint_ = false;
 }
 
@@ -523,6 +552,7 @@ void frmMainRGM::MakeJoint() {
     joint.Description = answer.empty() ? "No Name" : answer;
     doc_->AddJoint(joint);
     lstJoints_->addItem(JointLine(doc_->Joints(doc_->NumJoints() - 1)));
+    axesShowAJoint_ = true;
 }
 
 void frmMainRGM::EnableAnimation() {
@@ -614,8 +644,12 @@ bool frmMainRGM::IsModified() const {
     return unsaved_->IsModified();
 }
 
+bool frmMainRGM::MayDropDocument() {
+    return unsaved_->MayDropChanges("closing");
+}
+
 void frmMainRGM::closeEvent(QCloseEvent* event) {
-    if (!unsaved_->MayDropChanges("closing")) {
+    if (!MayDropDocument()) {
         event->ignore();
         return;
     }

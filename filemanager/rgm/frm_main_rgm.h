@@ -54,6 +54,9 @@ public:
 
     // Whether the document differs from its file (the caption then ends with "*").
     bool IsModified() const;
+    // Asks about a changed document as the close box does: true when it may go (unchanged,
+    // discarded, or saved), false when the user cancels.
+    bool MayDropDocument();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +84,8 @@ private:
     void DeleteJoint();
     void DeleteAnimation();
 
+    // Shows the selected joint's line anew after an edit.
+    void ShowJointLine();
     // The joint selected in lstJoints, or null.
     clsJoint* SelectedJoint();
 
@@ -90,12 +95,16 @@ private:
     std::unique_ptr<clsRGM> doc_;
     clsUnsavedWork* unsaved_ = nullptr;  // a child: the document against its file
     std::string fileName_;
+    std::string folder_;  // the open document's folder; empty for a new one
     std::string ltaFile_;
     clsModelScan scan_;
     std::unique_ptr<frmNewRGM> newDialog_;
     // Set while the selected joint is being shown, so that filling the controls does not write
     // the shown values back into the joint.
     bool showingJoint_ = false;
+    // Set while the Vector boxes show a joint made or selected, so that choosing a node for the
+    // next joint clears them.
+    bool axesShowAJoint_ = false;
 
     QLineEdit* txtName_ = nullptr;
     QLineEdit* txtModel_ = nullptr;
@@ -120,7 +129,8 @@ private:
     QAction* menSaveRGM_ = nullptr;
 };
 
-// The list line of a joint: its description and, in brackets, its model node.
+// The list line of a joint: its description, in brackets its model node, then its action, axes
+// and limits: "Nod (Head) rotate XZ -90.0..90.0" ("-" for no axis).
 QString JointLine(const clsJoint& joint);
 // The list line of an animation: its name and, in brackets, the model's name of it.
 QString AnimationLine(const clsAnimation& animation);

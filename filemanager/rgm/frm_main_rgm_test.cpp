@@ -257,7 +257,36 @@ TEST_F(RgmEditorTest, MakingAJointTakesTheControlsAndThePromptsAnswer) {
     EXPECT_EQ(window->Document()->Joints(1).Id, "1");
     EXPECT_EQ(window->Document()->Joints(1).Action, "translate");
     EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")),
-              QStringList({"No Name (Head)", "Left arm (arm)"}));
+              QStringList(
+                  {"No Name (Head) rotate XZ -45..90.0", "Left arm (arm) translate - -45..90.0"}));
+}
+
+// The Vector boxes show the selected joint, and a new joint starts with only the axes ticked for
+// it, not those of the joint shown before; the joint lines follow every edit.
+TEST_F(RgmEditorTest, TheVectorBoxesShowTheSelectedJointAndANewJointStartsWithItsOwn) {
+    NewDog();
+    Find<QCheckBox>("chkX")->click();
+    Find<QCheckBox>("chkY")->click();
+    MakeJoint(0, "chkRotate", "Base");
+    Find<QListWidget>("lstNodes")->setCurrentRow(1);
+    Find<QCheckBox>("chkX")->click();
+    MakeJoint(1, "chkRotate", "Nod");
+    auto axes = [](const clsJoint& joint) {
+        return joint.VectorX + " " + joint.VectorY + " " + joint.VectorZ;
+    };
+    EXPECT_EQ(axes(window->Document()->Joints(0)), "1.0 1.0 0.0");
+    EXPECT_EQ(axes(window->Document()->Joints(1)), "1.0 0.0 0.0");
+
+    auto* joints = Find<QListWidget>("lstJoints");
+    joints->setCurrentRow(0);
+    EXPECT_TRUE(Find<QCheckBox>("chkY")->isChecked());
+    joints->setCurrentRow(1);
+    EXPECT_FALSE(Find<QCheckBox>("chkY")->isChecked());
+    Find<QCheckBox>("chkZ")->click();
+    Find<QRadioButton>("chkTranslate")->click();
+    Type("txtMax", "45");
+    EXPECT_EQ(Lines(joints), QStringList({"Base (root) rotate XY -90.0..90.0",
+                                          "Nod (Head) translate XZ -90.0..45"}));
 }
 
 TEST_F(RgmEditorTest, EnablingAnAnimationStoresItsModelIndexAndTheAnswerAsItIs) {
@@ -357,7 +386,7 @@ TEST_F(RgmEditorTest, RenameAndDeleteActOnTheSelectedLineByMenuAndKey) {
     QTest::keyClick(joints, Qt::Key_F2);
     EXPECT_EQ(ui.Requests().back().preset, "B");
     EXPECT_EQ(window->Document()->Joints(1).Description, "Bee");
-    EXPECT_EQ(joints->item(1)->text(), "Bee (Head)");
+    EXPECT_EQ(joints->item(1)->text(), "Bee (Head) rotate - -90.0..90.0");
     ui.AnswerText("");  // an empty answer renames nothing
     Trigger("menRenameJoint");
     EXPECT_EQ(window->Document()->Joints(1).Description, "Bee");
@@ -366,7 +395,8 @@ TEST_F(RgmEditorTest, RenameAndDeleteActOnTheSelectedLineByMenuAndKey) {
     joints->setCurrentRow(2);
     EXPECT_TRUE(Find<QRadioButton>("chkTranslate")->isChecked());
     QTest::keyClick(joints, Qt::Key_Delete);
-    EXPECT_EQ(Lines(joints), QStringList({"A (root)", "Bee (Head)"}));
+    EXPECT_EQ(Lines(joints),
+              QStringList({"A (root) rotate - -90.0..90.0", "Bee (Head) rotate - -90.0..90.0"}));
     EXPECT_EQ(SelectedRow(joints), 1);
     EXPECT_TRUE(Find<QRadioButton>("chkRotate")->isChecked());
     // Deleting the first leaves nothing selected and renumbers the joint after it.
@@ -419,10 +449,10 @@ TEST_F(RgmEditorTest, SaveWritesTheDocumentSetsTheBaseFolderOnceAndNamesTheWindo
     ASSERT_EQ(written.NumAnimations(), 1);
     EXPECT_EQ(written.Animations(0).Id, "2");
 
-    // A later save elsewhere keeps the base folder; the dialog is preset with the file name.
+    // A later save elsewhere keeps the base folder; the dialog starts at the saved file.
     std::filesystem::create_directories(folder.file("other"));
     SaveAs(folder.file("other/copy.rgm"));
-    EXPECT_EQ(ui.Requests().back().initialName, "dog.rgm");
+    EXPECT_EQ(ui.Requests().back().initialName, path);
     EXPECT_EQ(BaseFolder(), folder.file("show/"));
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - copy.rgm");
 
@@ -463,7 +493,8 @@ TEST_F(RgmEditorOpenTest, OpenShowsTheMappingWithTheModelsNames) {
     ASSERT_NE(window->Document(), nullptr);
     EXPECT_EQ(window->Document()->Animations(0).Anim, "wave");
     EXPECT_EQ(Lines(Find<QListWidget>("lstAnimations")), QStringList({"Hello (wave)"}));
-    EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")), QStringList({"Nod (Head)"}));
+    EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")),
+              QStringList({"Nod (Head) rotate - -90.0..90.0"}));
     EXPECT_EQ(Lines(Find<QListWidget>("lstNodes")), QStringList({"root", "Head", "arm"}));
     EXPECT_EQ(window->LtaFile(), folder.file("show/") + "..\\models\\puppet.lta");
     // The model path is shown as the file it names on this system, not with the stored
@@ -545,7 +576,8 @@ TEST_F(RgmEditorOpenTest, AMissingModelStillOpensTheMappingWithEmptyAnimationNam
     const std::string missing = folder.file("show/") + "../models/puppet.lta";
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot open the model " + missing});
     EXPECT_EQ(Lines(Find<QListWidget>("lstAnimations")), QStringList({"Hello ()"}));
-    EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")), QStringList({"Nod (Head)"}));
+    EXPECT_EQ(Lines(Find<QListWidget>("lstJoints")),
+              QStringList({"Nod (Head) rotate - -90.0..90.0"}));
     // The previous model's names are not offered for this one.
     EXPECT_EQ(Find<QListWidget>("lstNodes")->count(), 0);
     EXPECT_EQ(window->windowTitle(), "Toblin Mapping Manager - dog.rgm");

@@ -14,6 +14,7 @@ class clsXmlDocument;
 // One joint: a model node that may be rotated or translated about or along an axis, within limits.
 class clsJoint {
 public:
+    bool operator==(const clsJoint&) const = default;
     std::string Id;       // position in the joint list as decimal text (`id`)
     std::string Node;     // model node name (`node`)
     std::string Min;      // lower limit (`min`)
@@ -28,6 +29,7 @@ public:
 // One enabled animation of the model.
 class clsAnimation {
 public:
+    bool operator==(const clsAnimation&) const = default;
     std::string Id;    // index in the model's animation list as decimal text (`id`)
     std::string Name;  // display name (`name`)
     std::string Anim;  // the model's own name of the animation; never written to the file
@@ -35,6 +37,9 @@ public:
 
 class clsRGM {
 public:
+    // Equal when every field is: what the unsaved-work check compares.
+    bool operator==(const clsRGM&) const = default;
+
     // Puppet name (`name`).
     const std::string& Name() const { return name_; }
     void SetName(const std::string& value) { name_ = value; }

@@ -73,6 +73,16 @@ QGroupBox* NewVectorGroup(QWidget* parent, const char* title, QLineEdit* boxes[3
 
 }  // namespace
 
+std::string MissingSceneParts(const clsSSF& scene) {
+    if (scene.World().empty() && scene.MainCamera().empty()) {
+        return "world and no main camera";
+    }
+    if (scene.World().empty()) {
+        return "world";
+    }
+    return scene.MainCamera().empty() ? "main camera" : "";
+}
+
 void clsCameraDropDown::showPopup() {
     if (aboutToOpen) {
         aboutToOpen();
@@ -89,12 +99,8 @@ frmMainSSF::frmMainSSF(clsModalUi& ui, clsEditorSwitch& editors, QWidget* parent
     BuildMenus();
     ConnectEdits();
     unsaved_ = new clsUnsavedWork(
-        *this, ui_,
-        [this] {
-            return doc_ ? SavedTextOf([this](const std::string& path) { return doc_->Save(path); })
-                        : std::string();
-        },
-        [this] { SaveCommand(); }, [this] { UpdateCaption(); });
+        *this, ui_, SavedStateOf(doc_), [this] { return fileName_; }, [this] { SaveCommand(); },
+        [this] { UpdateCaption(); });
     SetDocumentControlsEnabled(false);
     puppetGroup_->setEnabled(false);
     soundGroup_->setEnabled(false);
@@ -284,6 +290,7 @@ void frmMainSSF::BuildMenus() {
                 [this] { editors_.ShowRGMEditor(); });
     AddMenuItem(menTools, "menRGDEditor", "RGD Manager", this,
                 [this] { editors_.ShowRGDEditor(); });
+    SetFileShortcuts(this, "menNewSSF", "menOpenSSF", "menSaveSSF", "menExit");
 }
 
 template <typename Item>
@@ -412,10 +419,12 @@ void frmMainSSF::NewSSF() {
     doc_ = std::make_unique<clsSSF>();
     ShowDocument();
     fileName_.clear();
+    folder_.clear();
     unsaved_->MarkSaved();
     UpdateCaption();
     SetDocumentControlsEnabled(true);
-    txtWorld_->setFocus();
+    // The world box only shows what its "..." button chose: typing starts at the nickname.
+    txtNickname_->setFocus();
 }
 
 bool frmMainSSF::OpenSSF(const std::string& strFileName) {
@@ -426,7 +435,8 @@ bool frmMainSSF::OpenSSF(const std::string& strFileName) {
         return false;
     }
     doc_ = std::move(doc);
-    fileName_ = strFileName;
+    fileName_ = FileNameOf(strFileName);
+    folder_ = FolderOf(BaseFolder() + strFileName);
     ShowDocument();
     SetDocumentControlsEnabled(true);
     unsaved_->MarkSaved();
@@ -439,10 +449,15 @@ void frmMainSSF::OpenCommand() {
 }
 
 void frmMainSSF::SaveCommand() {
-    if (doc_ && SaveUnderChosenName(ui_, this, kSsfFile, fileName_,
+    if (doc_ && SaveUnderChosenName(ui_, this, kSsfFile, folder_, fileName_,
                                     [this](const std::string& path) { return doc_->Save(path); })) {
         unsaved_->MarkSaved();
         UpdateCaption();
+        // The format allows a scene without them, but the renderer then has nothing to show.
+        const std::string missing = MissingSceneParts(*doc_);
+        if (!missing.empty()) {
+            ui_.ShowMessage(this, "The scene was saved with no " + missing + ".");
+        }
     }
 }
 
@@ -493,7 +508,8 @@ void frmMainSSF::FillMainCameraList() {
 
 QString frmMainSSF::PuppetLine(int index) const {
     const clsPuppet& p = doc_->Puppets(index);
-    QString line = PadTo(ToQ(p.RGM).left(29), 30);
+    // The id first: two puppets of one mapping differ in nothing else until they are moved.
+    QString line = PadTo((ToQ(p.Id) + QLatin1Char(' ') + ToQ(p.RGM)).left(29), 30);
     line += VectorText(p.PositionX, p.PositionY, p.PositionZ);
     line = PadColumn(line, 46) + VectorText(p.ScaleX, p.ScaleY, p.ScaleZ);
     line = PadColumn(line, 62) + VectorText(p.OrientationX, p.OrientationY, p.OrientationZ);
@@ -657,8 +673,12 @@ bool frmMainSSF::IsModified() const {
     return unsaved_->IsModified();
 }
 
+bool frmMainSSF::MayDropDocument() {
+    return unsaved_->MayDropChanges("closing");
+}
+
 void frmMainSSF::closeEvent(QCloseEvent* event) {
-    if (!unsaved_->MayDropChanges("closing")) {
+    if (!MayDropDocument()) {
         event->ignore();
         return;
     }

@@ -63,6 +63,9 @@ public:
 
     // Whether the document differs from its file (the caption then ends with "*").
     bool IsModified() const;
+    // Asks about a changed document as the close box does: true when it may go (unchanged,
+    // discarded, or saved), false when the user cancels.
+    bool MayDropDocument();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<clsSSF> doc_;
     clsUnsavedWork* unsaved_ = nullptr;  // a child: the document against its file
     std::string fileName_;
+    std::string folder_;  // the open document's folder; empty for a new one
 
     QGroupBox* generalGroup_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -151,5 +155,9 @@ private:
 
     QAction* menSaveSSF_ = nullptr;
 };
+
+// What a scene lacks that the renderer needs, as the end of "The scene was saved with no ...":
+// "world", "main camera", "world and no main camera"; empty when it has both.
+std::string MissingSceneParts(const clsSSF& scene);
 
 }  // namespace toblins

@@ -72,7 +72,8 @@ TEST_F(SsfEditorTest, NewEnablesTheDocumentControlsAndNamesTheWindow) {
     EXPECT_TRUE(Find<QAction>("menSaveSSF")->isEnabled());
     // The item groups wait for a selection.
     EXPECT_FALSE(Find<QLineEdit>("txtPosX")->isEnabled());
-    EXPECT_EQ(window->focusWidget(), Find<QLineEdit>("txtWorld"));
+    // The first box that takes typing (the world box only shows the chosen world).
+    EXPECT_EQ(window->focusWidget(), Find<QLineEdit>("txtNickname"));
     Type("txtNickname", "Stage A");
     Type("txtServer", "10.0.0.7");
     Type("txtPort", "6000");
@@ -98,7 +99,7 @@ TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab) {
     EXPECT_EQ(Find<QLineEdit>("txtPosX")->text(), "0.0");
     EXPECT_EQ(Find<QLineEdit>("txtScaleZ")->text(), "1.0");
     EXPECT_EQ(list->item(0)->text(),
-              QString(30, ' ') + "(0.0,0.0,0.0)   (1.0,1.0,1.0)   (0.0,0.0,0.0)");
+              QString("0").leftJustified(30) + "(0.0,0.0,0.0)   (1.0,1.0,1.0)   (0.0,0.0,0.0)");
 
     list->setCurrentRow(1);
     Type("txtPosX", "1.5");
@@ -111,7 +112,7 @@ TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab) {
     EXPECT_EQ(p.ScaleZ, "2");
     EXPECT_EQ(p.OrientationX, "90");
     EXPECT_EQ(list->item(1)->text(),
-              QString(30, ' ') + "(1.5,-2,0.0)    (1.0,1.0,2)     (90,0.0,0.0)");
+              QString("1").leftJustified(30) + "(1.5,-2,0.0)    (1.0,1.0,2)     (90,0.0,0.0)");
 
     // "..." of the RGM file: only the file name is kept, behind the fixed folder; the first
     // choice sets the base folder.
@@ -119,7 +120,7 @@ TEST_F(SsfEditorTest, PuppetsAreAddedEditedAndDeletedThroughTheirTab) {
     Click("Command3");
     EXPECT_EQ(ui.Requests().back().filter, "Toblin Master Files (*.rgm)|*.rgm");
     EXPECT_EQ(p.RGM, "..\\rez\\Dog.rgm");
-    EXPECT_EQ(list->item(1)->text().left(30), QString("..\\rez\\Dog.rgm").leftJustified(30));
+    EXPECT_EQ(list->item(1)->text().left(30), QString("1 ..\\rez\\Dog.rgm").leftJustified(30));
     EXPECT_EQ(BaseFolder(), folder.file("puppets/"));
     ui.AnswerFile(folder.file("elsewhere/Cat.rgm"));
     Click("Command3");
@@ -177,6 +178,10 @@ TEST_F(SsfEditorTest, SoundsKeepTheirTypeAndFileAndShowTheDialogForm) {
     // Saved and opened again, a dialog shows its stored form with ".wav" in place of the digits.
     std::filesystem::create_directories(folder.file("show"));
     SaveAs(folder.file("show/scene.ssf"));
+    // Saved all the same: the format allows a scene without them.
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{"The scene was saved with no world and no main camera."});
+    ui.ClearRequests();
     Open(folder.file("show/scene.ssf"));
     ASSERT_TRUE(ui.Messages().empty());
     EXPECT_EQ(window->Document()->Sounds(0).File, "..\\rez\\sounds\\line.wav");
@@ -267,13 +272,23 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene) {
     Type("txtPosX", "3");
     std::filesystem::create_directories(folder.file("show"));
     SaveAs(folder.file("show/one.ssf"));
-    const ModalRequest& save = ui.Requests().back();
+    // The save dialog's request, before the note on the missing world and camera.
+    auto saveRequest = [this] {
+        for (auto request = ui.Requests().rbegin(); request != ui.Requests().rend(); ++request) {
+            if (request->kind == ModalRequest::Kind::SaveFile) {
+                return *request;
+            }
+        }
+        return ModalRequest{};
+    };
+    const ModalRequest save = saveRequest();
     EXPECT_EQ(save.filter, "Stage Scene Files (*.ssf)|*.ssf");
     EXPECT_EQ(save.defaultExtension, ".ssf");
     EXPECT_EQ(save.initialName, "");
     EXPECT_EQ(window->windowTitle(), "Stage Scene File Manager - one.ssf");
     // Saving never sets the base folder.
     EXPECT_EQ(BaseFolder(), "");
+    ui.ClearRequests();
 
     SaveAs(folder.file("missing/folder/x.ssf"));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot save SSF file"});
@@ -299,7 +314,7 @@ TEST_F(SsfEditorTest, SaveAndOpenRoundTripAndFailuresKeepThePreviousScene) {
     EXPECT_EQ(window->Document()->Nickname(), "Second");
     EXPECT_EQ(window->Document()->NumPuppets(), 1);
     SaveAs(folder.file("show/one.ssf"));
-    EXPECT_EQ(ui.Requests().back().initialName, "one.ssf");
+    EXPECT_EQ(saveRequest().initialName, folder.file("show/one.ssf"));
     ui.AnswerFile("");  // a cancelled open changes nothing
     Trigger("menOpenSSF");
     EXPECT_EQ(window->Document()->Nickname(), "Second");
@@ -378,7 +393,7 @@ TEST_F(SsfEditorTest, PortsAndVectorComponentsThatAreNotNumbersAreRefused) {
                                                    : std::vector<std::string>{c.message});
     }
     EXPECT_EQ(window->PuppetLine(0),
-              QString(30, ' ') + "(0.0,0.0,0.0)   (1.0,1.0,1.0)   (-1.5e2,0.0,0.0)");
+              QString("0").leftJustified(30) + "(0.0,0.0,0.0)   (1.0,1.0,1.0)   (-1.5e2,0.0,0.0)");
 }
 
 TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn) {
@@ -391,7 +406,8 @@ TEST(SsfListLines, LongTextsNeverRunIntoTheNextColumn) {
     const QString line = window.PuppetLine(0);
     // The position text runs past the scale column, and so the scale past the orientation
     // column: one blank keeps each from the next.
-    EXPECT_EQ(line, QString(30, ' ') + "(123456789.123456,0.0,0.0) (1.0,1.0,1.0) (0.0,0.0,0.0)");
+    EXPECT_EQ(line, QString("0").leftJustified(30) +
+                        "(123456789.123456,0.0,0.0) (1.0,1.0,1.0) (0.0,0.0,0.0)");
     Control<QPushButton>(&window, "Command4")->click();
     Control<QLineEdit>(&window, "txtNameSound")->setText(QString(30, 'n'));
     EXPECT_EQ(window.SoundLine(0), QString(26, 'n') + " " + QString(38, ' ') + "sound");
@@ -415,10 +431,10 @@ TEST(SsfListLines, AFieldThatExactlyFillsItsColumnIsFollowedDirectlyByTheNext) {
     const Case cases[] = {
         // 16 characters of position from column 30: the scale starts at 46.
         {"txtPosX", "1.0000", &frmMainSSF::PuppetLine,
-         QString(30, ' ') + "(1.0000,0.0,0.0)(1.0,1.0,1.0)   (0.0,0.0,0.0)"},
+         QString("0").leftJustified(30) + "(1.0000,0.0,0.0)(1.0,1.0,1.0)   (0.0,0.0,0.0)"},
         // One more character runs past the column: one blank.
         {"txtPosX", "1.00000", &frmMainSSF::PuppetLine,
-         QString(30, ' ') + "(1.00000,0.0,0.0) (1.0,1.0,1.0) (0.0,0.0,0.0)"},
+         QString("0").leftJustified(30) + "(1.00000,0.0,0.0) (1.0,1.0,1.0) (0.0,0.0,0.0)"},
         // A file of 38 characters from column 27 ends at 65, where the type starts.
         {"txtFileSound", QString(38, 'f'), &frmMainSSF::SoundLine,
          QString(27, ' ') + QString(38, 'f') + "sound"},

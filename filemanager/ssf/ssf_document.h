@@ -15,6 +15,7 @@ class clsXmlDocument;
 // A puppet placed in the scene: its RGM file and its position, scale and orientation.
 class clsPuppet {
 public:
+    bool operator==(const clsPuppet&) const = default;
     std::string Id;   // position in the puppet list as decimal text (`id`)
     std::string RGM;  // path of the puppet's RGM file, single backslashes (`rgm`)
     std::string PositionX = "0.0";
@@ -31,6 +32,7 @@ public:
 // A sound of the scene: a plain sound or a dialog.
 class clsSound {
 public:
+    bool operator==(const clsSound&) const = default;
     std::string Id;                   // position in the sound list (`id`)
     std::string File;                 // wave file path, single backslashes (`file`)
     std::string Name;                 // (`name`)
@@ -40,6 +42,7 @@ public:
 // A camera view of the scene.
 class clsCamera {
 public:
+    bool operator==(const clsCamera&) const = default;
     std::string Id;    // position in the camera list (`id`)
     std::string Name;  // (`name`)
     std::string PositionX = "0.0";
@@ -52,6 +55,9 @@ public:
 
 class clsSSF {
 public:
+    // Equal when every field is: what the unsaved-work check compares.
+    bool operator==(const clsSSF&) const = default;
+
     const std::string& World() const { return world_; }
     void SetWorld(const std::string& value) { world_ = value; }
     // The id of the main camera, or empty when none was chosen.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filemanager/common/document_commands.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/common/temp_folder_for_tests.h"
 #include "filemanager/common/testing/scripted_modal_ui.h"
@@ -18,7 +19,8 @@
 
 namespace toblins::testing {
 
-// The set-up shared by the tests of one editor window: a fresh folder and no base folder, the
+// The set-up shared by the tests of one editor window: a fresh folder, no base folder and no last
+// document folder, the
 // scripted stand-in for the window's dialogs (every queued answer must be used by the end of the
 // test), an editor switch that records what the window asks of the other editors, and the window
 // itself, shown offscreen. `openAction` and `saveAction` are the object names of the window's
@@ -31,6 +33,7 @@ protected:
 
     void SetUp() override {
         ClearBaseFolder();
+        ForgetLastDocumentFolder();
         window = std::make_unique<Window>(ui, editors);
         window->show();
     }
