@@ -80,6 +80,7 @@ void OscSink::refreshAddress(const DestinationAddress::News& news) {
                      "%d s; said once until it resolves)\n",
                      host_.c_str(), address_.why().c_str(), host_.c_str(), port_,
                      lastAddress.c_str(), address_.lookUpEverySeconds());
+        health_.noteFailure("cannot resolve " + host_ + ": " + address_.why());
     }
     if (news.resolvesAgain)
         std::fprintf(stderr, "OSC address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
@@ -140,10 +141,14 @@ bool OscSink::sendBundle(lo_bundle bundle) {
     lo_bundle_free_recursive(bundle);
     // A destination that stops taking bundles is said once, and again when it takes them again,
     // rather than a hundred times a second.
+    if (sent)
+        health_.countSent();
     if (!sent && !failing_) {
         const char* why = lo_address_errstr(target_);
         std::fprintf(stderr, "OSC send to %s:%u failed: %s\n", host_.c_str(), port_,
                      why != nullptr ? why : "unknown error");
+        health_.noteFailure(std::string("OSC send failed: ") +
+                            (why != nullptr ? why : "unknown error"));
     } else if (sent && failing_) {
         std::fprintf(stderr, "OSC send to %s:%u works again\n", host_.c_str(), port_);
     }

@@ -8,8 +8,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace gantrix {
+
+namespace {
+// Why a name did not resolve, in words where the lookup gave them.
+std::string lookupWhy(const DestinationAddress& address) {
+    return address.why().empty() ? "error " + std::to_string(address.error()) : address.why();
+}
+}  // namespace
 
 UDPClient::UDPClient(std::string host, uint16_t port, HostLookup lookUp,
                      std::chrono::milliseconds lookUpEvery)
@@ -64,6 +72,7 @@ void UDPClient::refreshAddress(const DestinationAddress::News& news) {
                      "every %d s; said once until it resolves)\n",
                      host_.c_str(), address_.error(), host_.c_str(), port_, lastAddress.c_str(),
                      address_.lookUpEverySeconds());
+        health_.noteFailure("cannot resolve " + host_ + ": " + lookupWhy(address_));
     }
     if (news.resolvesAgain)
         std::fprintf(stderr, "Address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
@@ -82,15 +91,19 @@ bool UDPClient::send(std::string_view text) {
     if (error != 0) {
         // A refusing server (ICMP port unreachable) fails every other send: one line for the
         // whole stretch instead of one every cycle.
-        if (!failing_)
+        if (!failing_) {
             std::fprintf(
                 stderr,
                 "send() failed: error %d (server %s:%u; said once until sending works again)\n",
                 error, host_.c_str(), port_);
+            health_.noteFailure("send() failed: " + std::string(std::strerror(error)) + " (error " +
+                                std::to_string(error) + ")");
+        }
         failing_ = true;
         sentSinceFailure_ = 0;
         return false;
     }
+    health_.countSent();
     if (failing_ && ++sentSinceFailure_ >= kSendsToRecover) {
         failing_ = false;
         std::fprintf(stderr, "send() works again (server %s:%u)\n", host_.c_str(), port_);
