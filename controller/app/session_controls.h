@@ -35,7 +35,8 @@ public:
 
     // Fills the box anew for a scene: "Other...", "This Computer", the scene's server, then the
     // remembered servers (added with "Other..." in earlier runs, and the one chosen last) that
-    // are not there yet, with no row selected. Servers chosen before stay destinations.
+    // are not there yet. The server chosen last (in this or an earlier run) is selected and
+    // chosen again; without one no row is selected. Servers chosen before stay destinations.
     void refillServers(const std::string& nickname, const std::string& address, uint16_t port);
 
     // Ends a running session as the Stop button does; nothing when idle.
@@ -57,6 +58,8 @@ public:
 signals:
     // A destination was added or removed.
     void destinationsChanged();
+    // The session started or stopped (the button's text changed).
+    void sessionStateChanged();
 
 public slots:
     // The box's selection changed to `row` (a choice of the user).
@@ -77,11 +80,15 @@ private:
 
     // Adds a server to the box and the list unless one with its host and port is there.
     void offer(const ServerRecord& server);
+    // The row of the server with this host and port; -1 when the box has none.
+    int rowOf(const std::string& address, uint16_t port) const;
+    void fitRows();
 
     ServerList servers_;
     RememberedServers remembered_;
     bool serverChosen_ = false;  // a server was chosen at least once since start-up; never cleared
     bool sessionRunning_ = false;
+    int chosenRow_ = -1;  // the row chosen last since the box was filled; -1 for none
 };
 
 }  // namespace gantrix
