@@ -11,7 +11,7 @@ packages=(
   librtmidi-dev
   libxml2-dev
   liblo-dev
-  libx11-dev libxi-dev libxtst-dev xvfb x11-utils
+  libx11-dev libxi-dev libxtst-dev xvfb x11-utils openbox xdotool
   jackd2
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
