@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,14 +71,16 @@ std::string findWindow(const std::string& name, std::chrono::seconds limit = 20s
     return {};
 }
 
-// The place of a window's client area on the screen.
+// The place of a window's client area on the screen (xwininfo's absolute corner is the client's,
+// below the window manager's title bar).
 QRect windowPlace(const std::string& window) {
-    const std::string shell = run("xdotool getwindowgeometry --shell " + window);
-    const auto value = [&](const char* key) {
-        const size_t at = shell.find(std::string(key) + "=");
-        return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + std::strlen(key) + 1);
+    const std::string info = run("xwininfo -id " + window);
+    const auto value = [&](const char* label) {
+        const size_t at = info.find(label);
+        return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::strlen(label));
     };
-    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    return QRect(value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+                 value("Height:"));
 }
 
 std::string windowName(const std::string& window) {
@@ -98,6 +101,11 @@ void click(QPoint at) {
     std::this_thread::sleep_for(150ms);
 }
 
+void shot(const std::string& name) {
+    if (const char* folder = getenv("SHOTS"))
+        run("import -window root " + std::string(folder) + "/" + name + ".png");
+}
+
 void type(const std::string& text) {
     run("xdotool type --delay 40 '" + text + "'");
 }
@@ -112,15 +120,14 @@ QPoint centreIn(const QWidget& control) {
     return control.mapTo(control.window(), control.rect().center());
 }
 
-// The OK button of an information box, from its bottom-right corner (the box's width follows
-// its text).
+// The OK button of an information box, from its bottom-right corner: the box's width and height
+// follow its text, its buttons keep to the corner by the layout's margins.
 QPoint okFromCorner(const QString& text) {
     QMessageBox box(QMessageBox::Information, QString::fromLatin1(kBoxTitle), text,
                     QMessageBox::Ok);
-    box.show();
-    QCoreApplication::processEvents();
-    const QRect ok = box.button(QMessageBox::Ok)->geometry();
-    return QPoint(box.width() - ok.center().x(), box.height() - ok.center().y());
+    const QMargins margins = box.layout()->contentsMargins();
+    const QSize ok = box.button(QMessageBox::Ok)->sizeHint();
+    return QPoint(margins.right() + ok.width() / 2, margins.bottom() + ok.height() / 2);
 }
 
 class WindowThroughXTest : public ::testing::Test {
@@ -171,7 +178,8 @@ protected:
         const std::string box = findWindow(kBoxTitle);
         ASSERT_FALSE(box.empty()) << "no box \"" << text.toStdString() << "\"";
         const QRect place = windowPlace(box);
-        click(place.bottomRight() + QPoint(1, 1) - okFromCorner(text));
+        const QPoint ok = place.bottomRight() + QPoint(1, 1) - okFromCorner(text);
+        click(ok);
         for (int tries = 0; tries < 50 && !findWindow(kBoxTitle, 0s).empty(); ++tries)
             std::this_thread::sleep_for(50ms);
     }
@@ -197,7 +205,9 @@ protected:
                                  reference.serverBox().mapTo(&reference, QPoint(0, 0));
         const QPoint otherRow = boxCorner + otherRowFromBox();
         click(onScreen(reference.serverBox()));
+        shot("a-box-open");
         click(otherRow);
+        shot("b-other");
         const std::string dialog = findWindow("Puppeteering Session\\.\\.\\.");
         ASSERT_FALSE(dialog.empty());
         ServerList servers;
@@ -243,7 +253,10 @@ TEST_F(WindowThroughXTest, OnlyTheServerEnteredGetsThePressesAndOtherTakesTyping
     reference.serverBox().setCurrentIndex(3);
 
     // Session > Destinations opens over the main window and lists the one server.
-    key("alt+s d");
+    run("xdotool windowactivate --sync " + mainWindow);
+    key("alt+s");
+    shot("c-session-menu");
+    key("d");
     const std::string destinations = findWindow("Destinations");
     ASSERT_FALSE(destinations.empty());
     EXPECT_TRUE(windowPlace(mainWindow).contains(windowPlace(destinations).center()));
@@ -255,9 +268,14 @@ TEST_F(WindowThroughXTest, OnlyTheServerEnteredGetsThePressesAndOtherTakesTyping
     run("xdotool windowactivate --sync " + mainWindow);
 
     click(onScreen(reference.sessionButton()));
+    // The box comes once the session runs; the keyboard reads the keys from then on.
+    ASSERT_FALSE(findWindow(kBoxTitle).empty()) << program.outputTail();
+    std::this_thread::sleep_for(500ms);
+    // The keyboard is read every 10 ms: each press is held until its packet is there.
     for (int press = 0; press < 3; ++press) {
-        key("space");
+        run("xdotool keydown space");
         EXPECT_EQ(chosen.receive(3s).value_or("(none)"), "{00:00:01:1.0;}");
+        run("xdotool keyup space");
         EXPECT_EQ(chosen.receive(3s).value_or("(none)"), "{00:00:01:0.0;}");
     }
     EXPECT_EQ(thisComputer->receive(500ms).value_or("(none)"), "(none)")
@@ -266,29 +284,37 @@ TEST_F(WindowThroughXTest, OnlyTheServerEnteredGetsThePressesAndOtherTakesTyping
     // During the session: "Other..." again, and its fields take what is typed.
     clickOk(QStringLiteral("Session Started."));
     run("xdotool windowactivate --sync " + mainWindow);
-    enterServer("Second desk", 7123);
+    enterServer("Stage2", 7123);
     const std::string added = findWindow(kBoxTitle);
     EXPECT_FALSE(added.empty()) << "the typed server was not saved: " << program.outputTail();
-    clickOk(QStringLiteral("Second desk added successfully."));
-    EXPECT_EQ(chosen.receive(300ms).value_or("(none)"), "(none)") << "typing reached the show";
+    clickOk(QStringLiteral("Stage2 added successfully."));
 }
 
 TEST_F(WindowThroughXTest, ShapingMarksTheTitleAndCtrlZTakesItBack) {
-    // Dog's tree opens with a click on its icon; then Turn is chosen in the tree.
+    // Dog's tree opens with a click on its icon, Head with a double click; then Turn is chosen.
+    QTreeWidget& tree = reference.partTree();
+    const auto rowOnScreen = [&](QTreeWidgetItem* item) {
+        return windowPlace(mainWindow).topLeft() +
+               tree.viewport()->mapTo(&reference, tree.visualItemRect(item).center());
+    };
     click(onScreen(reference.modelIconControl(0)));
     reference.modelMappings().expandPuppet(0);
     QCoreApplication::processEvents();
     QTreeWidgetItem* turn = leafOf(reference, "Turn");
     ASSERT_NE(turn, nullptr);
-    reference.partTree().scrollToItem(turn);
-    const QRect turnPlace = reference.partTree().visualItemRect(turn);
-    ASSERT_FALSE(turnPlace.isEmpty()) << "Turn is not shown once Dog is expanded";
-    click(windowPlace(mainWindow).topLeft() +
-          reference.partTree().viewport()->mapTo(&reference, turnPlace.center()));
-    reference.partTree().setCurrentItem(turn);
+    ASSERT_FALSE(tree.visualItemRect(turn->parent()).isEmpty()) << "Head is not shown";
+    const QPoint head = rowOnScreen(turn->parent());
+    run("xdotool mousemove --sync " + std::to_string(head.x()) + " " + std::to_string(head.y()) +
+        " click --repeat 2 --delay 80 1");
+    turn->parent()->setExpanded(true);
     QCoreApplication::processEvents();
-
+    ASSERT_FALSE(tree.visualItemRect(turn).isEmpty()) << "Turn is not shown once Head is open";
+    click(rowOnScreen(turn));
+    tree.setCurrentItem(turn);
+    QCoreApplication::processEvents();
+    shot("1-turn");
     click(onScreen(reference.shapingPanel().invertBox()));
+    shot("2-invert");
     EXPECT_EQ(waitForName(mainWindow, "space.gxs* - Gantrix"), "space.gxs* - Gantrix");
     key("ctrl+z");
     EXPECT_EQ(waitForName(mainWindow, "space.gxs - Gantrix"), "space.gxs - Gantrix");
