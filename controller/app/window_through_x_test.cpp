@@ -284,10 +284,14 @@ TEST_F(WindowThroughXTest, OnlyTheServerEnteredGetsThePressesAndOtherTakesTyping
     // During the session: "Other..." again, and its fields take what is typed.
     clickOk(QStringLiteral("Session Started."));
     run("xdotool windowactivate --sync " + mainWindow);
-    enterServer("Stage2", 7123);
-    const std::string added = findWindow(kBoxTitle);
-    EXPECT_FALSE(added.empty()) << "the typed server was not saved: " << program.outputTail();
+    UdpReceiver second;
+    enterServer("Stage2", second.port());
     clickOk(QStringLiteral("Stage2 added successfully."));
+    // What was typed made the server: it gets the next press.
+    run("xdotool keydown space");
+    EXPECT_EQ(second.receive(3s).value_or("(none)"), "{00:00:01:1.0;}")
+        << "the dialog's fields took no typing";
+    run("xdotool keyup space");
 }
 
 TEST_F(WindowThroughXTest, ShapingMarksTheTitleAndCtrlZTakesItBack) {
