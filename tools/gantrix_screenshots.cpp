@@ -11,6 +11,7 @@
 // error per server), controller-about.png and controller-help.png.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -161,7 +162,8 @@ int main(int argc, char* argv[]) {
         }
         ok = shoot(window, pictures / "controller-linked.png") && ok;
         window.partTree().expandAll();
-        window.partTree().scrollToTop();
+        if (QTreeWidgetItem* leaf = findLeaf(window.partTree(), "Head turn - Joystick 0, X Axis"))
+            window.partTree().scrollToItem(leaf, QAbstractItemView::PositionAtCenter);
         ok = shoot(window.partTree(), pictures / "controller-marked-tree.png") && ok;
 
         // A session to the scene's renderer (nobody listens there: its sends are refused) and the
@@ -175,6 +177,7 @@ int main(int argc, char* argv[]) {
         window.sessionControls().toggleSession();
         letRun(1500);
         window.destinationsAction()->trigger();
+        window.destinationsWindow().resize(860, 160);
         letRun(1000);
         ok = shoot(window.destinationsWindow(), pictures / "controller-destinations.png") && ok;
         window.sessionControls().stopSession();
