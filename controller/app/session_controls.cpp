@@ -131,6 +131,8 @@ void SessionControls::chooseServer(int row) {
             remembered_.setLastChosen(saved);
             // Only the server entered here: no destination the user did not choose.
             registerSink(saved.address, saved.port, saved.kind);
+            // The box shows the new server while the message waits for its OK.
+            serverBox.setCurrentIndex(servers_.lastServer());
             modals.informationBox(dialogParent, QString::fromStdString(saved.nickname) +
                                                     QStringLiteral(" added successfully."));
         } else {

@@ -101,11 +101,6 @@ void click(QPoint at) {
     std::this_thread::sleep_for(150ms);
 }
 
-void shot(const std::string& name) {
-    if (const char* folder = getenv("SHOTS"))
-        run("import -window root " + std::string(folder) + "/" + name + ".png");
-}
-
 void type(const std::string& text) {
     run("xdotool type --delay 40 '" + text + "'");
 }
@@ -205,9 +200,7 @@ protected:
                                  reference.serverBox().mapTo(&reference, QPoint(0, 0));
         const QPoint otherRow = boxCorner + otherRowFromBox();
         click(onScreen(reference.serverBox()));
-        shot("a-box-open");
         click(otherRow);
-        shot("b-other");
         const std::string dialog = findWindow("Puppeteering Session\\.\\.\\.");
         ASSERT_FALSE(dialog.empty());
         ServerList servers;
@@ -255,7 +248,6 @@ TEST_F(WindowThroughXTest, OnlyTheServerEnteredGetsThePressesAndOtherTakesTyping
     // Session > Destinations opens over the main window and lists the one server.
     run("xdotool windowactivate --sync " + mainWindow);
     key("alt+s");
-    shot("c-session-menu");
     key("d");
     const std::string destinations = findWindow("Destinations");
     ASSERT_FALSE(destinations.empty());
@@ -287,7 +279,13 @@ TEST_F(WindowThroughXTest, OnlyTheServerEnteredGetsThePressesAndOtherTakesTyping
     UdpReceiver second;
     enterServer("Stage2", second.port());
     clickOk(QStringLiteral("Stage2 added successfully."));
-    // What was typed made the server: it gets the next press.
+    // What was typed made the server: from the next session on (a server added during a session
+    // waits for the next one), it gets the presses.
+    run("xdotool windowactivate --sync " + mainWindow);
+    click(onScreen(reference.sessionButton()));
+    click(onScreen(reference.sessionButton()));
+    ASSERT_FALSE(findWindow(kBoxTitle).empty()) << program.outputTail();
+    std::this_thread::sleep_for(500ms);
     run("xdotool keydown space");
     EXPECT_EQ(second.receive(3s).value_or("(none)"), "{00:00:01:1.0;}")
         << "the dialog's fields took no typing";
@@ -316,9 +314,7 @@ TEST_F(WindowThroughXTest, ShapingMarksTheTitleAndCtrlZTakesItBack) {
     click(rowOnScreen(turn));
     tree.setCurrentItem(turn);
     QCoreApplication::processEvents();
-    shot("1-turn");
     click(onScreen(reference.shapingPanel().invertBox()));
-    shot("2-invert");
     EXPECT_EQ(waitForName(mainWindow, "space.gxs* - Gantrix"), "space.gxs* - Gantrix");
     key("ctrl+z");
     EXPECT_EQ(waitForName(mainWindow, "space.gxs - Gantrix"), "space.gxs - Gantrix");
