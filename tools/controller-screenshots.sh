@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the controller on the demo show (data/demo) on a private X server (Xvfb):
 #   tools/controller-screenshots.sh [build dir]
-# Writes docs/screenshots/controller-start.png, controller-linked.png,
+# Writes docs/screenshots/controller-start.png, controller-linked.png, controller-marked-tree.png,
+# controller-destinations.png,
 # controller-test-controllers.png, controller-about.png and controller-help.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -6,31 +6,43 @@
 // writes controller-start.png (the window right after start-up), controller-linked.png (the demo
 // setting open, a linked part selected), controller-test-controllers.png (Session > Test
 // controllers: every row's live reading, the selected link's input and shaped output),
-// controller-about.png and controller-help.png.
+// controller-marked-tree.png (the part tree: linked leaves ticked, the others faded),
+// controller-destinations.png (Session > Destinations during a session: packets and the last
+// error per server), controller-about.png and controller-help.png.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "controller/app/destinations_window.h"
 #include "controller/app/live_value_rows.h"
 #include "controller/app/main_window.h"
 #include "controller/app/modal_interaction.h"
+#include "controller/app/remembered_servers.h"
+#include "controller/app/session_controls.h"
 #include "controller/app/settings_commands.h"
 #include "controller/app/shaping_panel.h"
 #include "controller/files/xml_file.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace {
+
+// Set for the destinations' picture: joystick 0 then moves its X axis at every poll, so packets
+// flow.
+std::atomic<bool> keepMoving{false};
 
 // Devices without hardware: the pictures need the rows, and for the test mode a few readings,
 // which each device reports at its first poll.
@@ -42,11 +54,16 @@ public:
     int poll(gantrix::EventList& events) override {
         events.insert(events.end(), readings.begin(), readings.end());
         readings.clear();
+        if (keepMoving && moves)
+            events.push_back({gantrix::kJoystickDevice, 0, 0, float(++step % 200 - 100)});
         return static_cast<int>(events.size());
     }
 
+    bool moves = false;
+
 private:
     gantrix::EventList readings;
+    int step = 0;
 };
 
 // Joystick 0 held forward and to the right with its second button down, and a MIDI fader up.
@@ -60,7 +77,9 @@ std::vector<gantrix::ControllerKind> showingDevices() {
                         {kJoystickDevice, 0, 21, 100.0f}};
         else if (kind == "midi")
             readings = {{kMidiDevice, 0, 2, 40.0f}};
-        return std::make_unique<ShowingDevice>(std::move(readings));
+        auto device = std::make_unique<ShowingDevice>(std::move(readings));
+        device->moves = kind == "joystick" && index == 0;
+        return device;
     });
 }
 
@@ -115,6 +134,11 @@ int main(int argc, char* argv[]) {
     const std::filesystem::path pictures = std::filesystem::absolute(argv[2]);
     std::filesystem::create_directories(pictures);
 
+    // A configuration of its own: an OSC desk entered with "Other..." in an earlier run.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    gantrix::RememberedServers().add({"127.0.0.1", 9000, "Lighting desk", "osc_named"});
+
     QApplication application(argc, argv);
     QPalette palette = application.palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -137,6 +161,28 @@ int main(int argc, char* argv[]) {
             ok = false;
         }
         ok = shoot(window, pictures / "controller-linked.png") && ok;
+        window.partTree().expandAll();
+        if (QTreeWidgetItem* leaf = findLeaf(window.partTree(), "Head turn - Joystick 0, X Axis"))
+            window.partTree().scrollToItem(leaf, QAbstractItemView::PositionAtCenter);
+        ok = shoot(window.partTree(), pictures / "controller-marked-tree.png") && ok;
+
+        // A session to the scene's renderer (nobody listens there: its sends are refused) and the
+        // remembered desk.
+        for (int row = 0; row < window.serverBox().count(); ++row) {
+            if (window.serverBox().itemText(row).startsWith("Demo monitor") ||
+                window.serverBox().itemText(row).startsWith("Lighting desk"))
+                window.sessionControls().chooseServer(row);
+        }
+        keepMoving = true;
+        window.sessionControls().toggleSession();
+        letRun(1500);
+        window.destinationsAction()->trigger();
+        window.destinationsWindow().resize(860, 160);
+        letRun(1000);
+        ok = shoot(window.destinationsWindow(), pictures / "controller-destinations.png") && ok;
+        window.sessionControls().stopSession();
+        keepMoving = false;
+        window.destinationsWindow().hide();
 
         // Testing the rig: the linked X axis, bent by a curve, shows its input and output.
         window.testControllersAction()->trigger();

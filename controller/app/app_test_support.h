@@ -39,7 +39,11 @@ class ScriptedInteraction : public ModalInteraction {
 public:
     using DialogScript = std::function<int(QDialog&)>;
 
-    void informationBox(QWidget*, const QString& text) override { boxes.push_back(text); }
+    void informationBox(QWidget*, const QString& text) override {
+        boxes.push_back(text);
+        if (whileBoxShows)
+            whileBoxShows(text);
+    }
     void okBox(QWidget*, const QString& text) override { boxes.push_back(text); }
     std::optional<QString> openFileName(QWidget*, const FileDialogRequest& request) override {
         fileRequests.push_back(request.title);
@@ -84,6 +88,8 @@ public:
     std::deque<bool> yesNoAnswers;
     // Texts of every box shown, in order.
     std::vector<QString> boxes;
+    // Called while an information box is shown (before it is dismissed), to look at the window.
+    std::function<void(const QString&)> whileBoxShows;
     std::vector<QString> fileRequests;
     std::deque<QString> fileAnswers;  // an empty text answers "cancelled"
     std::deque<DialogScript> dialogScripts;

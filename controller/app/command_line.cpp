@@ -16,6 +16,7 @@
 #include "controller/mapping/paths.h"
 #include "controller/session/scene_target_names.h"
 #include "controller/session/session.h"
+#include "controller/session/shaping_problems.h"
 
 namespace gantrix {
 
@@ -200,6 +201,9 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
     });
     session.links().apply(LinkCommand::restore(stored));
+    for (const std::string& problem :
+         shapingProblemLines(settings.ShapingProblems(), session.targetNames()))
+        err << problem << "\n";
     for (const std::string& link : session.linkReport()) out << link << "\n";
 
     // Until here an end signal ends the program at once, however long the files take to read

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include "controller/app/new_server_dialog.h"
@@ -76,6 +77,11 @@ protected:
 
 TEST_F(DestinationsTest, ListedOnceWithTheirNamesAndRemovedOnesGetNoFurtherPacket) {
     UdpReceiver kept, removed;
+    uint16_t shutPort = 0;  // a port nobody listens on: its sends are refused
+    {
+        UdpReceiver gone;
+        shutPort = gone.port();
+    }
     std::vector<ScriptedDevice*> devices;
     MainWindow window(modals, idleDevices(&devices));
     window.show();
@@ -83,18 +89,26 @@ TEST_F(DestinationsTest, ListedOnceWithTheirNamesAndRemovedOnesGetNoFurtherPacke
     window.destinationsAction()->trigger();
     EXPECT_TRUE(window.destinationsWindow().isVisible());
     EXPECT_TRUE(listed(window).empty());
+    // It opens over the main window, where the user looks.
+    EXPECT_TRUE(
+        window.frameGeometry().contains(window.destinationsWindow().frameGeometry().center()));
 
     modals.dialogScripts.push_back(enterServer("Kept", "127.0.0.1", QString::number(kept.port())));
     choose(window, 0);
     modals.dialogScripts.push_back(
-        enterServer("Gone", "localhost", QString::number(removed.port())));
+        enterServer("Gone", "localhost", QString::number(removed.port()), 2));
+    choose(window, 0);
+    modals.dialogScripts.push_back(enterServer("Shut", "127.0.0.1", QString::number(shutPort)));
     choose(window, 0);
     choose(window, 3);  // "Kept" again: still one destination
     const std::string keptPort = std::to_string(kept.port());
     const std::string removedPort = std::to_string(removed.port());
-    EXPECT_EQ(listed(window), (std::vector<std::string>{"Kept 127.0.0.1 " + keptPort + " udp",
-                                                        "This Computer localhost 6000 udp",
-                                                        "Gone localhost " + removedPort + " udp"}));
+    // Only the servers chosen, each in the dialog's words for its protocol.
+    EXPECT_EQ(listed(window),
+              (std::vector<std::string>{
+                  "Kept 127.0.0.1 " + keptPort + " Renderer packets",
+                  "Gone localhost " + removedPort + " OSC, named addresses",
+                  "Shut 127.0.0.1 " + std::to_string(shutPort) + " Renderer packets"}));
 
     window.partTree().setCurrentItem(leafOf(window, "Nod"));
     clickRow(window, kSpace);
@@ -105,7 +119,7 @@ TEST_F(DestinationsTest, ListedOnceWithTheirNamesAndRemovedOnesGetNoFurtherPacke
     ASSERT_TRUE(removed.receive());
 
     QTreeWidget& list = window.destinationsWindow().list();
-    list.setCurrentItem(list.topLevelItem(2));
+    list.setCurrentItem(list.topLevelItem(1));
     QTest::mouseClick(&window.destinationsWindow().removeButton(), Qt::LeftButton);
     EXPECT_EQ(listed(window).size(), 2u);
     EXPECT_EQ(window.session().servers().size(), 2u);
@@ -113,7 +127,22 @@ TEST_F(DestinationsTest, ListedOnceWithTheirNamesAndRemovedOnesGetNoFurtherPacke
     devices.at(4)->push({kKeyboardDevice, 0, 57, 0.0f});
     EXPECT_TRUE(kept.receive());
     EXPECT_FALSE(removed.receive(std::chrono::milliseconds(300)));
+
+    // Each destination's packets, and the refusal the closed port met, with its time.
+    devices.at(4)->push({kKeyboardDevice, 0, 57, 1.0f});
+    EXPECT_TRUE(kept.receive());
     window.sessionButton().click();
+    const auto packetsAndError = [&](int row) {
+        window.destinationsWindow().refresh();
+        const QTreeWidgetItem* item = list.topLevelItem(row);
+        return std::make_pair(item->text(4).toStdString(), item->text(5).toStdString());
+    };
+    EXPECT_EQ(packetsAndError(0), std::make_pair(std::string("3"), std::string()));
+    const auto [shutPackets, shutError] = packetsAndError(1);
+    EXPECT_NE(shutPackets, "");
+    EXPECT_TRUE(QString::fromStdString(shutError).contains(QRegularExpression(
+        "^\\d\\d:\\d\\d:\\d\\d send\\(\\) failed: Connection refused \\(error 111\\)$")))
+        << shutError;
 }
 
 TEST_F(DestinationsTest, AddedServersAndTheLastChosenAreOfferedInTheNextRun) {
@@ -135,12 +164,16 @@ TEST_F(DestinationsTest, AddedServersAndTheLastChosenAreOfferedInTheNextRun) {
     for (int row = 0; row < second.serverBox().count(); ++row)
         rows << second.serverBox().itemText(row);
     EXPECT_EQ(rows, (QStringList{"Other...", "This Computer", "Stage", "Rig", "Backup (OSC)"}));
-    EXPECT_EQ(second.serverBox().currentIndex(), -1);
-    EXPECT_TRUE(second.session().servers().empty());  // offered, not yet chosen
+    // The server chosen last is chosen again: shown in the box and sent to.
+    EXPECT_EQ(second.serverBox().currentIndex(), 3);
+    EXPECT_TRUE(second.sessionControls().serverChosen());
+    EXPECT_EQ(second.session().destinations(),
+              (std::vector<Session::Destination>{{"udp", "10.0.0.9", 7001}}));
     choose(second, 4);
     // A remembered server keeps its protocol.
-    EXPECT_EQ(second.session().destinations(),
-              (std::vector<Session::Destination>{{"osc", "10.0.0.10", 7002}}));
+    EXPECT_EQ(
+        second.session().destinations(),
+        (std::vector<Session::Destination>{{"udp", "10.0.0.9", 7001}, {"osc", "10.0.0.10", 7002}}));
 }
 
 // A full log disk used to lose every line without a word: the status bar says the failing write
@@ -185,7 +218,8 @@ TEST_F(DestinationsTest, StatusShowsStoppedOrRunningWithPacketsAndTheLastOne) {
     window.sessionStatus().refresh();
     EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Running | 1 packets sent"))
         << window.sessionStatusLabel().text().toStdString();
-    EXPECT_TRUE(window.sessionStatusLabel().text().endsWith("last: {00:00:00:1.0;}"))
+    // The parts the last packet drove, as the tree names them.
+    EXPECT_TRUE(window.sessionStatusLabel().text().endsWith("last: Dog/Nod 1.0"))
         << window.sessionStatusLabel().text().toStdString();
     window.sessionButton().click();
     window.sessionStatus().refresh();

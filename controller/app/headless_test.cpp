@@ -168,6 +168,29 @@ TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsC
     EXPECT_TRUE(receiver.drain(100ms).empty());
 }
 
+// Shaping values that make no sense are named on standard error, once, and ignored: the link is
+// sent as its other attributes say.
+TEST_F(HeadlessTest, NonsensicalShapingIsNamedOnStandardErrorAndIgnored) {
+    writeFile(file("odd.gxs"),
+              "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+              "<map type=\"2\" num=\"0\" channel=\"57\" action=\"0\" object=\"0\" "
+              "joint=\"1\" curve=\"0\" max=\"inf\"/></puppet></gxs>\n");
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("odd.gxs"), "--server",
+                               "127.0.0.1:" + std::to_string(receiver.port())}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+    const std::string said = output(gantrix);
+    for (const std::string line :
+         {"map 1 (Dog/Turn): curve=\"0\" is not a positive number; that link is sent unshaped\n",
+          "map 1 (Dog/Turn): max=\"inf\" is not a finite number; that link is sent unshaped\n"}) {
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said twice: " << said;
+    }
+}
+
 // The X server ending used to end the whole program within seconds ("X connection to :N
 // broken"), MIDI and joysticks with it. Now the keyboard stops and says so once, and the session
 // runs on until it is stopped.

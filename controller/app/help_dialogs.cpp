@@ -63,6 +63,23 @@ constexpr HelpText kHelpTexts[] = {
      7, 118, 185, 32},
 };
 
+// What the window offers beyond the eight steps, below them.
+constexpr const char* kMoreHelp =
+    "Beyond the eight steps:\n"
+    "- Learn (Ctrl+L): select a part, click Learn and move a control: it is linked to the part.\n"
+    "- Test controllers (Ctrl+T, Session menu): every row shows its controller's reading; "
+    "nothing is sent.\n"
+    "- Link Shaping: Invert, Dead zone, Min, Max and Curve shape the value the selected part's "
+    "link sends.\n"
+    "- Destinations (Session menu): the servers a session sends to, the packets each got and its "
+    "last error; Remove takes one out.\n"
+    "- OSC servers: \"Other...\" enters a server; its Protocol may be OSC, or OSC with named "
+    "addresses, for show software.\n"
+    "- Undo (Ctrl+Z) and Redo (Ctrl+Shift+Z) take links and shaping back and do them again.\n"
+    "- Shortcuts: Ctrl+N New, Ctrl+O Open, Ctrl+S Save, Ctrl+Shift+S Save As, Ctrl+Q Exit, F5 "
+    "Start or Stop Puppeteering. During a session the keys belong to the show, except these "
+    "shortcuts and typing into text fields.";
+
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
@@ -103,6 +120,12 @@ ExtensiveHelpDialog::ExtensiveHelpDialog(QWidget* parent) : QDialog(parent) {
             pushedDown += needed - place.height();
         }
     }
+    // The window's own features, below the steps and above the OK button.
+    const QRect morePlace = units.rect(7, 152, 198, 0).translated(0, pushedDown);
+    QLabel* more = addText(*this, kMoreHelp, morePlace);
+    more->setObjectName(QStringLiteral("helpMore"));
+    more->resize(morePlace.width(), more->heightForWidth(morePlace.width()));
+    pushedDown += more->height() + units.rect(0, 0, 0, 4).height();
     addOkButton(*this, units.rect(80, 169, 50, 14).translated(0, pushedDown));
     setFixedSize(units.size(210, 186) + QSize(0, pushedDown));
 }

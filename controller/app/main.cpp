@@ -12,6 +12,7 @@
 #include "controller/app/modal_interaction.h"
 #include "controller/app/program_options.h"
 #include "controller/app/settings_commands.h"
+#include "controller/app/window_placement.h"
 #include "controller/diag/stream_writer.h"
 #include "controller/files/xml_file.h"
 
@@ -62,6 +63,7 @@ int runWindow(int argc, char* argv[]) {
     {
         gantrix::ToolkitInteraction modals;
         gantrix::MainWindow window(modals);
+        window.rememberPlacement(gantrix::WindowPlacement());
         window.show();
         if (!line.settingPath.empty())
             window.settingsCommands().openSettingFile(

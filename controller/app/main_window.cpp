@@ -34,6 +34,7 @@
 #include "controller/app/settings_commands.h"
 #include "controller/app/shaping_panel.h"
 #include "controller/app/test_controllers_mode.h"
+#include "controller/app/window_placement.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace gantrix {
@@ -154,11 +155,18 @@ bool MainWindow::mayClose() {
     return document_->mayDropChanges(QStringLiteral("quitting"));
 }
 
+void MainWindow::rememberPlacement(const WindowPlacement& placement) {
+    placement_ = std::make_unique<WindowPlacement>(placement);
+    placement_->restore(*this);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!mayClose()) {
         event->ignore();
         return;
     }
+    if (placement_)
+        placement_->save(*this);
     session_->stopSession();
     sessionState_->stop();
     event->accept();
@@ -301,6 +309,10 @@ void MainWindow::buildMenus() {
     redo_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
 
     QMenu* sessionMenu = menuBar()->addMenu(QStringLiteral("&Session"));
+    // Not a single key: a shortcut is matched before the performer's keys are kept from the
+    // window, and a key the show uses must never stop it.
+    startStop_ = sessionMenu->addAction(QStringLiteral("&Start Puppeteering"));
+    startStop_->setShortcut(QKeySequence(Qt::Key_F5));
     showDestinations_ = sessionMenu->addAction(QStringLiteral("&Destinations..."));
     testControllers_ = sessionMenu->addAction(QStringLiteral("&Test controllers"));
 
@@ -314,10 +326,15 @@ void MainWindow::connectCommands() {
     connect(openSetting_, &QAction::triggered, this, [this] { settings_->openSetting(); });
     connect(saveSetting_, &QAction::triggered, this, [this] { settings_->saveSetting(); });
     connect(saveSettingAs_, &QAction::triggered, this, [this] { settings_->saveSettingAs(); });
-    connect(showDestinations_, &QAction::triggered, this, [this] {
-        destinations_->show();
-        destinations_->raise();
+    connect(startStop_, &QAction::triggered, this, [this] {
+        // The same click as on the button, which is off until a setting is there.
+        if (sessionButton_->isEnabled())
+            session_->toggleSession();
     });
+    connect(session_.get(), &SessionControls::sessionStateChanged, this,
+            [this] { startStop_->setText(sessionButton_->text().prepend(QLatin1Char('&'))); });
+    connect(showDestinations_, &QAction::triggered, this,
+            [this] { destinations_->showOver(*this); });
     connect(extensiveHelp_, &QAction::triggered, this, &MainWindow::showExtensiveHelp);
     connect(about_, &QAction::triggered, this, &MainWindow::showAbout);
 }

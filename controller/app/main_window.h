@@ -37,6 +37,7 @@ class SessionStatus;
 class SettingDocument;
 class SettingsCommands;
 class TestControllersMode;
+class WindowPlacement;
 
 // The controller's main window ("Gantrix"): a window laid out in dialog units at its first (and
 // smallest) size, where the part tree and controller list take what it grows by, with the
@@ -60,6 +61,10 @@ public:
     // Whether the window may close: asks before stopping a running session and before dropping
     // links that are not saved. False when the user chose to stay.
     bool mayClose();
+
+    // Gives the window the size and place it had when the program was closed last, and keeps
+    // them when it closes this time (the program's window; test windows keep none).
+    void rememberPlacement(const WindowPlacement& placement);
 
     Session& session() { return *sessionState_; }
     Links& links() { return sessionState_->links(); }
@@ -103,6 +108,8 @@ public:
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
     QAction* destinationsAction() const { return showDestinations_; }
+    // Session > Start Puppeteering / Stop Puppeteering (F5), as the button.
+    QAction* startStopAction() const { return startStop_; }
     QAction* testControllersAction() const { return testControllers_; }
     QAction* extensiveHelpAction() const { return extensiveHelp_; }
     QAction* aboutAction() const { return about_; }
@@ -170,6 +177,7 @@ private:
     QAction* exit_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* startStop_ = nullptr;
     QAction* showDestinations_ = nullptr;
     QAction* testControllers_ = nullptr;
     QAction* extensiveHelp_ = nullptr;
@@ -177,6 +185,7 @@ private:
 
     QImage joystickImage_;
     QImage midiImage_;
+    std::unique_ptr<WindowPlacement> placement_;  // null: the placement is not kept
 };
 
 // White background and black text, the colours of every controller window.

@@ -76,8 +76,9 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     }
     EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
                                   "&Save Gantrix Setting", "Save &As...", "-", "E&xit", "&Edit",
-                                  "&Undo Link", "&Redo Link", "&Session", "&Destinations...",
-                                  "&Test controllers", "&Help", "&Extensive Help", "&About"}));
+                                  "&Undo Link", "&Redo Link", "&Session", "&Start Puppeteering",
+                                  "&Destinations...", "&Test controllers", "&Help",
+                                  "&Extensive Help", "&About"}));
 }
 
 TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {
@@ -193,7 +194,7 @@ TEST(MainWindow, HelpMenuOpensAboutAndExtensiveHelp) {
     EXPECT_EQ(about.result, QDialog::Accepted);
 
     EXPECT_EQ(help.title, "Extensive Help");
-    ASSERT_EQ(help.texts.size(), 7);
+    ASSERT_EQ(help.texts.size(), 8);
     EXPECT_TRUE(help.texts[0].startsWith("      This is Gantrix!  It allows you to assign"));
     EXPECT_TRUE(
         help.texts[0].endsWith("just\ntry clicking around first, but if you get stuck, "
@@ -209,6 +210,10 @@ TEST(MainWindow, HelpMenuOpensAboutAndExtensiveHelp) {
     EXPECT_EQ(help.texts[6],
               "7. Now click Start Puppeteering!\n8. Now just start up your server, or Thespar, "
               "and enjoy!\n\nThanks for using Gantrix!");
+    // Below the steps, what the window offers beyond them.
+    for (const char* topic : {"Learn (Ctrl+L)", "Test controllers (Ctrl+T", "Link Shaping",
+                              "Destinations", "OSC", "Undo (Ctrl+Z)", "F5"})
+        EXPECT_TRUE(help.texts[7].contains(QString::fromLatin1(topic))) << topic;
     // Every help text shows whole; a text that needs more lines in this font than its box pushes
     // the rest down, keeping the spacing below the texts.
     EXPECT_EQ(help.clippedTexts, 0);

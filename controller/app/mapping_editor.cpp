@@ -130,11 +130,13 @@ void MappingEditor::linksChanged(const LinkChange& change) {
     auto leafOf = [](TreeItem item) {
         return static_cast<QTreeWidgetItem*>(const_cast<void*>(item));
     };
+    const ModelMappings& mappings = window.modelMappings();
     if (change.outcome == LinkOutcome::restored) {
         for (TreeItem item : change.parts) {
             const ControllablePart* part = links.parts().find(item);
             leafOf(item)->setText(
                 0, text(part->label + " - " + links.controllerText(part->controller)));
+            leafOf(item)->setIcon(0, mappings.leafIconFor(part->controller > 0));
         }
         return;
     }
@@ -143,6 +145,7 @@ void MappingEditor::linksChanged(const LinkChange& change) {
     const QString partText = text(links.partText(change.part));
     window.statusLine().setText(partText);
     leafOf(change.part)->setText(0, partText);
+    leafOf(change.part)->setIcon(0, mappings.leafIconFor(change.row > 0));
     const ControllerEntry* linked = links.controllers().find(change.row);
     if (linked == nullptr)
         return;

@@ -121,6 +121,38 @@ TEST_F(MappingEditorTest, LinkRefuseRelinkAndUnlinkKeepMarksTextsAndTableInStep)
     EXPECT_EQ(modals.boxes.size(), 1u);
 }
 
+// Every leaf carries a mark of whether a controller drives it: after links, moves, releases and
+// a setting read back from its file.
+TEST_F(MappingEditorTest, LeavesAreMarkedLinkedOrUnlinked) {
+    const auto marks = [&] {
+        std::string text;
+        for (const char* label : {"Nod", "Turn"}) {
+            const qint64 icon = leafOf(window, label)->icon(0).cacheKey();
+            text += icon == window.modelMappings().leafIconFor(true).cacheKey()    ? "L"
+                    : icon == window.modelMappings().leafIconFor(false).cacheKey() ? "-"
+                                                                                   : "?";
+        }
+        return text;
+    };
+    EXPECT_EQ(marks(), "--");
+    select("Nod");
+    clickRow(window, 9);
+    EXPECT_EQ(marks(), "L-");
+    select("Turn");
+    clickRow(window, 10);
+    select("Nod");
+    clickRow(window, 0);
+    EXPECT_EQ(marks(), "-L");
+
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("marks.gxs")));
+    window.saveSettingAsAction()->trigger();
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("marks.gxs")));
+    window.openSettingAction()->trigger();
+    EXPECT_EQ(marks(), "-L");
+    EXPECT_NE(window.modelMappings().leafIconFor(true).pixmap(15).toImage(),
+              window.modelMappings().leafIconFor(false).pixmap(15).toImage());
+}
+
 TEST_F(MappingEditorTest, PickingTheRowAPartIsLinkedToAgainIsRefused) {
     select("Turn");
     clickRow(window, 24);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -74,6 +75,23 @@ QPixmap treeImage(const char* resource) {
     return QPixmap::fromImage(image);
 }
 
+// A leaf's mark: the ball, faded for a part no controller drives, with a white tick for a
+// linked one, so the linked parts stand out at a glance.
+QPixmap leafMark(const QPixmap& ball, bool linked) {
+    QPixmap mark(ball.size());
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(linked ? 1.0 : 0.35);
+    painter.drawPixmap(0, 0, ball);
+    if (linked) {
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({{3.5, 7.5}, {6.5, 10.5}, {11.5, 4.0}}));
+    }
+    return mark;
+}
+
 }  // namespace
 
 ModelMappings::ModelMappings(QTreeWidget& tree, std::array<PictureControl*, kSlots> controls,
@@ -97,9 +115,12 @@ void ModelMappings::setUpTreeImages() {
     initProgramResources();
     images = {treeImage(":/graphics/tree-leaf.bmp"), treeImage(":/graphics/tree-leaf-selected.bmp"),
               treeImage(":/graphics/folder-closed.bmp"), treeImage(":/graphics/folder-open.bmp")};
-    leafIcon = QIcon();
-    leafIcon.addPixmap(images[kLeafImage], QIcon::Normal);
-    leafIcon.addPixmap(images[kLeafSelectedImage], QIcon::Selected);
+    for (const bool linked : {false, true}) {
+        QIcon& icon = linked ? linkedLeafIcon : leafIcon;
+        icon = QIcon();
+        icon.addPixmap(leafMark(images[kLeafImage], linked), QIcon::Normal);
+        icon.addPixmap(leafMark(images[kLeafSelectedImage], linked), QIcon::Selected);
+    }
     folderIcon = QIcon();
     folderIcon.addPixmap(images[kFolderImage], QIcon::Normal);
     folderIcon.addPixmap(images[kFolderOpenImage], QIcon::Selected);

@@ -76,6 +76,8 @@ public:
     const QImage& modelIcon(int slot) const { return modelIcons.at(slot); }
     // The image list: four 15 by 15 images, white made transparent.
     const std::array<QPixmap, 4>& treeImages() const { return images; }
+    // The mark of a leaf whose part is linked to a controller, or of one that is not.
+    const QIcon& leafIconFor(bool linked) const { return linked ? linkedLeafIcon : leafIcon; }
 
     // The folder of the setting or scene file the user chose, without a trailing separator.
     const std::string& workFolder() const { return workFolder_; }
@@ -104,7 +106,8 @@ private:
     std::array<QTreeWidgetItem*, kSlots> topLevelSlots{};
     std::array<QImage, kSlots> modelIcons;
     std::array<QPixmap, 4> images;  // in TreeImage order
-    QIcon leafIcon;                 // red ball, green when selected
+    QIcon leafIcon;                 // red ball, green when selected, faded: not linked
+    QIcon linkedLeafIcon;           // the same with a white tick: linked
     QIcon folderIcon;               // closed folder, open when selected
 
     std::string workFolder_;

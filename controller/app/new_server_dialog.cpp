@@ -32,6 +32,14 @@ std::span<const ServerProtocol> serverProtocols() {
     return kProtocols;
 }
 
+QString serverProtocolText(const std::string& kind) {
+    for (const ServerProtocol& protocol : serverProtocols()) {
+        if (kind == protocol.kind)
+            return QString::fromLatin1(protocol.text);
+    }
+    return QString::fromStdString(kind);
+}
+
 QString serverRowText(const ServerRecord& server) {
     const QString nickname = QString::fromStdString(server.nickname);
     for (const ServerProtocol& protocol : serverProtocols()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 class QComboBox;
 class QLineEdit;
@@ -30,6 +31,10 @@ struct ServerProtocol {
 };
 // "Renderer packets" (the default), "OSC" and "OSC, named addresses", in the dialog's order.
 std::span<const ServerProtocol> serverProtocols();
+
+// A destination kind in the dialog's words ("Renderer packets", "OSC", "OSC, named addresses");
+// the kind's own name for one the dialog does not offer.
+QString serverProtocolText(const std::string& kind);
 
 // A server's row in the server box: its nickname, with the protocol after it when the server does
 // not take the renderer's packets ("Desk (OSC)", "Desk (OSC names)").

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace gantrix {
 
@@ -55,7 +56,12 @@ bool PerformerKeyGuard::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<const QKeyEvent*>(event)->key();
     if (isModifierKey(key))
         return false;
-    if (isEditableText(watched) && !closesDialog(key))
+    // A key from the window system reaches a window first, which passes it on to its focused
+    // control: a key for an editable field must get past the window to get there.
+    const QObject* target = watched;
+    if (const auto* window = qobject_cast<const QWindow*>(watched))
+        target = window->focusObject();
+    if (isEditableText(target) && !closesDialog(key))
         return false;
     return true;
 }

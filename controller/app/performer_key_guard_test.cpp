@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
+#include <string>
 
 #include "controller/app/session_controls.h"
 #include "controller/app/settings_commands.h"
@@ -69,6 +73,30 @@ TEST_F(PerformerKeyGuardTest, TextFieldsTakeTypingButNotTheKeysThatCloseTheirDia
     EXPECT_EQ(returns, 0);
     QTest::keyClick(&field, Qt::Key_Backspace);
     EXPECT_EQ(field.text(), "10.0.0.7 ");
+}
+
+// Keys from the window system reach the dialog's window before its focused field: typing into a
+// dialog opened during a session ("Other...") must get past the window, the buttons must not.
+TEST_F(PerformerKeyGuardTest, ADialogsFieldTakesTypingThatComesThroughItsWindow) {
+    startSession();
+    QDialog dialog(&window);
+    auto* field = new QLineEdit(&dialog);
+    auto* button = new QPushButton(QStringLiteral("Save"), &dialog);
+    button->move(0, 40);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+    for (const char typed : std::string("Desk 1")) QTest::keyClick(dialog.windowHandle(), typed);
+    EXPECT_EQ(field->text(), "Desk 1");
+
+    button->setFocus();
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(window.inputManager().isRunning());
 }
 
 TEST_F(PerformerKeyGuardTest, OnceTheSessionHasStoppedTheKeysWorkTheWindowAgain) {

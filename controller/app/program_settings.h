@@ -5,10 +5,6 @@
 // Fixed settings of the controller program (it reads no configuration).
 namespace gantrix {
 
-// Every server the user enters also gets a second sink to this host at kDefaultServerPort.
-inline constexpr const char* kDefaultServerHost = "localhost";
-inline constexpr uint16_t kDefaultServerPort = 6000;
-
 // The server every scene offers in row 1 of the server box.
 inline constexpr const char* kThisComputerAddress = "127.0.0.1";
 inline constexpr uint16_t kThisComputerPort = 6000;

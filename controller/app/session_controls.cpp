@@ -1,8 +1,11 @@
 #include "controller/app/session_controls.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 #include <cctype>
 
@@ -45,17 +48,44 @@ void SessionControls::refillServers(const std::string& nickname, const std::stri
         serverBox.addItem(QString::fromStdString(servers_.find(number)->nickname));
     }
     for (const ServerRecord& server : remembered_.added()) offer(server);
-    if (const std::optional<ServerRecord> last = remembered_.lastChosen())
-        offer(*last);
+    chosenRow_ = -1;
     serverBox.setCurrentIndex(-1);
+    if (const std::optional<ServerRecord> last = remembered_.lastChosen()) {
+        offer(*last);
+        // The server chosen last is chosen again, as the box shows it: Start sends to it.
+        const int row = rowOf(last->address, last->port);
+        if (row > 0) {
+            serverBox.setCurrentIndex(row);
+            chooseServer(row);
+        }
+    }
+    fitRows();
+}
+
+int SessionControls::rowOf(const std::string& address, uint16_t port) const {
+    for (int number = 1; number <= servers_.lastServer(); ++number) {
+        const ServerRecord* known = servers_.find(number);
+        if (known != nullptr && known->address == address && known->port == port)
+            return number;
+    }
+    return -1;
+}
+
+// The drop-down list is as wide as its longest row, so no nickname is cut there, and the box
+// names its whole row in its tooltip where the narrow box cuts it.
+void SessionControls::fitRows() {
+    const QFontMetrics metrics(serverBox.view()->font());
+    int widest = 0;
+    for (int row = 0; row < serverBox.count(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(serverBox.itemText(row)));
+    serverBox.view()->setMinimumWidth(widest + 4 * metrics.averageCharWidth() +
+                                      serverBox.view()->verticalScrollBar()->sizeHint().width());
+    serverBox.setToolTip(serverBox.currentText());
 }
 
 void SessionControls::offer(const ServerRecord& server) {
-    for (int number = 1; number <= servers_.lastServer(); ++number) {
-        const ServerRecord* known = servers_.find(number);
-        if (known != nullptr && known->address == server.address && known->port == server.port)
-            return;
-    }
+    if (rowOf(server.address, server.port) > 0)
+        return;
     const int number = servers_.add(server.address, server.port, server.nickname, server.kind);
     serverBox.addItem(serverRowText(*servers_.find(number)));
 }
@@ -90,15 +120,21 @@ void SessionControls::chooseServer(int row) {
         return;
     if (serverBox.itemText(row) == kOtherRow) {
         NewServerDialog dialog(dialogParent, servers_, modals);
-        if (modals.runDialog(dialog) != NewServerDialog::kSaved)
+        if (modals.runDialog(dialog) != NewServerDialog::kSaved) {
+            // The box goes on showing the server chosen before, not "Other...".
+            serverBox.setCurrentIndex(chosenRow_);
             return;
+        }
         if (const ServerRecord* record = servers_.find(servers_.lastServer())) {
             const ServerRecord saved = *record;
             serverBox.addItem(serverRowText(saved));
+            fitRows();
             remembered_.add(saved);
             remembered_.setLastChosen(saved);
+            // Only the server entered here: no destination the user did not choose.
             registerSink(saved.address, saved.port, saved.kind);
-            registerSink(kDefaultServerHost, kDefaultServerPort, "udp");
+            // The box shows the new server while the message waits for its OK.
+            serverBox.setCurrentIndex(servers_.lastServer());
             modals.informationBox(dialogParent, QString::fromStdString(saved.nickname) +
                                                     QStringLiteral(" added successfully."));
         } else {
@@ -106,12 +142,16 @@ void SessionControls::chooseServer(int row) {
         }
         serverBox.setCurrentIndex(servers_.lastServer());
         serverBox.update();
+        chosenRow_ = servers_.lastServer();
+        serverBox.setToolTip(serverBox.currentText());
         serverChosen_ = true;
         return;
     }
     if (const ServerRecord* record = servers_.find(row)) {
         registerSink(record->address, record->port, record->kind);
         remembered_.setLastChosen(*record);
+        chosenRow_ = row;
+        serverBox.setToolTip(serverBox.currentText());
     } else {
         modals.informationBox(dialogParent, QStringLiteral("Somebody really set up us the bomb!"));
     }
@@ -132,6 +172,11 @@ void SessionControls::toggleSession() {
         return;
     }
     session.start();
+    // Packets flow from here on: the button and the status line say so before the box waits
+    // for its OK.
+    sessionButton.setText(QStringLiteral("Stop Puppeteering"));
+    sessionRunning_ = true;
+    emit sessionStateChanged();
     if (serverBox.currentIndex() == 1) {
         const QString text = QStringLiteral("Session Started, please run Thespar");
         statusLine.setText(text);
@@ -140,8 +185,6 @@ void SessionControls::toggleSession() {
         statusLine.setText(QStringLiteral("Session Started"));
         modals.informationBox(dialogParent, QStringLiteral("Session Started."));
     }
-    sessionButton.setText(QStringLiteral("Stop Puppeteering"));
-    sessionRunning_ = true;
 }
 
 void SessionControls::stopSession() {
@@ -151,6 +194,7 @@ void SessionControls::stopSession() {
     statusLine.setText(QStringLiteral("Session stopped."));
     sessionButton.setText(QStringLiteral("Start Puppeteering"));
     sessionRunning_ = false;
+    emit sessionStateChanged();
 }
 
 std::vector<std::pair<std::string, uint16_t>> SessionControls::registeredSinks() const {

@@ -35,7 +35,8 @@ public:
 
     // Fills the box anew for a scene: "Other...", "This Computer", the scene's server (unless
     // `offerSceneServer` is false: its port was refused), then the remembered servers (added with
-    // "Other..." in earlier runs, and the one chosen last) that are not there yet, with no row
+    // "Other..." in earlier runs, and the one chosen last) that are not there yet. The server
+    // chosen last (in this or an earlier run) is selected and chosen again; without one no row is
     // selected. Servers chosen before stay destinations.
     void refillServers(const std::string& nickname, const std::string& address, uint16_t port,
                        bool offerSceneServer = true);
@@ -59,6 +60,8 @@ public:
 signals:
     // A destination was added or removed.
     void destinationsChanged();
+    // The session started or stopped (the button's text changed).
+    void sessionStateChanged();
 
 public slots:
     // The box's selection changed to `row` (a choice of the user).
@@ -79,11 +82,15 @@ private:
 
     // Adds a server to the box and the list unless one with its host and port is there.
     void offer(const ServerRecord& server);
+    // The row of the server with this host and port; -1 when the box has none.
+    int rowOf(const std::string& address, uint16_t port) const;
+    void fitRows();
 
     ServerList servers_;
     RememberedServers remembered_;
     bool serverChosen_ = false;  // a server was chosen at least once since start-up; never cleared
     bool sessionRunning_ = false;
+    int chosenRow_ = -1;  // the row chosen last since the box was filled; -1 for none
 };
 
 }  // namespace gantrix

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -101,7 +103,7 @@ TEST_F(SessionControlsTest, RefillOffersOtherThisComputerAndTheSceneServerWithNo
     EXPECT_EQ(session().registeredSinks(), (Sinks{{"127.0.0.1", 6000}, {"hall.example", 7100}}));
 }
 
-TEST_F(SessionControlsTest, NewServerAfterARefusedPortIsStoredUnderThreeWithTwoSinks) {
+TEST_F(SessionControlsTest, NewServerAfterARefusedPortIsStoredUnderThreeAsTheOnlyDestination) {
     session().refillServers("Stage", "10.1.1.1", 6100);
     std::vector<QString> boxesAfterZero;
     modals.dialogScripts.push_back(enterServer("A", "10.0.0.5", {"0"}, &boxesAfterZero, &modals));
@@ -121,18 +123,18 @@ TEST_F(SessionControlsTest, NewServerAfterARefusedPortIsStoredUnderThreeWithTwoS
     EXPECT_EQ(box().itemText(3), "A");
     EXPECT_EQ(box().currentIndex(), 3);
     EXPECT_EQ(*session().servers().find(3), (ServerRecord{"10.0.0.5", 7000, "A"}));
-    EXPECT_EQ(session().registeredSinks(), (Sinks{{"10.0.0.5", 7000}, {"localhost", 6000}}));
+    // Only the server the user entered: no "This Computer" beside it.
+    EXPECT_EQ(session().registeredSinks(), (Sinks{{"10.0.0.5", 7000}}));
     EXPECT_TRUE(session().serverChosen());
 
     // Row 3 chosen later finds the same server; its sink exists, so no second one is made.
     choose(1);
     choose(3);
-    EXPECT_EQ(session().registeredSinks(),
-              (Sinks{{"10.0.0.5", 7000}, {"localhost", 6000}}));  // 127.0.0.1 is localhost
+    EXPECT_EQ(session().registeredSinks(), (Sinks{{"10.0.0.5", 7000}, {"127.0.0.1", 6000}}));
 }
 
 // The protocol chosen in the dialog is the new server's: its row says it, and its destination
-// speaks it, while the renderer on the default host keeps getting its packets.
+// speaks it.
 TEST_F(SessionControlsTest, ANewServerSpeaksTheProtocolChosenInTheDialog) {
     session().refillServers("Stage", "10.1.1.1", 6100);
     const struct {
@@ -166,11 +168,9 @@ TEST_F(SessionControlsTest, ANewServerSpeaksTheProtocolChosenInTheDialog) {
         ASSERT_NE(saved, nullptr);
         EXPECT_EQ(saved->kind, c.kind);
     }
-    // The renderer's default host came with the first new server, in its packets, and only once.
     using Destination = Session::Destination;
     EXPECT_EQ(window.session().destinations(),
               (std::vector<Destination>{{"osc", "10.0.0.7", 9001},
-                                        {"udp", "localhost", 6000},
                                         {"osc_named", "10.0.0.7", 9002},
                                         {"udp", "10.0.0.7", 9003}}));
 }
@@ -201,10 +201,28 @@ TEST_F(SessionControlsTest, CancelledDialogStoresAndRegistersNothing) {
     choose(0);
     EXPECT_EQ(modals.dialogsRun, 1);
     EXPECT_EQ(box().count(), 3);
+    EXPECT_EQ(box().currentIndex(), -1);  // not "Other...": nothing was chosen
     EXPECT_EQ(session().servers().lastServer(), 2);
     EXPECT_TRUE(session().registeredSinks().empty());
     EXPECT_FALSE(session().serverChosen());
     EXPECT_TRUE(modals.boxes.empty());
+
+    // After a choice, a cancelled "Other..." leaves the box showing the chosen server.
+    choose(2);
+    modals.dialogScripts.push_back(cancelDialog());
+    choose(0);
+    EXPECT_EQ(box().currentText(), "Stage");
+    EXPECT_EQ(session().registeredSinks(), (Sinks{{"10.1.1.1", 6100}}));
+}
+
+// The drop-down list shows every row whole, however narrow the box.
+TEST_F(SessionControlsTest, TheListIsWideEnoughForTheLongestRow) {
+    const std::string nickname(40, 'N');
+    session().refillServers(nickname, "10.1.1.1", 6100);
+    const QFontMetrics metrics(box().view()->font());
+    EXPECT_GT(box().view()->minimumWidth(),
+              metrics.horizontalAdvance(QString::fromStdString(nickname)));
+    EXPECT_GT(box().view()->minimumWidth(), box().width());
 }
 
 TEST_F(SessionControlsTest, StartWithoutAServerExplainsAndStartsNothing) {
@@ -232,11 +250,19 @@ TEST_F(SessionControlsTest, StartAndStopTextsDependOnTheServerRow) {
     };
     session().refillServers("Stage", "127.0.0.1", 9);
     window.sessionButton().setEnabled(true);
+    // Packets flow while the box waits for its OK: the button and the status line say so.
+    QString buttonWhileBox, statusWhileBox;
+    modals.whileBoxShows = [&](const QString&) {
+        buttonWhileBox = window.sessionButton().text();
+        statusWhileBox = window.statusLine().text();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         choose(c.row);
         modals.boxes.clear();
         QTest::mouseClick(&window.sessionButton(), Qt::LeftButton);
+        EXPECT_EQ(buttonWhileBox, "Stop Puppeteering");
+        EXPECT_EQ(statusWhileBox, c.status);
         EXPECT_EQ(window.statusLine().text(), c.status);
         EXPECT_EQ(modals.boxes, std::vector<QString>{c.box});
         EXPECT_EQ(window.sessionButton().text(), "Stop Puppeteering");

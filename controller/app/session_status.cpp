@@ -1,12 +1,14 @@
 #include "controller/app/session_status.h"
 
 #include <QLabel>
+#include <QStringList>
 #include <string>
 #include <utility>
 
 #include "controller/diag/log_writer.h"
+#include "controller/engine/command_record.h"
 #include "controller/engine/cycle_clock.h"
-#include "controller/engine/encode_packet.h"
+#include "controller/engine/target_names.h"
 #include "controller/session/session.h"
 
 namespace gantrix {
@@ -38,14 +40,8 @@ void SessionStatus::refresh() {
     if (running)
         text += QStringLiteral(", %1/s").arg(rate, 0, 'f', 0);
     const Batch last = session.inputManager().activity().lastBatch();
-    if (!last.empty() && sent > 0) {
-        std::string packet;
-        forEachPacket(last, [&packet](std::string_view part) {
-            if (packet.empty())
-                packet = part;
-        });
-        text += QStringLiteral(" | last: ") + QString::fromStdString(packet);
-    }
+    if (!last.empty() && sent > 0)
+        text += QStringLiteral(" | last: ") + packetParts(last);
     if (running && session.realtimeRefused())
         text += QStringLiteral(" | ") + QString::fromLatin1(kRealtimeRefusedNotice);
     if (!deviceNews.isEmpty())
@@ -55,6 +51,27 @@ void SessionStatus::refresh() {
     if (!logNews.text.empty())
         text += QStringLiteral(" | ") + QString::fromStdString(logNews.text);
     label.setText(text);
+}
+
+// The parts a packet drives, as the tree names them, with their values: "Toblin/Head turn 91.6".
+// A few at most: the status bar is one line.
+QString SessionStatus::packetParts(const Batch& batch) const {
+    constexpr size_t kShown = 3;
+    const TargetNames* names = session.targetNames();
+    QStringList parts;
+    for (size_t i = 0; i < batch.size() && i < kShown; ++i) {
+        const CommandRecord& record = batch[i];
+        std::string label =
+            names != nullptr ? names->label(record.a, record.b, record.c) : std::string();
+        if (label.empty())
+            label = "(" + std::to_string(record.a) + "," + std::to_string(record.b) + "," +
+                    std::to_string(record.c) + ")";
+        parts << QString::fromStdString(label) + QLatin1Char(' ') +
+                     QString::number(record.value, 'f', 1);
+    }
+    if (batch.size() > kShown)
+        parts << QStringLiteral("%1 more").arg(batch.size() - kShown);
+    return parts.join(QStringLiteral(", "));
 }
 
 void SessionStatus::showTestingWhen(std::function<bool()> testing) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "controller/engine/command_record.h"
+
 class QLabel;
 
 namespace gantrix {
@@ -14,9 +16,9 @@ namespace gantrix {
 class Session;
 
 // The session's state in the window's status bar, always visible: running or stopped, the
-// packets (batches) the session sent and their rate over the last second, and the last packet's
-// text. Refreshed at the display's pace from what the polling thread publishes, which it never
-// waits for. Window thread only.
+// packets (batches) the session sent and their rate over the last second, and the parts the last
+// packet drove with their values ("last: Toblin/Head turn 91.6"). Refreshed at the display's pace
+// from what the polling thread publishes, which it never waits for. Window thread only.
 class SessionStatus : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     void noteDevices(const QString& news);
 
 private:
+    QString packetParts(const Batch& batch) const;
+
     QLabel& label;
     Session& session;
     QTimer timer;

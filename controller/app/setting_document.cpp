@@ -96,6 +96,13 @@ void SettingDocument::showState() {
     window.setWindowTitle(name.isEmpty() ? QStringLiteral("Gantrix")
                                          : name + (isModified() ? QStringLiteral("*") : QString()) +
                                                QStringLiteral(" - Gantrix"));
+    // The Edit menu names the step it takes back: "Undo Invert of Head turn".
+    const auto named = [](const char* command, const std::string& step) {
+        return QString::fromLatin1(command) +
+               QString::fromStdString(step.empty() ? std::string("Link") : step);
+    };
+    undoAction.setText(named("&Undo ", history.undoText()));
+    redoAction.setText(named("&Redo ", history.redoText()));
     undoAction.setEnabled(history.canUndo());
     redoAction.setEnabled(history.canRedo());
 }

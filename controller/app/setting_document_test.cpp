@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QKeySequence>
 #include <QPushButton>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <sstream>
 
 #include "controller/app/session_controls.h"
+#include "controller/app/shaping_panel.h"
 #include "controller/app/show_test_support.h"
 #include "tools/testing/temp_folder.h"
 
@@ -179,6 +182,39 @@ TEST_F(SettingDocumentTest, NewOpenAndCloseAskToSaveDiscardOrCancel) {
             EXPECT_EQ(std::filesystem::exists(show.file("saved.gxs")), answer.written);
         }
     }
+}
+
+// Shaping a link is work like linking it: the title is marked, the Edit menu names the step, undo
+// takes it back, and closing with a shaping unsaved asks first.
+TEST_F(SettingDocumentTest, ShapingMarksTheTitleIsUndoneByNameAndIsAskedAbout) {
+    link("Nod", kJoystick0X);
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("mine.gxs")));
+    window.saveSettingAsAction()->trigger();
+    ASSERT_EQ(window.windowTitle(), "mine.gxs - Gantrix");
+    window.partTree().setCurrentItem(leafOf(window, "Nod"));
+
+    window.shapingPanel().invertBox().click();
+    EXPECT_EQ(window.windowTitle(), "mine.gxs* - Gantrix");
+    EXPECT_EQ(window.undoAction()->text(), "&Undo Invert of Nod");
+    window.shapingPanel().curveBox().setValue(2.0);
+    EXPECT_EQ(window.undoAction()->text(), "&Undo Curve of Nod");
+
+    window.undoAction()->trigger();
+    EXPECT_EQ(window.shapingPanel().curveBox().value(), 1.0);
+    EXPECT_EQ(window.redoAction()->text(), "&Redo Curve of Nod");
+    window.undoAction()->trigger();
+    EXPECT_FALSE(window.shapingPanel().invertBox().isChecked());
+    EXPECT_EQ(window.windowTitle(), "mine.gxs - Gantrix");
+    EXPECT_EQ(window.undoAction()->text(), "&Undo Link");  // Nod's link, made before the save
+    window.redoAction()->trigger();
+    EXPECT_TRUE(window.shapingPanel().invertBox().isChecked());
+    EXPECT_EQ(window.windowTitle(), "mine.gxs* - Gantrix");
+
+    modals.saveAnswers = {UnsavedAnswer::cancel};
+    window.exitAction()->trigger();
+    ASSERT_EQ(modals.questions.size(), 1u);
+    EXPECT_TRUE(modals.questions[0].startsWith("The links of mine.gxs have changed"));
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(SettingDocumentTest, NothingChangedMeansNoQuestion) {

@@ -11,10 +11,12 @@
 #include "controller/app/session_controls.h"
 #include "controller/app/setting_document.h"
 #include "controller/diag/log_folder.h"
+#include "controller/diag/trace.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/files/settings_info.h"
 #include "controller/mapping/paths.h"
 #include "controller/session/scene_target_names.h"
+#include "controller/session/shaping_problems.h"
 #include "filerules/file_replace.h"
 
 namespace gantrix {
@@ -54,6 +56,20 @@ SettingsCommands::Template SettingsCommands::loadTemplate(SettingsInfo& settings
 void SettingsCommands::reportParseFailure(const std::string& path) {
     window.modals().informationBox(&window, QString::fromStdString(path));
     window.modals().informationBox(&window, QStringLiteral("GXS parsing failed!"));
+}
+
+// Shaping values that make no sense were ignored: each is named in debug.txt, the first (with how
+// many more) in the status line, once for this reading of the file.
+void SettingsCommands::reportShapingProblems(const SettingsInfo& settings) {
+    const std::vector<std::string> lines =
+        shapingProblemLines(settings.ShapingProblems(), window.session().targetNames());
+    if (lines.empty())
+        return;
+    for (const std::string& line : lines) traceToFile("%s\n", line.c_str());
+    QString shown = QString::fromStdString(lines.front());
+    if (lines.size() > 1)
+        shown += QStringLiteral(" (and %1 more in debug.txt)").arg(lines.size() - 1);
+    window.statusLine().setText(shown);
 }
 
 void SettingsCommands::prepareSetting() {
@@ -132,6 +148,7 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
         return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
     });
     window.links().apply(LinkCommand::restore(stored));
+    reportShapingProblems(settings);
 
     window.sessionButton().setEnabled(true);
     // A file that could not be read is not the setting's file: Save must not write over it unasked.

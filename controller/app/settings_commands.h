@@ -54,6 +54,7 @@ private:
     enum class Template { read, absent, unreadable };
     Template loadTemplate(SettingsInfo& settings);
     void reportParseFailure(const std::string& path);
+    void reportShapingProblems(const SettingsInfo& settings);
 
     MainWindow& window;
 };

@@ -18,6 +18,8 @@
 #include "controller/app/mapping_editor.h"
 #include "controller/app/session_controls.h"
 #include "controller/app/show_test_support.h"
+#include "controller/diag/log_folder.h"
+#include "controller/diag/trace.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/target_names.h"
@@ -418,6 +420,45 @@ TEST_F(SettingsCommandsTest, NewAndOpenStopARunningSession) {
     ASSERT_TRUE(window.inputManager().isRunning());
     openSetting(show.file("missing.gxs"));
     EXPECT_FALSE(window.inputManager().isRunning());
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Shaping values that make no sense are ignored, and said where the user sees them: the first in
+// the status line with how many more, each in debug.txt.
+TEST(SettingsCommandsShaping, NonsensicalShapingIsNamedInTheStatusLineAndTheDebugLog) {
+    TempFolder state{"shaping-logs"};
+    const std::string stateBefore = getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "";
+    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    TempFolder show;
+    writeShow(show);
+    ScriptedInteraction modals;
+    MainWindow window(modals, idleDevices());
+    window.show();
+    show.write("odd.gxs",
+               "<gxs><scene file=\"show.ssf\"/><puppet id=\"0\"><map type=\"1\" num=\"0\" "
+               "channel=\"0\" action=\"0\" object=\"0\" joint=\"0\" curve=\"0\"/></puppet>"
+               "<puppet id=\"1\"><map type=\"1\" num=\"0\" channel=\"1\" action=\"0\" "
+               "object=\"1\" joint=\"0\" invert=\"1\" deadzone=\"1.5\"/></puppet></gxs>");
+    window.settingsCommands().openSettingFile(show.file("odd.gxs"));
+    EXPECT_EQ(window.statusLine().text().toStdString(),
+              "map 1 (Dog/Nod): curve=\"0\" is not a positive number; that link is sent unshaped "
+              "(and 1 more in debug.txt)");
+    EXPECT_TRUE(window.links().shapingOf(leafOf(window, "Paw")).invert);
+    flushLogs();
+    const std::string debug = readFile(logFolder() + "debug.txt");
+    for (const char* line :
+         {"map 1 (Dog/Nod): curve=\"0\" is not a positive number; that link is sent unshaped\n",
+          "map 2 (Cat/Paw): deadzone=\"1.5\" is not between 0 and 1 (1 excluded); that link is "
+          "sent without it\n"}) {
+        EXPECT_EQ(countOf(debug, line), 1u) << line << debug;
+    }
+    setenv("XDG_STATE_HOME", stateBefore.c_str(), 1);
 }
 
 }  // namespace

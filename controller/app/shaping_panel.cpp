@@ -92,11 +92,14 @@ void ShapingPanel::edited() {
     const Shaping shaping = fromBoxes();
     if (!validShaping(shaping))
         return;
+    applying = true;
     window.links().apply(LinkCommand::shape(window.partTree().currentItem(), shaping));
+    applying = false;
 }
 
-void ShapingPanel::linksChanged(const LinkChange& change) {
-    if (change.outcome != LinkOutcome::shaped)
+void ShapingPanel::linksChanged(const LinkChange&) {
+    // A shaping the boxes made shows already; one undone or redone must show.
+    if (!applying)
         showSelected();
 }
 

@@ -48,7 +48,8 @@ private:
     QDoubleSpinBox* min = nullptr;
     QDoubleSpinBox* max = nullptr;
     QDoubleSpinBox* curve = nullptr;
-    bool showing = false;  // the boxes are being filled: their signals are no edit
+    bool showing = false;   // the boxes are being filled: their signals are no edit
+    bool applying = false;  // an edit of the boxes is being carried out
 };
 
 }  // namespace gantrix

@@ -20,6 +20,7 @@ public:
     bool close() override { return client_.close(); }
     bool send(const Batch& batch) override { return client_.send(batch); }
     void waitForAddress() override { client_.waitForAddress(); }
+    const DestinationHealth* health() const override { return &client_.udp().health(); }
 
     const std::string& host() const { return client_.udp().host(); }
     uint16_t port() const { return client_.udp().port(); }

@@ -88,6 +88,7 @@ void OscSink::refreshAddress(const DestinationAddress::News& news) {
             "%d s; said once until it resolves)\n",
             host_.c_str(), address_.why().c_str(), host_.c_str(), port_, lastAddress.c_str(),
             address_.lookUpEverySeconds());
+        health_.noteFailure("cannot resolve " + host_ + ": " + address_.why());
     }
     if (news.resolvesAgain)
         printToStandardError("OSC address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
@@ -164,10 +165,13 @@ bool OscSink::sendBundle(lo_bundle bundle) {
     std::free(data);
     // A destination that stops taking bundles is said once, and again when it takes them again,
     // rather than a hundred times a second.
+    if (sent)
+        health_.countSent();
     if (!sent && !failing_) {
         char reason[128];
-        printToStandardError("OSC send to %s:%u failed: %s\n", host_.c_str(), port_,
-                             socket_ < 0 ? "no socket" : strerror_r(error, reason, sizeof reason));
+        const char* why = socket_ < 0 ? "no socket" : strerror_r(error, reason, sizeof reason);
+        printToStandardError("OSC send to %s:%u failed: %s\n", host_.c_str(), port_, why);
+        health_.noteFailure(std::string("OSC send failed: ") + why);
     } else if (sent && failing_) {
         printToStandardError("OSC send to %s:%u works again\n", host_.c_str(), port_);
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controller/engine/destination_address.h"
+#include "controller/engine/destination_health.h"
 #include "controller/engine/output_sink.h"
 #include "controller/engine/target_names.h"
 
@@ -39,6 +40,7 @@ public:
     bool send(const Batch& batch) override;
     void useTargetNames(std::shared_ptr<const TargetNames> names) override;
     void waitForAddress() override { address_.waitForFirstAnswer(); }
+    const DestinationHealth* health() const override { return &health_; }
 
     const std::string& host() const { return host_; }
     uint16_t port() const { return port_; }
@@ -57,6 +59,8 @@ private:
     // Names handed over by the window thread; the guard covers only this pointer.
     std::mutex givenNamesGuard_;
     std::shared_ptr<const TargetNames> givenNames_;
+
+    DestinationHealth health_;  // bundles sent, the last failure said (guards itself)
 
     // Polling thread only (open, send, close).
     DestinationAddress address_;

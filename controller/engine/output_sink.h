@@ -6,6 +6,7 @@
 
 namespace gantrix {
 
+class DestinationHealth;
 class TargetNames;
 
 // Where each cycle's batch goes. The polling thread calls all three operations, each while it
@@ -30,6 +31,10 @@ public:
     // lookup's answer, so that the next open() can tell whether the name resolves (open never
     // waits for a lookup). Nothing to wait for by default.
     virtual void waitForAddress() {}
+
+    // The packets a sink that sends to a server sent and its last failure (any thread may read
+    // it); null for the sinks that send nowhere.
+    virtual const DestinationHealth* health() const { return nullptr; }
 };
 
 }  // namespace gantrix

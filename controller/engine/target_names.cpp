@@ -28,6 +28,7 @@ std::string numberedOscAddress(int32_t a, int32_t b, int32_t c) {
 const std::string& TargetNames::add(int32_t a, int32_t b, int32_t c, std::string_view topLabel,
                                     std::string_view leafLabel) {
     const uint64_t key = keyOf(a, b, c);
+    labels_.emplace(key, std::string(topLabel) + "/" + std::string(leafLabel));
     if (const auto found = addresses_.find(key); found != addresses_.end())
         return found->second;
     const std::string base = "/" + oscAddressPart(topLabel) + "/" + oscAddressPart(leafLabel);
@@ -47,6 +48,11 @@ const std::string& TargetNames::add(int32_t a, int32_t b, int32_t c, std::string
 const std::string* TargetNames::find(int32_t a, int32_t b, int32_t c) const {
     const auto found = addresses_.find(keyOf(a, b, c));
     return found == addresses_.end() ? nullptr : &found->second;
+}
+
+std::string TargetNames::label(int32_t a, int32_t b, int32_t c) const {
+    const auto found = labels_.find(keyOf(a, b, c));
+    return found == labels_.end() ? std::string() : found->second;
 }
 
 }  // namespace gantrix

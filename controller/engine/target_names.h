@@ -27,6 +27,9 @@ public:
                            std::string_view leafLabel);
     // The target's address, or nullptr when the scene has no such target.
     const std::string* find(int32_t a, int32_t b, int32_t c) const;
+    // The target's place as the tree shows it, "<puppet>/<part>" ("Alpha/Head turn"), for
+    // messages; empty when the scene has no such target.
+    std::string label(int32_t a, int32_t b, int32_t c) const;
     size_t size() const { return addresses_.size(); }
 
 private:
@@ -36,6 +39,7 @@ private:
     }
 
     std::unordered_map<uint64_t, std::string> addresses_;
+    std::unordered_map<uint64_t, std::string> labels_;  // the first labels each target had
     std::unordered_set<std::string> taken_;
     // Per base name, the suffix its next address tries first (1: the base name itself).
     std::unordered_map<std::string, int> nextSuffix_;

@@ -8,10 +8,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "controller/diag/stream_writer.h"
 
 namespace gantrix {
+
+namespace {
+// Why a name did not resolve, in words where the lookup gave them.
+std::string lookupWhy(const DestinationAddress& address) {
+    return address.why().empty() ? "error " + std::to_string(address.error()) : address.why();
+}
+}  // namespace
 
 UDPClient::UDPClient(std::string host, uint16_t port, HostLookup lookUp,
                      std::chrono::milliseconds lookUpEvery)
@@ -65,6 +73,7 @@ void UDPClient::refreshAddress(const DestinationAddress::News& news) {
             "every %d s; said once until it resolves)\n",
             host_.c_str(), address_.error(), host_.c_str(), port_, lastAddress.c_str(),
             address_.lookUpEverySeconds());
+        health_.noteFailure("cannot resolve " + host_ + ": " + lookupWhy(address_));
     }
     if (news.resolvesAgain)
         printToStandardError("Address [%s] resolves again: %s (server %s:%u)\n", host_.c_str(),
@@ -84,14 +93,18 @@ bool UDPClient::send(std::string_view text) {
     if (error != 0) {
         // A refusing server (ICMP port unreachable) fails every other send: one line for the
         // whole stretch instead of one every cycle.
-        if (!failing_)
+        if (!failing_) {
             printToStandardError(
                 "send() failed: error %d (server %s:%u; said once until sending works again)\n",
                 error, host_.c_str(), port_);
+            health_.noteFailure("send() failed: " + std::string(std::strerror(error)) + " (error " +
+                                std::to_string(error) + ")");
+        }
         failing_ = true;
         sentSinceFailure_ = 0;
         return false;
     }
+    health_.countSent();
     if (failing_ && ++sentSinceFailure_ >= kSendsToRecover) {
         failing_ = false;
         printToStandardError("send() works again (server %s:%u)\n", host_.c_str(), port_);

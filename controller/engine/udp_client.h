@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "controller/engine/destination_address.h"
+#include "controller/engine/destination_health.h"
 
 namespace gantrix {
 
@@ -46,6 +47,8 @@ public:
 
     const std::string& host() const { return host_; }
     uint16_t port() const { return port_; }
+    // The datagrams sent and the last failure said (any thread).
+    const DestinationHealth& health() const { return health_; }
 
 private:
     // Takes the latest lookup answer: says a failure or its end, and fixes a new peer.
@@ -56,6 +59,7 @@ private:
     uint16_t port_;
     DestinationAddress address_;
     int socket_ = -1;
+    DestinationHealth health_;
     bool failing_ = false;      // a failure was said and its end not yet
     int sentSinceFailure_ = 0;  // sends that went out since the last failure
 };

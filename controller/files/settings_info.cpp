@@ -1,6 +1,7 @@
 #include "controller/files/settings_info.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -29,6 +30,23 @@ std::string decimalText(uint16_t value) {
 // The controller's type, number and channel are bytes of the input key (the "Nothing" entry's
 // type -1 is written and read as 255); the three target numbers are 16 bits, written unsigned
 // and read signed alike.
+// Why a shaping number cannot be used as written; null when it can. The ranges are validShaping's.
+const char* shapingNumberProblem(const char* name, float value) {
+    const std::string_view field(name);
+    if (field == gxs::kCurve) {
+        if (!std::isfinite(value) || value <= 0.0f)
+            return "is not a positive number";
+        return value > 10.0f ? "is above 10" : nullptr;
+    }
+    if (field == gxs::kDeadzone)
+        return std::isfinite(value) && value >= 0.0f && value < 1.0f
+                   ? nullptr
+                   : "is not between 0 and 1 (1 excluded)";
+    if (!std::isfinite(value))
+        return "is not a finite number";
+    return value < -32768.0f || value > 32767.0f ? "is outside -32768 to 32767" : nullptr;
+}
+
 bool fitsMapField(int field, int32_t value) {
     if (field == 0 && value == -1)
         return true;
@@ -40,6 +58,8 @@ bool fitsMapField(int field, int32_t value) {
 }  // namespace
 
 bool SettingsInfo::Read() {
+    shapingProblems_.clear();
+    mapsSeen_ = 0;
     const XmlNode* settings = checkedRoot(gxs::kGxs);
     if (settings == nullptr)
         return false;
@@ -75,6 +95,8 @@ bool SettingsInfo::StartEmpty() {
     puppetIds_.clear();
     buckets_.clear();
     looseMaps_.clear();
+    shapingProblems_.clear();
+    mapsSeen_ = 0;
     current_ = -1;
     return newDocument(gxs::kGxs);
 }
@@ -83,6 +105,7 @@ bool SettingsInfo::StartEmpty() {
 // that does not fit its field drops the map too, and says so: wrapped, it would name another
 // controller or target (a type of 99999999999 would become the "Nothing" entry's 255).
 void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into) {
+    ++mapsSeen_;
     int32_t values[6] = {};
     const char* const names[6] = {gxs::kType,   gxs::kNum,    gxs::kChannel,
                                   gxs::kAction, gxs::kObject, gxs::kJoint};
@@ -110,7 +133,8 @@ void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into)
 }
 
 // The optional attributes: an unreadable one is left at its default (the link is kept, as a
-// reader that does not know the attribute would keep it), and a control only counts on MIDI.
+// reader that does not know the attribute would keep it), and a control only counts on MIDI. A
+// shaping number that cannot be used is noted, so the user hears which one was ignored.
 void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map) {
     if (const auto text = attribute(element, gxs::kControl); text && map.type == kMidiDevice) {
         if (const auto control = MidiControl::parse(*text))
@@ -125,6 +149,7 @@ void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map
                                                       {gxs::kMin, &shaping.min},
                                                       {gxs::kMax, &shaping.max},
                                                       {gxs::kCurve, &shaping.curve}};
+    std::vector<ShapingProblem> found;
     for (const auto& [name, field] : numbers) {
         const auto text = attribute(element, name);
         if (!text)
@@ -132,14 +157,19 @@ void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map
         float value = 0.0f;
         const char* last = text->data() + text->size();
         const auto [end, error] = std::from_chars(text->data(), last, value);
-        if (error != std::errc{} || end != last)
+        const char* why = error != std::errc{} || end != last ? "is not a number"
+                                                              : shapingNumberProblem(name, value);
+        if (why != nullptr) {
+            found.push_back({mapsSeen_, {}, name, *text, why});  // as if absent
             continue;
-        const float before = *field;
+        }
         *field = value;
-        if (!validShaping(shaping))
-            *field = before;  // out of its range: as if absent
     }
     map.shaping = shaping;
+    for (ShapingProblem& problem : found) {
+        problem.record = map;
+        shapingProblems_.push_back(std::move(problem));
+    }
 }
 
 void SettingsInfo::addBucket(uint16_t id) {

@@ -46,6 +46,16 @@ struct MapRecord {
     friend bool operator==(const MapRecord&, const MapRecord&) = default;
 };
 
+// A shaping attribute of a stored map that makes no sense (a curve of 0, a dead zone of 1.5, a
+// min of "nan", ...): the reader ignores it and keeps the rest of the map, and says which it was.
+struct ShapingProblem {
+    int map = 0;            // the map's number in the file, counted from 1 in document order
+    MapRecord record;       // the map as read, without the attribute
+    std::string attribute;  // "curve"
+    std::string text;       // as written in the file: "0"
+    std::string why;        // "is not a positive number"
+};
+
 // The device number a stored map is linked under now (its stored `num` when nothing changed).
 using DeviceNumbering = std::function<uint16_t(const MapRecord& map)>;
 // The device name a link stores; empty for none.
@@ -90,6 +100,8 @@ public:
 
     // The maps found directly under the root: read, never written.
     const std::vector<MapRecord>& LooseMaps() const { return looseMaps_; }
+    // The shaping attributes Read() ignored, in file order (each said once per reading).
+    const std::vector<ShapingProblem>& ShapingProblems() const { return shapingProblems_; }
 
     // Files every link of the table, in ascending key order, into the bucket named by its target's
     // object (as an unsigned 16-bit number), adding buckets numbered by position until it exists.
@@ -112,13 +124,15 @@ private:
     // from their defaults, to `puppet`.
     bool writeMap(XmlNode* puppet, const MapRecord& map);
     void readMap(const XmlNode* element, std::vector<MapRecord>& into);
-    static void readOptionalAttributes(const XmlNode* element, MapRecord& map);
+    void readOptionalAttributes(const XmlNode* element, MapRecord& map);
     bool writeOptionalAttributes(XmlNode* element, const MapRecord& map);
 
     std::string sceneFile_;
     std::vector<uint16_t> puppetIds_;
     std::vector<std::vector<MapRecord>> buckets_;  // one per entry of puppetIds_
     std::vector<MapRecord> looseMaps_;
+    std::vector<ShapingProblem> shapingProblems_;
+    int mapsSeen_ = 0;  // "map" elements read so far
     int current_ = -1;  // position of the bucket added last
 };
 

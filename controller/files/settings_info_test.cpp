@@ -176,27 +176,45 @@ TEST(SettingsInfo, PortNamesAreWrittenWhereGivenAndRenumberTheirMapsOnReading) {
 }
 
 // An optional attribute that cannot be used is left at its default and the link is kept, as a
-// reader that does not know the attribute keeps it; a control names a MIDI control only.
+// reader that does not know the attribute keeps it; a control names a MIDI control only. A
+// shaping number that makes no sense is noted with its map, so the user can be told.
 TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {
     const std::string six = R"(type="0" num="0" channel="3" action="0" object="0" joint="1")";
     struct Case {
         const char* extra;
         uint16_t control;
         Shaping shaping;
+        const char* noted;  // the shaping problem noted; empty for none
     };
     Shaping inverted;
     inverted.invert = true;
     const Case cases[] = {
-        {R"( control="cc128")", 0, {}},
-        {R"( control="CC21")", 0, {}},
-        {R"( control="note")", 0, {}},
-        {R"( control="pressure")", MidiControl{MidiControl::Kind::pressure, 0}.code(), {}},
-        {R"( control="bend" invert="yes")", MidiControl{MidiControl::Kind::bend, 0}.code(), {}},
-        {R"( invert="1" deadzone="1")", 0, inverted},  // the whole range cannot be dead
-        {R"( invert="1" curve="0")", 0, inverted},
-        {R"( invert="1" min="nan")", 0, inverted},
-        {R"( invert="1" max="12x")", 0, inverted},
-        {R"( invert="1" min="-40000")", 0, inverted},
+        {R"( control="cc128")", 0, {}, ""},
+        {R"( control="CC21")", 0, {}, ""},
+        {R"( control="note")", 0, {}, ""},
+        {R"( control="pressure")", MidiControl{MidiControl::Kind::pressure, 0}.code(), {}, ""},
+        {R"( control="bend" invert="yes")", MidiControl{MidiControl::Kind::bend, 0}.code(), {}, ""},
+        // the whole range cannot be dead
+        {R"( invert="1" deadzone="1")", 0, inverted,
+         R"(deadzone="1" is not between 0 and 1 (1 excluded))"},
+        {R"( deadzone="-0.1")", 0, {}, R"(deadzone="-0.1" is not between 0 and 1 (1 excluded))"},
+        {R"( invert="1" curve="0")", 0, inverted, R"(curve="0" is not a positive number)"},
+        {R"( curve="-2")", 0, {}, R"(curve="-2" is not a positive number)"},
+        {R"( curve="nan")", 0, {}, R"(curve="nan" is not a positive number)"},
+        {R"( curve="inf")", 0, {}, R"(curve="inf" is not a positive number)"},
+        {R"( curve="11")", 0, {}, R"(curve="11" is above 10)"},
+        {R"( invert="1" min="nan")", 0, inverted, R"(min="nan" is not a finite number)"},
+        {R"( max="-inf")", 0, {}, R"(max="-inf" is not a finite number)"},
+        {R"( invert="1" max="12x")", 0, inverted, R"(max="12x" is not a number)"},
+        {R"( invert="1" min="-40000")", 0, inverted, R"(min="-40000" is outside -32768 to 32767)"},
+        {R"( curve="2" min="-50")", 0,
+         [] {
+             Shaping s;
+             s.curve = 2.0f;
+             s.min = -50.0f;
+             return s;
+         }(),
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -208,7 +226,24 @@ TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {
         ASSERT_EQ(maps.size(), 1u);
         EXPECT_EQ(maps[0].control, c.control);
         EXPECT_EQ(maps[0].shaping, c.shaping);
+        std::string noted;
+        for (const ShapingProblem& problem : settings.ShapingProblems())
+            noted += problem.attribute + "=\"" + problem.text + "\" " + problem.why;
+        EXPECT_EQ(noted, c.noted);
     }
+    // Problems name their map by its place in the file, loose maps included, and a second
+    // reading does not say them twice.
+    TempFolder several;
+    SettingsInfo numbered(several.write("in.gxs", "<gxs><puppet id=\"0\"><map " + six + "/><map " +
+                                                      six + R"( curve="0"/></puppet><map )" + six +
+                                                      R"( deadzone="2" max="nan"/></gxs>)"));
+    ASSERT_TRUE(numbered.Read());
+    ASSERT_TRUE(numbered.Read());
+    std::vector<std::pair<int, std::string>> places;
+    for (const ShapingProblem& problem : numbered.ShapingProblems())
+        places.emplace_back(problem.map, problem.attribute);
+    EXPECT_EQ(places, (std::vector<std::pair<int, std::string>>{
+                          {2, "curve"}, {3, "deadzone"}, {3, "max"}}));
     TempFolder folder;
     SettingsInfo joystick(folder.write(
         "in.gxs", R"(<gxs><puppet id="0"><map type="1" num="0" channel="0" action="0" )"

@@ -4,10 +4,30 @@ namespace gantrix {
 
 namespace {
 
+// The field a shaping change is named after; "Link Shaping" when it changed several at once.
+std::string shapingField(const Shaping& a, const Shaping& b) {
+    const std::pair<bool, const char*> fields[] = {{a.invert != b.invert, "Invert"},
+                                                   {a.deadzone != b.deadzone, "Dead zone"},
+                                                   {a.min != b.min, "Min"},
+                                                   {a.max != b.max, "Max"},
+                                                   {a.curve != b.curve, "Curve"}};
+    const char* changed = nullptr;
+    for (const auto& [differs, name] : fields) {
+        if (!differs)
+            continue;
+        if (changed != nullptr)
+            return "Link Shaping";
+        changed = name;
+    }
+    return changed != nullptr ? changed : "Link Shaping";
+}
+
 // The links that drive something: "Nothing" keeps an entry for the last part released to it,
 // which moves no part, so a release taken back by undo counts as no change.
-MappingTable::Entries drivingLinks(const Links& links) {
-    MappingTable::Entries entries(links.table().begin(), links.table().end());
+std::map<InputKey, std::pair<TargetKey, Shaping>> drivingLinks(const Links& links) {
+    std::map<InputKey, std::pair<TargetKey, Shaping>> entries;
+    for (const auto& [key, target] : links.table())
+        entries.emplace(key, std::make_pair(target, links.table().shaping(key)));
     const ControllerEntry* nothing = links.controllers().find(0);
     if (nothing != nullptr && nothing->type == kNoController)
         entries.erase(nothing->inputKey());
@@ -25,6 +45,14 @@ LinkHistory::~LinkHistory() {
 }
 
 void LinkHistory::linksChanged(const LinkChange& change) {
+    if (change.outcome == LinkOutcome::shaped) {
+        if (change.shaping == change.formerShaping || replaying_ != Replaying::none)
+            return;
+        undo_.push_back(
+            {true, change.part, change.row, change.row, change.formerShaping, change.shaping});
+        redo_.clear();
+        return;
+    }
     if (change.outcome != LinkOutcome::linked) {
         undo_.clear();
         redo_.clear();
@@ -35,7 +63,7 @@ void LinkHistory::linksChanged(const LinkChange& change) {
     // A step being undone or redone is moved between the stacks by replay() itself.
     if (replaying_ != Replaying::none)
         return;
-    undo_.push_back({change.part, change.formerRow, change.row});
+    undo_.push_back({false, change.part, change.formerRow, change.row, {}, {}});
     redo_.clear();
 }
 
@@ -45,10 +73,13 @@ bool LinkHistory::replay(std::vector<Step>& from, Replaying direction) {
     const Step step = from.back();
     from.pop_back();
     replaying_ = direction;
-    const int row = direction == Replaying::undo ? step.before : step.after;
-    const LinkOutcome outcome = links_.apply(LinkCommand::link(step.part, row));
+    const bool back = direction == Replaying::undo;
+    const LinkOutcome outcome =
+        step.shape ? links_.apply(LinkCommand::shape(step.part,
+                                                     back ? step.shapingBefore : step.shapingAfter))
+                   : links_.apply(LinkCommand::link(step.part, back ? step.before : step.after));
     replaying_ = Replaying::none;
-    if (outcome != LinkOutcome::linked) {
+    if (outcome != (step.shape ? LinkOutcome::shaped : LinkOutcome::linked)) {
         // The row was taken meanwhile by a change the history did not see; the step is dropped
         // rather than forcing the link.
         return false;
@@ -63,6 +94,22 @@ bool LinkHistory::undo() {
 
 bool LinkHistory::redo() {
     return replay(redo_, Replaying::redo);
+}
+
+std::string LinkHistory::stepText(const Step& step) const {
+    if (!step.shape)
+        return "Link";
+    const ControllablePart* part = links_.parts().find(step.part);
+    return shapingField(step.shapingBefore, step.shapingAfter) + " of " +
+           (part != nullptr ? part->label : std::string("a link"));
+}
+
+std::string LinkHistory::undoText() const {
+    return undo_.empty() ? std::string() : stepText(undo_.back());
+}
+
+std::string LinkHistory::redoText() const {
+    return redo_.empty() ? std::string() : stepText(redo_.back());
 }
 
 void LinkHistory::markSaved() {

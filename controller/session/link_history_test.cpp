@@ -116,5 +116,47 @@ TEST_F(LinkHistoryTest, ModifiedWhileTheLinksDifferFromTheSavedOnes) {
     EXPECT_FALSE(history.isModified());
 }
 
+// A shaping change is one step like a link: it marks the links changed, is named after its field
+// and part, and undo and redo put the shaping back without losing the link steps around it.
+TEST_F(LinkHistoryTest, ShapingChangesAreStepsNamedAfterTheirFieldAndPart) {
+    links.apply(LinkCommand::link(&nod, kJoystick0X));
+    history.markSaved();
+    Shaping inverted;
+    inverted.invert = true;
+    Shaping curved = inverted;
+    curved.curve = 2.0f;
+    Shaping both;
+    both.deadzone = 0.1f;
+    both.max = 50.0f;
+    links.apply(LinkCommand::shape(&nod, inverted));
+    EXPECT_TRUE(history.isModified());
+    links.apply(LinkCommand::shape(&nod, curved));
+    links.apply(LinkCommand::shape(&nod, curved));  // the same again: no step
+    links.apply(LinkCommand::link(&turn, kSpace));
+    links.apply(LinkCommand::shape(&nod, both));
+    const struct {
+        const char* undoText;
+        Shaping after;  // Nod's shaping after that undo
+        int turnRow;
+    } steps[] = {
+        {"Link Shaping of Nod", curved, kSpace},
+        {"Link", curved, 0},
+        {"Curve of Nod", inverted, 0},
+        {"Invert of Nod", Shaping{}, 0},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(history.undoText(), step.undoText);
+        ASSERT_TRUE(history.undo()) << step.undoText;
+        EXPECT_EQ(links.shapingOf(&nod), step.after) << step.undoText;
+        EXPECT_EQ(links.rowOf(&turn), step.turnRow) << step.undoText;
+    }
+    EXPECT_EQ(history.undoText(), "Link");  // Nod's own link, made before the save
+    EXPECT_FALSE(history.isModified());
+    EXPECT_EQ(history.redoText(), "Invert of Nod");
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(links.shapingOf(&nod), inverted);
+    EXPECT_TRUE(history.isModified());
+}
+
 }  // namespace
 }  // namespace gantrix

@@ -160,9 +160,13 @@ LinkOutcome Links::shape(TreeItem item, const Shaping& shaping, LinkChange& chan
     if (part == nullptr)
         return LinkOutcome::noPart;
     const ControllerEntry* entry = controllers_.find(part->controller);
-    if (entry == nullptr || entry->type == kNoController ||
-        !table_.setShaping(entry->inputKey(), shaping))
+    if (entry == nullptr || entry->type == kNoController)
         return LinkOutcome::unlinked;
+    const Shaping former = table_.shaping(entry->inputKey());
+    if (!table_.setShaping(entry->inputKey(), shaping))
+        return LinkOutcome::unlinked;
+    change.formerShaping = former;
+    change.shaping = shaping;
     change.part = item;
     change.row = part->controller;
     change.formerRow = part->controller;

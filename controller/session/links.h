@@ -53,6 +53,8 @@ struct LinkChange {
     int row = 0;                  // linked: its new row
     int formerRow = 0;            // linked: the row it had before
     std::vector<TreeItem> parts;  // restored: the parts that got a controller, in order
+    Shaping shaping{};            // shaped: the link's new shaping
+    Shaping formerShaping{};      // shaped: the one it had before
 };
 
 class LinksObserver {

@@ -223,6 +223,15 @@ std::vector<Session::Destination> Session::destinations() const {
     return result;
 }
 
+const DestinationHealth* Session::destinationHealth(const std::string& host, uint16_t port) const {
+    const std::string destination = destinationHost(host);
+    for (const Server& server : servers_) {
+        if (server.destination == destination && server.port == port)
+            return server.sink->health();
+    }
+    return nullptr;
+}
+
 std::vector<std::string> Session::linkReport() const {
     std::vector<std::string> lines;
     for (const auto& [key, target] : table_) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "controller/engine/destination_health.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
@@ -65,6 +66,9 @@ public:
         friend bool operator==(const Destination&, const Destination&) = default;
     };
     std::vector<Destination> destinations() const;
+    // The packets a destination sent over its sessions and its last failure; null when the
+    // session has no such destination (or its kind keeps no count).
+    const DestinationHealth* destinationHealth(const std::string& host, uint16_t port) const;
     // The packet log of the current setting; null before the first prepareSetting().
     const PacketLogSink* packetLog() const { return packetLog_.get(); }
 
