@@ -79,7 +79,7 @@ TEST_F(StalledStandardError, LinesAreDroppedWholeCountedAndToldWhenTheReaderRead
     ASSERT_TRUE(std::regex_match(text, parts, expected)) << text;
     std::string counts;
     int kept = 0;
-    for (; counts.size() < parts[1].length(); ++kept) counts += std::to_string(kept) + "\n";
+    for (; counts.size() < parts[1].str().size(); ++kept) counts += std::to_string(kept) + "\n";
     EXPECT_EQ(parts[1].str(), counts);
     EXPECT_EQ(std::stoull(parts[2].str()), dropped);
     EXPECT_EQ(kept + static_cast<int>(dropped), kCounts);
