@@ -124,6 +124,9 @@ TEST(PerformerKeysTest, ASessionStartedWithTheMouseSurvivesTenSpacePressesThatAl
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("XDG_STATE_HOME", (folder.path() + "/state").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    // The server the test chooses is remembered in a configuration folder of the test's own,
+    // never in the user's.
+    setenv("XDG_CONFIG_HOME", (folder.path() + "/config").c_str(), 1);
     setenv("DISPLAY", xvfb.display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
