@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/largest_puppet.h"
 #include "filemanager/common/model_scan.h"
 #include "filemanager/common/paths.h"
 #include "filemanager/rgd/rgd_document.h"
@@ -193,21 +194,7 @@ void compareLoad(const char* what, const std::string& path, Count count) {
 }
 
 void benchRgmLoad(const std::filesystem::path& folder) {
-    clsRGM rgm;
-    rgm.SetName("Centipede");
-    rgm.SetModel((folder / "models" / "Centipede.ltb").string());
-    for (int i = 0; i < 32767; ++i) {
-        clsJoint joint;
-        joint.Node = "segment" + std::to_string(i);
-        joint.Min = "-90.0";
-        joint.Max = "90.0";
-        joint.VectorX = "1.0";
-        joint.VectorY = "0.0";
-        joint.VectorZ = "0.0";
-        joint.Action = i % 2 ? "rotate" : "translate";
-        joint.Description = "rotate segment" + std::to_string(i);
-        rgm.AddJoint(joint);
-    }
+    clsRGM rgm = bench::largestPuppet((folder / "models" / "Centipede.ltb").string());
     const std::string path = (folder / "puppet.rgm").string();
     if (!rgm.Save(path)) {
         std::printf("RGM load: cannot write %s\n", path.c_str());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/largest_puppet.h"
 #include "filemanager/common/saved_copy.h"
 #include "filemanager/rgm/rgm_document.h"
 
@@ -56,22 +57,7 @@ void report(const char* what, const std::function<bool()>& check) {
 }
 
 clsRGM largestPuppet() {
-    clsRGM rgm;
-    rgm.SetName("Centipede");
-    rgm.SetModel("/shows/models/Centipede.ltb");
-    for (int i = 0; i < 32767; ++i) {
-        clsJoint joint;
-        joint.Node = "segment" + std::to_string(i);
-        joint.Min = "-90.0";
-        joint.Max = "90.0";
-        joint.VectorX = "1.0";
-        joint.VectorY = "0.0";
-        joint.VectorZ = "0.0";
-        joint.Action = i % 2 ? "rotate" : "translate";
-        joint.Description = "rotate segment" + std::to_string(i);
-        rgm.AddJoint(joint);
-    }
-    return rgm;
+    return bench::largestPuppet("/shows/models/Centipede.ltb");
 }
 
 std::string readFile(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 
 namespace gantrix {
 namespace {
@@ -52,6 +53,15 @@ std::string formatC(const char* format, ...) {
     va_start(args, format);
     std::string text = formatC(format, args);
     va_end(args);
+    return text;
+}
+
+std::string clockText(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;
 }
 

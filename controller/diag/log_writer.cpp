@@ -56,15 +56,6 @@ std::uint64_t lineCount(std::string_view text) {
     return lines;
 }
 
-std::string clockText(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 std::string reasonText(int error) {
     char reason[128];
     return strerror_r(error, reason, sizeof reason);

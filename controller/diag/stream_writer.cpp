@@ -29,15 +29,6 @@ constexpr auto kExitGrace = std::chrono::seconds(1);
 constexpr const char* kDroppedNotice =
     "- %llu lines to standard %s were dropped from %s to %s: nobody took them\n";
 
-std::string clockText(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 }  // namespace
 
 // One standard stream as the writer thread writes it: its own descriptor that never blocks, the
