@@ -264,6 +264,22 @@ protected:
         ASSERT_TRUE(first->ready()) << "no MIDI output on JACK: " << first->error();
     }
 
+    // Polls `device` while no server runs (the attempts fail quietly), then brings the server and
+    // the instrument back and waits until the device takes them up; gives what was said on the
+    // standard error captured since the caller began capturing it.
+    std::string pollThenBringTheServerBack(MidiDevice& device, int polls) {
+        for (int i = 0; i < polls; ++i) {
+            poll(device);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(jack.restart()) << jack.error();
+        first = std::make_unique<Instrument>("instrument");
+        EXPECT_TRUE(first->ready()) << first->error();
+        EXPECT_TRUE(waitUntilConnected(device, *first));
+        StreamWriter::shared().flush();  // the streams are written on their own thread
+        return ::testing::internal::GetCapturedStderr();
+    }
+
     test_services::JackServer jack;
     std::unique_ptr<Instrument> first;
 };
@@ -380,16 +396,8 @@ TEST_F(MidiJackTest, AServerThatStartsAfterTheDeviceIsTakenUp) {
     EXPECT_EQ(device.start(), kDeviceOk);
     EXPECT_FALSE(device.midiInput().receiving());
     EXPECT_EQ(device.presence(), (DevicePresence{"MIDI 0", false, "", "no JACK server running"}));
-    for (int i = 0; i < 50; ++i) {  // the attempts without a server fail quietly
-        poll(device);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(jack.restart()) << jack.error();
-    first = std::make_unique<Instrument>("instrument");
-    ASSERT_TRUE(first->ready()) << first->error();
-    ASSERT_TRUE(waitUntilConnected(device, *first));
-    StreamWriter::shared().flush();  // the streams are written on their own thread
-    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string log = pollThenBringTheServerBack(device, 50);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(occurrences(log,
                           "MIDI: input port 0 on Jack not available: no JACK server "
                           "running; reception starts when it is there\n"),
@@ -488,17 +496,8 @@ TEST_F(MidiJackTest, ReceptionResumesWhenTheServerComesBack) {
     EXPECT_FALSE(device.midiInput().receiving());
     EXPECT_EQ(device.presence(),
               (DevicePresence{"MIDI 0", false, "instrument:out", "the JACK server has ended"}));
-    // Polls while no server runs: the attempts to reopen fail quietly.
-    for (int i = 0; i < 150; ++i) {
-        poll(device);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(jack.restart()) << jack.error();
-    first = std::make_unique<Instrument>("instrument");
-    ASSERT_TRUE(first->ready()) << first->error();
-    ASSERT_TRUE(waitUntilConnected(device, *first));
-    StreamWriter::shared().flush();  // the streams are written on their own thread
-    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string log = pollThenBringTheServerBack(device, 150);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(occurrences(log,
                           "MIDI: input port 0 (instrument:out) lost: the JACK server has "
                           "ended; MIDI resumes when it is back\n"),

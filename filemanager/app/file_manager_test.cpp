@@ -30,15 +30,18 @@ using testing::clsScriptedModalUi;
 using testing::Control;
 using testing::TempFolder;
 
+// The puppet both fixtures' shows hold.
+constexpr const char* kDogRgm =
+    "<rgm name=\"Dog\" type=\"model\" model=\"models\\\\puppet.ltb\" texture=\"\" "
+    "icon=\"\"><joint id=\"0\" node=\"Head\" min=\"-90.0\" max=\"90.0\" "
+    "vector=\"1.0,0.0,0.0\" action=\"rotate\" desc=\"Nod\"/></rgm>";
+
 class FileManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearBaseFolder();
         folder.write("show/models/puppet.lta", testing::kPuppetModelLta);
-        folder.write("show/dog.rgm",
-                     "<rgm name=\"Dog\" type=\"model\" model=\"models\\\\puppet.ltb\" texture=\"\" "
-                     "icon=\"\"><joint id=\"0\" node=\"Head\" min=\"-90.0\" max=\"90.0\" "
-                     "vector=\"1.0,0.0,0.0\" action=\"rotate\" desc=\"Nod\"/></rgm>");
+        folder.write("show/dog.rgm", kDogRgm);
         folder.write(
             "show/act1.ssf",
             "<scene world=\"..\\rez\\worlds\\Hall\" maincamera=\"\" nickname=\"Stage\" "
@@ -239,10 +242,7 @@ protected:
     void SetUp() override {
         ClearBaseFolder();
         folder.write("show/models/puppet.lta", testing::kPuppetModelLta);
-        folder.write("show/dog.rgm",
-                     "<rgm name=\"Dog\" type=\"model\" model=\"models\\\\puppet.ltb\" texture=\"\" "
-                     "icon=\"\"><joint id=\"0\" node=\"Head\" min=\"-90.0\" max=\"90.0\" "
-                     "vector=\"1.0,0.0,0.0\" action=\"rotate\" desc=\"Nod\"/></rgm>");
+        folder.write("show/dog.rgm", kDogRgm);
         folder.write("show/act1.ssf",
                      "<scene world=\"..\\rez\\worlds\\Hall\" maincamera=\"\" nickname=\"Stage\" "
                      "server=\"localhost\" port=\"6000\"></scene>");
