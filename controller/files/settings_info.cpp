@@ -27,9 +27,6 @@ std::string decimalText(uint16_t value) {
     return std::to_string(value);
 }
 
-// The controller's type, number and channel are bytes of the input key (the "Nothing" entry's
-// type -1 is written and read as 255); the three target numbers are 16 bits, written unsigned
-// and read signed alike.
 // Why a shaping number cannot be used as written; null when it can. The ranges are validShaping's.
 const char* shapingNumberProblem(const char* name, float value) {
     const std::string_view field(name);
@@ -47,6 +44,9 @@ const char* shapingNumberProblem(const char* name, float value) {
     return value < -32768.0f || value > 32767.0f ? "is outside -32768 to 32767" : nullptr;
 }
 
+// The controller's type, number and channel are bytes of the input key (the "Nothing" entry's
+// type -1 is written and read as 255); the three target numbers are 16 bits, written unsigned
+// and read signed alike.
 bool fitsMapField(int field, int32_t value) {
     if (field == 0 && value == -1)
         return true;
