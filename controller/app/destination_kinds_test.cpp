@@ -14,6 +14,7 @@
 #include "controller/app/app_test_support.h"
 #include "controller/app/command_line.h"
 #include "controller/app/new_server_dialog.h"
+#include "controller/app/remembered_servers.h"
 #include "controller/app/server_list.h"
 #include "controller/engine/destination_kinds.h"
 
@@ -98,6 +99,25 @@ TEST(DestinationKinds, EachRegisteredKindIsWholeAndItsOwn) {
         EXPECT_NE(makeDestination(kind.id, "127.0.0.1", 9), nullptr);
     }
     EXPECT_EQ(makeDestination("no such kind", "127.0.0.1", 9), nullptr);
+}
+
+// A remembered server keeps its kind; one of a kind this build does not know (an edited or newer
+// file) comes back as the default kind.
+TEST(DestinationKinds, RememberedServersKeepTheirKind) {
+    testing::TempFolder folder("remembered");
+    RememberedServers remembered(QString::fromStdString(folder.path() + "/servers.conf"));
+    std::vector<ServerRecord> expected;
+    uint16_t port = 7000;
+    for (const DestinationKind* kind : destinationKinds()) {
+        expected.push_back({"10.0.0.7", ++port, "Desk", kind->id});
+        remembered.add(expected.back());
+    }
+    remembered.add({"10.0.0.7", ++port, "Desk", "no such kind"});
+    expected.push_back({"10.0.0.7", port, "Desk", defaultDestinationKind().id});
+    EXPECT_EQ(remembered.added(), expected);
+    remembered.setLastChosen({"10.0.0.8", 9000, "Last", destinationKinds().back()->id});
+    ASSERT_TRUE(remembered.lastChosen());
+    EXPECT_EQ(remembered.lastChosen()->kind, destinationKinds().back()->id);
 }
 
 // A kind of destination that only this test knows: the command line, the dialog and the
