@@ -3,12 +3,12 @@
 #include <signal.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "controller/engine/destination_kinds.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/files/scene_info.h"
 #include "controller/files/settings_info.h"
@@ -35,26 +35,75 @@ std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& t
 
 namespace {
 
-constexpr std::string_view kPacketScheme = "gxp://";
-constexpr std::string_view kOscScheme = "osc://";
-constexpr std::string_view kNamesOption = "?names";
 // How often a headless session looks whether devices came or went.
 constexpr long kPresenceLookMs = 250;
+// Where a SERVER stands in its form's name.
+constexpr std::string_view kAddressForm = "HOST:PORT";
+
+// A kind's form of a SERVER: "osc://HOST:PORT?names" (without the option: "osc://HOST:PORT").
+std::string serverForm(const DestinationKind& kind, bool withOption) {
+    return std::string(kind.scheme) + std::string(kAddressForm) + (withOption ? kind.option : "");
+}
+
+// Every form of a SERVER once, HOST:PORT first, as a sentence: "A, B or C".
+std::string serverForms(DestinationKinds kinds, bool withOptions) {
+    std::vector<std::string> forms{std::string(kAddressForm)};
+    for (const DestinationKind* kind : kinds) {
+        std::string form = serverForm(*kind, withOptions);
+        if (std::find(forms.begin(), forms.end(), form) == forms.end())
+            forms.push_back(std::move(form));
+    }
+    std::string text;
+    for (size_t index = 0; index < forms.size(); ++index) {
+        if (index > 0)
+            text += index + 1 == forms.size() ? " or " : ", ";
+        text += forms[index];
+    }
+    return text;
+}
+
+// `text` in lines of at most `width` characters (a longer word stands alone), each after
+// `indent`.
+std::string wrapped(const std::string& text, size_t indent, size_t width) {
+    std::string lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty())
+        lines += std::string(indent, ' ') + line + "\n";
+    return lines;
+}
 
 }  // namespace
 
-std::optional<ServerEntry> parseServerEntry(const std::string& text) {
-    ServerEntry entry;
+std::optional<ServerEntry> parseServerEntry(const std::string& text, DestinationKinds kinds) {
+    if (kinds.empty())
+        return std::nullopt;
+    // Without a scheme the text is the first kind's HOST:PORT.
+    const DestinationKind* kind = kinds.front();
     std::string rest = text;
-    if (rest.starts_with(kOscScheme)) {
-        entry.kind = "osc";
-        rest.erase(0, kOscScheme.size());
-        if (rest.ends_with(kNamesOption)) {
-            entry.kind = "osc_named";
-            rest.erase(rest.size() - kNamesOption.size());
+    size_t framing = 0;
+    for (const DestinationKind* candidate : kinds) {
+        const std::string_view scheme = candidate->scheme;
+        const std::string_view option = candidate->option;
+        const size_t size = scheme.size() + option.size();
+        if (size > framing && text.size() >= size && text.starts_with(scheme) &&
+            text.ends_with(option)) {
+            kind = candidate;
+            framing = size;
+            rest = text.substr(scheme.size(), text.size() - size);
         }
-    } else if (rest.starts_with(kPacketScheme)) {
-        rest.erase(0, kPacketScheme.size());
     }
     // Whatever else looks like a scheme or an option is a mistake, not part of a host name.
     if (rest.find_first_of("/?") != std::string::npos)
@@ -62,18 +111,15 @@ std::optional<ServerEntry> parseServerEntry(const std::string& text) {
     const auto server = parseServer(rest);
     if (!server)
         return std::nullopt;
-    entry.host = server->first;
-    entry.port = server->second;
-    return entry;
+    return ServerEntry{kind->id, server->first, server->second};
 }
 
-std::string serverEntryText(const ServerEntry& entry) {
+std::string serverEntryText(const ServerEntry& entry, DestinationKinds kinds) {
     const std::string address = entry.host + ":" + std::to_string(entry.port);
-    if (entry.kind == "osc")
-        return std::string(kOscScheme) + address;
-    if (entry.kind == "osc_named")
-        return std::string(kOscScheme) + address + std::string(kNamesOption);
-    return address;
+    const DestinationKind* kind = findDestinationKind(kinds, entry.kind);
+    if (kind == nullptr || kinds.empty() || kind == kinds.front())
+        return address;
+    return kind->scheme + address + kind->option;
 }
 
 std::string absoluteSettingPath(const std::string& settingPath) {
@@ -82,7 +128,16 @@ std::string absoluteSettingPath(const std::string& settingPath) {
     return error ? settingPath : absolute.string();
 }
 
-const char* usageText() {
+std::string usageText(DestinationKinds kinds) {
+    // "SERVER is HOST:PORT (or gxp://HOST:PORT) for the renderer's packets, osc://HOST:PORT for
+    // ...": the default kind first with its bare form, then every other kind's.
+    std::string servers = "given several times. SERVER is";
+    for (const DestinationKind* kind : kinds) {
+        const std::string form = serverForm(*kind, true);
+        servers += kind == kinds.front() ? " " + std::string(kAddressForm) + " (or " + form + ")"
+                                         : ", " + form;
+        servers += std::string(" ") + kind->helpText;
+    }
     return "usage: gantrix [FILE.gxs]\n"
            "       gantrix --headless FILE.gxs [--server SERVER]...\n"
            "       gantrix --help | --version\n"
@@ -90,16 +145,18 @@ const char* usageText() {
            "  FILE.gxs            open this Gantrix setting at start\n"
            "  --headless          run without a window: open the setting, start the session and\n"
            "                      send until SIGINT, SIGTERM or SIGHUP\n"
-           "  --server SERVER     a server to send to (default: the scene's server); may be\n"
-           "                      given several times. SERVER is HOST:PORT (or gxp://HOST:PORT)\n"
-           "                      for the renderer's packets, osc://HOST:PORT for Open Sound\n"
-           "                      Control to /gantrix/<a>/<b>/<c>, osc://HOST:PORT?names for OSC\n"
-           "                      to the scene's named addresses /<puppet>/<part>\n"
+           "  --server SERVER     a server to send to (default: the scene's server); may be\n" +
+           wrapped(servers, 22, 63) +
            "  --help, -h          print this help and exit\n"
            "  --version           print the program's version and exit\n";
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+const char* usageText() {
+    static const std::string text = usageText(destinationKinds());
+    return text.c_str();
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, DestinationKinds kinds) {
     CommandLine line;
     auto invalid = [&line](std::string why) {
         line.mode = CommandLine::Mode::invalid;
@@ -117,13 +174,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             headless = true;
         } else if (argument == "--server") {
             if (i + 1 == arguments.size())
-                return invalid("--server needs HOST:PORT, gxp://HOST:PORT or osc://HOST:PORT");
-            const auto server = parseServerEntry(arguments[++i]);
+                return invalid("--server needs " + serverForms(kinds, false));
+            const auto server = parseServerEntry(arguments[++i], kinds);
             if (!server)
-                return invalid(
-                    "not a server HOST:PORT, gxp://HOST:PORT, osc://HOST:PORT or "
-                    "osc://HOST:PORT?names (port 1 to 65535): " +
-                    arguments[i]);
+                return invalid("not a server " + serverForms(kinds, true) +
+                               " (port 1 to 65535): " + arguments[i]);
             line.servers.push_back(*server);
         } else if (argument.size() > 1 && argument[0] == '-') {
             return invalid("unknown option " + argument);
@@ -173,7 +228,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
             err << "gantrix: the scene names no server; give one with --server HOST:PORT\n";
             return 1;
         }
-        servers.push_back(ServerEntry{"udp", header.server, header.port});
+        servers.push_back(ServerEntry{defaultDestinationKind().id, header.server, header.port});
     }
     // Each address is checked now, so that a wrong server is reported rather than silently
     // unreachable; every session opens the sinks afresh. Here, before any session, waiting for a

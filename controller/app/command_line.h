@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "controller/engine/destination_kinds.h"
+
 namespace gantrix {
 
 // What the people who run shows can ask of gantrix at start:
@@ -15,11 +17,13 @@ namespace gantrix {
 //                                                   no window: open the setting, send to the
 //                                                   servers (default: the scene's) until SIGINT,
 //                                                   SIGTERM or SIGHUP
-// A SERVER is HOST:PORT or gxp://HOST:PORT for the renderer's packets, osc://HOST:PORT for Open
-// Sound Control with numbered addresses and osc://HOST:PORT?names for OSC with the scene's named
-// addresses.
+// A SERVER is SCHEME HOST:PORT OPTION of its destination kind (controller/engine/
+// destination_kind.h: gxp://HOST:PORT for the renderer's packets, osc://HOST:PORT for Open Sound
+// Control with numbered addresses, osc://HOST:PORT?names for OSC with the scene's named
+// addresses), or HOST:PORT alone for the default kind. Each function below reads the registered
+// kinds unless given others.
 struct ServerEntry {
-    std::string kind = "udp";  // a destination kind (controller/engine/destination_kinds.h)
+    std::string kind = defaultDestinationKind().id;  // the destination kind's id
     std::string host;
     uint16_t port = 0;
 
@@ -36,7 +40,8 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program name.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             DestinationKinds kinds = destinationKinds());
 
 // The setting file named at start, made absolute against the current directory. Its folder is
 // where its template, scene and puppets are looked up, and a bare file name ("show.gxs") has none:
@@ -46,13 +51,18 @@ std::string absoluteSettingPath(const std::string& settingPath);
 // "HOST:PORT" with a port from 1 to 65535; none when the text is not of that form.
 std::optional<std::pair<std::string, uint16_t>> parseServer(const std::string& text);
 
-// A SERVER of the command line (above); none when the text is not of one of its forms.
-std::optional<ServerEntry> parseServerEntry(const std::string& text);
-// The entry as the command line writes it: "HOST:PORT" for packets, "osc://HOST:PORT[?names]".
-std::string serverEntryText(const ServerEntry& entry);
+// A SERVER of the command line (above); none when the text is not of one of its forms. The kind
+// whose scheme and option frame the text most closely is taken ("osc://h:1?names" is the named
+// kind, not the numbered one with the host "h:1?names").
+std::optional<ServerEntry> parseServerEntry(const std::string& text,
+                                            DestinationKinds kinds = destinationKinds());
+// The entry as the command line writes it: "HOST:PORT" for the default kind, otherwise its
+// scheme and option around HOST:PORT ("osc://HOST:PORT?names").
+std::string serverEntryText(const ServerEntry& entry, DestinationKinds kinds = destinationKinds());
 
-// The usage text printed for --help and after an invalid line.
-const char* usageText();
+// The usage text printed for --help and after an invalid line, naming the forms of a SERVER.
+const char* usageText();  // the registered kinds'
+std::string usageText(DestinationKinds kinds);
 
 // Runs a session without any window for the setting and server of `line` (mode headless) until
 // SIGINT, SIGTERM or SIGHUP arrives, then stops it cleanly: sinks closed, devices stopped. Reports

@@ -67,6 +67,32 @@ TEST(CommandLine, ServerEntriesReadBackFromTheirText) {
     EXPECT_EQ(serverEntryText(*parseServerEntry("gxp://stage:6000")), "stage:6000");
 }
 
+// The help and the refusals name every form of a SERVER, from the destination kinds' descriptors,
+// in these words.
+TEST(CommandLine, HelpAndRefusalsNameEveryServerForm) {
+    EXPECT_STREQ(
+        usageText(),
+        "usage: gantrix [FILE.gxs]\n"
+        "       gantrix --headless FILE.gxs [--server SERVER]...\n"
+        "       gantrix --help | --version\n"
+        "\n"
+        "  FILE.gxs            open this Gantrix setting at start\n"
+        "  --headless          run without a window: open the setting, start the session and\n"
+        "                      send until SIGINT, SIGTERM or SIGHUP\n"
+        "  --server SERVER     a server to send to (default: the scene's server); may be\n"
+        "                      given several times. SERVER is HOST:PORT (or gxp://HOST:PORT)\n"
+        "                      for the renderer's packets, osc://HOST:PORT for Open Sound\n"
+        "                      Control to /gantrix/<a>/<b>/<c>, osc://HOST:PORT?names for OSC\n"
+        "                      to the scene's named addresses /<puppet>/<part>\n"
+        "  --help, -h          print this help and exit\n"
+        "  --version           print the program's version and exit\n");
+    EXPECT_EQ(parseCommandLine({"--headless", "a.gxs", "--server"}).error,
+              "--server needs HOST:PORT, gxp://HOST:PORT or osc://HOST:PORT");
+    EXPECT_EQ(parseCommandLine({"--headless", "a.gxs", "--server", "osc://h"}).error,
+              "not a server HOST:PORT, gxp://HOST:PORT, osc://HOST:PORT or "
+              "osc://HOST:PORT?names (port 1 to 65535): osc://h");
+}
+
 TEST(CommandLine, ASettingPathIsMadeAbsoluteSoThatItsFolderIsNeverEmpty) {
     const std::string here = std::filesystem::current_path().string();
     EXPECT_EQ(absoluteSettingPath("show.gxs"), here + "/show.gxs");

@@ -28,9 +28,8 @@ QString failureText(const std::optional<DestinationHealth::Failure>& failure) {
 
 }  // namespace
 
-DestinationsWindow::DestinationsWindow(Session& sessionState, SessionControls& sessionControls,
-                                       QWidget* parent)
-    : QWidget(parent, Qt::Tool), session(sessionState), controls(sessionControls) {
+DestinationsWindow::DestinationsWindow(Session& session, SessionControls& controls, QWidget* parent)
+    : QWidget(parent, Qt::Tool), session_(session), controls_(controls) {
     setObjectName(QStringLiteral("destinationsWindow"));
     setWindowTitle(QStringLiteral("Destinations"));
     auto* layout = new QVBoxLayout(this);
@@ -52,7 +51,7 @@ DestinationsWindow::DestinationsWindow(Session& sessionState, SessionControls& s
     connect(remove_, &QPushButton::clicked, this, &DestinationsWindow::removeSelected);
     connect(list_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { remove_->setEnabled(current != nullptr); });
-    connect(&controls, &SessionControls::destinationsChanged, this, &DestinationsWindow::refresh);
+    connect(&controls_, &SessionControls::destinationsChanged, this, &DestinationsWindow::refresh);
     connect(&timer_, &QTimer::timeout, this, &DestinationsWindow::refresh);
     refresh();
 }
@@ -81,7 +80,7 @@ void DestinationsWindow::hideEvent(QHideEvent* event) {
 }
 
 void DestinationsWindow::refresh() {
-    const std::vector<Session::Destination> destinations = session.destinations();
+    const std::vector<Session::Destination> destinations = session_.destinations();
     // The rows stay while the destinations do, so a refresh keeps the user's selection.
     bool same = list_->topLevelItemCount() == int(destinations.size());
     for (int row = 0; same && row < list_->topLevelItemCount(); ++row) {
@@ -93,8 +92,8 @@ void DestinationsWindow::refresh() {
         list_->clear();
         for (const Session::Destination& destination : destinations) {
             auto* row = new QTreeWidgetItem(list_);
-            row->setText(
-                kName, QString::fromStdString(controls.nameOf(destination.host, destination.port)));
+            row->setText(kName, QString::fromStdString(
+                                    controls_.nameOf(destination.host, destination.port)));
             row->setText(kHost, QString::fromStdString(destination.host));
             row->setText(kPort, QString::number(destination.port));
             row->setText(kKind, serverProtocolText(destination.kind));
@@ -102,7 +101,7 @@ void DestinationsWindow::refresh() {
     }
     for (int row = 0; row < list_->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = list_->topLevelItem(row);
-        const DestinationHealth* health = session.destinationHealth(
+        const DestinationHealth* health = session_.destinationHealth(
             item->text(kHost).toStdString(), static_cast<uint16_t>(item->text(kPort).toUInt()));
         if (health == nullptr)
             continue;
@@ -116,8 +115,8 @@ void DestinationsWindow::removeSelected() {
     const QTreeWidgetItem* row = list_->currentItem();
     if (row == nullptr)
         return;
-    controls.removeDestination(row->text(kHost).toStdString(),
-                               static_cast<uint16_t>(row->text(kPort).toUInt()));
+    controls_.removeDestination(row->text(kHost).toStdString(),
+                                static_cast<uint16_t>(row->text(kPort).toUInt()));
 }
 
 }  // namespace gantrix

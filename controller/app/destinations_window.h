@@ -40,8 +40,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    Session& session;
-    SessionControls& controls;
+    Session& session_;
+    SessionControls& controls_;
     QTreeWidget* list_ = nullptr;
     QPushButton* remove_ = nullptr;
     QTimer timer_;

@@ -23,31 +23,18 @@ std::optional<uint16_t> portFromText(const QString& text) {
     return static_cast<uint16_t>(value);
 }
 
-std::span<const ServerProtocol> serverProtocols() {
-    static constexpr ServerProtocol kProtocols[] = {
-        {"udp", "Renderer packets", nullptr},
-        {"osc", "OSC", "OSC"},
-        {"osc_named", "OSC, named addresses", "OSC names"},
-    };
-    return kProtocols;
+QString serverProtocolText(const std::string& kind, DestinationKinds kinds) {
+    const DestinationKind* known = findDestinationKind(kinds, kind);
+    return QString::fromUtf8(known == nullptr ? kind.c_str() : known->protocolText);
 }
 
-QString serverProtocolText(const std::string& kind) {
-    for (const ServerProtocol& protocol : serverProtocols()) {
-        if (kind == protocol.kind)
-            return QString::fromLatin1(protocol.text);
-    }
-    return QString::fromStdString(kind);
-}
-
-QString serverRowText(const ServerRecord& server) {
+QString serverRowText(const ServerRecord& server, DestinationKinds kinds) {
     const QString nickname = QString::fromStdString(server.nickname);
-    for (const ServerProtocol& protocol : serverProtocols()) {
-        if (server.kind == protocol.kind && protocol.tag != nullptr)
-            return nickname + QStringLiteral(" (") + QString::fromLatin1(protocol.tag) +
-                   QStringLiteral(")");
-    }
-    return nickname;
+    const DestinationKind* kind = findDestinationKind(kinds, server.kind);
+    if (kind == nullptr || kind->serverBoxTag == nullptr)
+        return nickname;
+    return nickname + QStringLiteral(" (") + QString::fromUtf8(kind->serverBoxTag) +
+           QStringLiteral(")");
 }
 
 namespace {
@@ -69,9 +56,9 @@ QLineEdit* addEdit(QWidget* parent, const char* name, QRect place) {
 
 }  // namespace
 
-NewServerDialog::NewServerDialog(QWidget* parent, ServerList& serverList,
-                                 ModalInteraction& modalInteraction)
-    : QDialog(parent), servers(serverList), modals(modalInteraction) {
+NewServerDialog::NewServerDialog(QWidget* parent, ServerList& servers, ModalInteraction& modals,
+                                 DestinationKinds kinds)
+    : QDialog(parent), servers_(servers), modals_(modals), kinds_(kinds.begin(), kinds.end()) {
     setObjectName(QStringLiteral("newServerDialog"));
     setWindowTitle(QStringLiteral("Puppeteering Session..."));
     setFont(dialogFont());
@@ -82,17 +69,17 @@ NewServerDialog::NewServerDialog(QWidget* parent, ServerList& serverList,
     addLabel(this, "Enter New Server Information", units.rect(90, 3, 94, 8),
              Qt::AlignHCenter | Qt::AlignTop);
     addLabel(this, "Server Nickname:", units.rect(7, 18, 58, 8));
-    nicknameEdit = addEdit(this, "nicknameEdit", units.rect(67, 16, 100, 12));
+    nicknameEdit_ = addEdit(this, "nicknameEdit", units.rect(67, 16, 100, 12));
     addLabel(this, "IP Address:", units.rect(8, 36, 37, 8));
-    addressEdit = addEdit(this, "addressEdit", units.rect(67, 34, 100, 13));
+    addressEdit_ = addEdit(this, "addressEdit", units.rect(67, 34, 100, 13));
     addLabel(this, "Port Number:", units.rect(7, 55, 42, 8));
-    portEdit = addEdit(this, "portEdit", units.rect(67, 53, 100, 13));
+    portEdit_ = addEdit(this, "portEdit", units.rect(67, 53, 100, 13));
     addLabel(this, "Protocol:", units.rect(7, 74, 42, 8));
-    protocolBox = new QComboBox(this);
-    protocolBox->setObjectName(QStringLiteral("protocolBox"));
-    protocolBox->setGeometry(units.rect(67, 72, 100, 13));
-    for (const ServerProtocol& protocol : serverProtocols())
-        protocolBox->addItem(QString::fromLatin1(protocol.text));
+    protocolBox_ = new QComboBox(this);
+    protocolBox_->setObjectName(QStringLiteral("protocolBox"));
+    protocolBox_->setGeometry(units.rect(67, 72, 100, 13));
+    for (const DestinationKind* kind : kinds_)
+        protocolBox_->addItem(QString::fromUtf8(kind->protocolText));
 
     auto* save = new QPushButton(QStringLiteral("Save Server"), this);
     save->setObjectName(QStringLiteral("saveServerButton"));
@@ -107,16 +94,17 @@ NewServerDialog::NewServerDialog(QWidget* parent, ServerList& serverList,
 }
 
 void NewServerDialog::saveServer() {
-    const QString address = addressEdit->text();
-    const QString nickname = nicknameEdit->text();
-    const std::optional<uint16_t> port = portFromText(portEdit->text());
+    const QString address = addressEdit_->text();
+    const QString nickname = nicknameEdit_->text();
+    const std::optional<uint16_t> port = portFromText(portEdit_->text());
     if (!port) {
-        modals.okBox(this, QStringLiteral("Please enter a valid port number."));
+        modals_.okBox(this, QStringLiteral("Please enter a valid port number."));
         return;
     }
-    const int protocol = std::max(0, protocolBox->currentIndex());
-    servers.add(address.toStdString(), *port, nickname.toStdString(),
-                serverProtocols()[size_t(protocol)].kind);
+    const int protocol = std::max(0, protocolBox_->currentIndex());
+    servers_.add(address.toStdString(), *port, nickname.toStdString(),
+                 size_t(protocol) < kinds_.size() ? kinds_[size_t(protocol)]->id
+                                                  : defaultDestinationKind().id);
     done(kSaved);
 }
 

@@ -4,8 +4,10 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
+#include <vector>
+
+#include "controller/engine/destination_kinds.h"
 
 class QComboBox;
 class QLineEdit;
@@ -23,32 +25,25 @@ struct ServerRecord;
 // which would send to a different port than the one typed.
 std::optional<uint16_t> portFromText(const QString& text);
 
-// The protocols a new server can speak: the destination kind and the text the dialog offers.
-struct ServerProtocol {
-    const char* kind;
-    const char* text;  // in the dialog
-    const char* tag;   // after the nickname in the narrow server box; none for the renderer's
-};
-// "Renderer packets" (the default), "OSC" and "OSC, named addresses", in the dialog's order.
-std::span<const ServerProtocol> serverProtocols();
+// A destination kind in the dialog's words (its descriptor's protocolText: "Renderer packets");
+// the kind's own name for one not in `kinds`.
+QString serverProtocolText(const std::string& kind, DestinationKinds kinds = destinationKinds());
 
-// A destination kind in the dialog's words ("Renderer packets", "OSC", "OSC, named addresses");
-// the kind's own name for one the dialog does not offer.
-QString serverProtocolText(const std::string& kind);
+// A server's row in the server box: its nickname, with its kind's tag after it when the kind has
+// one ("Desk (OSC)", "Desk (OSC names)").
+QString serverRowText(const ServerRecord& server, DestinationKinds kinds = destinationKinds());
 
-// A server's row in the server box: its nickname, with the protocol after it when the server does
-// not take the renderer's packets ("Desk (OSC)", "Desk (OSC names)").
-QString serverRowText(const ServerRecord& server);
-
-// "Puppeteering Session...": asks for a new server's nickname, address, port and protocol. "Save
-// Server" stores the server in the server list and ends the dialog with kSaved; "Cancel" and Escape
-// end it without storing anything.
+// "Puppeteering Session...": asks for a new server's nickname, address, port and protocol (one
+// choice per destination kind of `kinds`, in their order, the first chosen). "Save Server" stores
+// the server in the server list and ends the dialog with kSaved; "Cancel" and Escape end it
+// without storing anything.
 class NewServerDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kSaved = QDialog::Accepted;
 
-    NewServerDialog(QWidget* parent, ServerList& servers, ModalInteraction& modals);
+    NewServerDialog(QWidget* parent, ServerList& servers, ModalInteraction& modals,
+                    DestinationKinds kinds = destinationKinds());
 
 public slots:
     // Handler of "Save Server": refuses a port that is not valid (the dialog stays open), otherwise
@@ -56,12 +51,13 @@ public slots:
     void saveServer();
 
 private:
-    ServerList& servers;
-    ModalInteraction& modals;
-    QLineEdit* nicknameEdit;  // 1037
-    QLineEdit* addressEdit;   // 1040
-    QLineEdit* portEdit;      // 1038
-    QComboBox* protocolBox;   // one row per serverProtocols() entry
+    ServerList& servers_;
+    ModalInteraction& modals_;
+    std::vector<const DestinationKind*> kinds_;  // the protocol box's rows
+    QLineEdit* nicknameEdit_;                    // 1037
+    QLineEdit* addressEdit_;                     // 1040
+    QLineEdit* portEdit_;                        // 1038
+    QComboBox* protocolBox_;                     // one row per kind
 };
 
 }  // namespace gantrix

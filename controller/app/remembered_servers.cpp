@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <QStandardPaths>
-#include <algorithm>
 
 #include "controller/engine/destination_kinds.h"
 
@@ -10,19 +9,17 @@ namespace gantrix {
 
 namespace {
 
-// A kind this build does not know (an older or edited file) reads as the renderer's packets.
+// A kind this build does not know (an older or edited file) reads as the default kind.
 std::string knownKind(const std::string& kind) {
-    const std::vector<std::string> kinds = destinationKinds();
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ? kind : "udp";
+    return findDestinationKind(destinationKinds(), kind) != nullptr ? kind
+                                                                    : defaultDestinationKind().id;
 }
 
 ServerRecord readRecord(const QSettings& settings) {
     return {settings.value(QStringLiteral("address")).toString().toStdString(),
             static_cast<uint16_t>(settings.value(QStringLiteral("port")).toUInt()),
             settings.value(QStringLiteral("name")).toString().toStdString(),
-            knownKind(settings.value(QStringLiteral("kind"), QStringLiteral("udp"))
-                          .toString()
-                          .toStdString())};
+            knownKind(settings.value(QStringLiteral("kind")).toString().toStdString())};
 }
 
 void writeRecord(QSettings& settings, const ServerRecord& server) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "controller/engine/destination_kinds.h"
+
 namespace gantrix {
 
 // One server the user can choose: where the command packets go and the name shown in the box.
@@ -12,10 +14,10 @@ struct ServerRecord {
     static constexpr size_t kMaxAddress = 127;
     static constexpr size_t kMaxNickname = 69;
 
-    std::string address;       // host name or dotted IPv4 address, at most kMaxAddress characters
-    uint16_t port = 0;         // UDP port
-    std::string nickname;      // at most kMaxNickname characters
-    std::string kind = "udp";  // the destination kind: "udp" (the renderer's packets), "osc", ...
+    std::string address;   // host name or dotted IPv4 address, at most kMaxAddress characters
+    uint16_t port = 0;     // UDP port
+    std::string nickname;  // at most kMaxNickname characters
+    std::string kind = defaultDestinationKind().id;  // the destination kind's id
 
     friend bool operator==(const ServerRecord&, const ServerRecord&) = default;
 };
@@ -29,7 +31,7 @@ public:
     // Gives the next number and stores the record under it (address and nickname cut to their
     // widths). When that number is somehow in use, the stored record stays. Returns the number.
     int add(std::string_view address, uint16_t port, std::string_view nickname,
-            std::string_view kind = "udp");
+            std::string_view kind = defaultDestinationKind().id);
     // The record numbered `number`, or nullptr.
     const ServerRecord* find(int number) const;
 

@@ -2,20 +2,22 @@
 
 namespace gantrix {
 
-std::unique_ptr<OutputSink> makeDestination(const std::string& kind, const std::string& host,
-                                            uint16_t port) {
-#define GANTRIX_MAKE_DESTINATION(name) \
-    if (kind == #name)                 \
-        return make_##name##_destination(host, port);
-    GANTRIX_DESTINATION_KINDS(GANTRIX_MAKE_DESTINATION)
-#undef GANTRIX_MAKE_DESTINATION
-    return nullptr;
+DestinationKinds destinationKinds() {
+#define GANTRIX_LIST_DESTINATION(name) &name##DestinationKind(),
+    static const DestinationKind* const kKinds[] = {
+        GANTRIX_DESTINATION_KINDS(GANTRIX_LIST_DESTINATION)};
+#undef GANTRIX_LIST_DESTINATION
+    return kKinds;
 }
 
-std::vector<std::string> destinationKinds() {
-#define GANTRIX_NAME_DESTINATION(name) #name,
-    return {GANTRIX_DESTINATION_KINDS(GANTRIX_NAME_DESTINATION)};
-#undef GANTRIX_NAME_DESTINATION
+const DestinationKind& defaultDestinationKind() {
+    return *destinationKinds().front();
+}
+
+std::unique_ptr<OutputSink> makeDestination(const std::string& id, const std::string& host,
+                                            uint16_t port) {
+    const DestinationKind* kind = findDestinationKind(destinationKinds(), id);
+    return kind == nullptr ? nullptr : kind->make(host, port);
 }
 
 }  // namespace gantrix

@@ -180,13 +180,35 @@ bool OscSink::sendBundle(lo_bundle bundle) {
 }
 
 // Open Sound Control with numbered addresses, "/gantrix/<a>/<b>/<c>".
-std::unique_ptr<OutputSink> make_osc_destination(const std::string& host, uint16_t port) {
-    return std::make_unique<OscSink>(host, port, OscSink::Addresses::numbered);
+const DestinationKind& oscDestinationKind() {
+    static const DestinationKind kKind{
+        .id = "osc",
+        .protocolText = "OSC",
+        .serverBoxTag = "OSC",
+        .scheme = "osc://",
+        .option = "",
+        .helpText = "for Open Sound Control to /gantrix/<a>/<b>/<c>",
+        .make = [](const std::string& host, uint16_t port) -> std::unique_ptr<OutputSink> {
+            return std::make_unique<OscSink>(host, port, OscSink::Addresses::numbered);
+        },
+    };
+    return kKind;
 }
 
 // Open Sound Control with the scene's named addresses, "/<puppet>/<part>".
-std::unique_ptr<OutputSink> make_osc_named_destination(const std::string& host, uint16_t port) {
-    return std::make_unique<OscSink>(host, port, OscSink::Addresses::named);
+const DestinationKind& osc_namedDestinationKind() {
+    static const DestinationKind kKind{
+        .id = "osc_named",
+        .protocolText = "OSC, named addresses",
+        .serverBoxTag = "OSC names",
+        .scheme = "osc://",
+        .option = "?names",
+        .helpText = "for OSC to the scene's named addresses /<puppet>/<part>",
+        .make = [](const std::string& host, uint16_t port) -> std::unique_ptr<OutputSink> {
+            return std::make_unique<OscSink>(host, port, OscSink::Addresses::named);
+        },
+    };
+    return kKind;
 }
 
 }  // namespace gantrix
