@@ -1,13 +1,16 @@
 // gantrix-preview: the puppet preview. So far it draws one picture of a scene and exits:
 //
-//   gantrix-preview SCENE.ssf --png FILE [--size WxH]
+//   gantrix-preview SCENE.ssf --png FILE [--size WxH] [--packets FILE]
 #include <QGuiApplication>
 #include <QImage>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
+#include "preview/scene/packets.h"
 #include "preview/scene/render.h"
 #include "preview/scene/scene.h"
 #include "startup/start_options.h"
@@ -16,9 +19,10 @@ namespace {
 
 const char* const kProgram = "gantrix-preview";
 const char* const kUsage =
-    "usage: gantrix-preview SCENE.ssf --png FILE [--size WxH]\n"
-    "  Draws the scene's puppets at their modelled pose from the scene's main camera into the\n"
-    "  PNG picture FILE (default size 960x720) and exits.\n";
+    "usage: gantrix-preview SCENE.ssf --png FILE [--size WxH] [--packets FILE]\n"
+    "  Draws the scene's puppets from the scene's main camera into the PNG picture FILE\n"
+    "  (default size 960x720) and exits: at their modelled pose, or as the packets in the\n"
+    "  --packets FILE (one packet per line, as the packet log writes them) leave them.\n";
 
 bool parseSize(const std::string& text, int& width, int& height) {
     int w = 0;
@@ -45,6 +49,7 @@ int main(int argc, char* argv[]) {
     }
     std::string scenePath;
     std::string pngPath;
+    std::string packetsPath;
     int width = 960;
     int height = 720;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -52,6 +57,8 @@ int main(int argc, char* argv[]) {
         const bool hasValue = i + 1 < arguments.size();
         if (argument == "--png" && hasValue) {
             pngPath = arguments[++i];
+        } else if (argument == "--packets" && hasValue) {
+            packetsPath = arguments[++i];
         } else if (argument == "--size" && hasValue) {
             if (!parseSize(arguments[++i], width, height)) {
                 return program_start::refuse(kProgram, "--size takes WxH, as 960x720", kUsage,
@@ -83,6 +90,19 @@ int main(int argc, char* argv[]) {
     }
     if (!loaded) {
         return 1;
+    }
+    if (!packetsPath.empty()) {
+        std::ifstream in(packetsPath, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        std::string problem;
+        if (!in.is_open()) {
+            problem = packetsPath + ": cannot be read";
+        }
+        if (!problem.empty() || !applyPacketLog(text, packetsPath, scene, problem)) {
+            std::cerr << kProgram << ": " << problem << "\n";
+            return 1;
+        }
     }
     const Picture picture = renderScene(scene, width, height);
     QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,

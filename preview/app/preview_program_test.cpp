@@ -48,6 +48,33 @@ TEST(PreviewProgramTest, DrawsTheDemoSceneIntoAPictureOfTheAskedSize) {
     EXPECT_GT(drawn, 200);
 }
 
+TEST(PreviewProgramTest, PacketsFromAFileTurnToblinsHead) {
+    TempFolder folder("preview-packets");
+    const std::string scene = std::string(GANTRIX_DEMO_FOLDER) + "/stage.ssf";
+    const std::string packets =
+        folder.write("packets.log", "logfile started!\n\n{00:00:00:100.0;}\n");
+    const std::string nothing = folder.write("nothing.log", "{00:05:00:100.0;}\n");
+    const std::string bad = folder.write("bad.log", "{00:00:00:100.0;}\nhello\n");
+    auto draw = [&](const std::string& png, const std::vector<std::string>& more) {
+        ChildProcess program("preview-packets");
+        std::vector<std::string> arguments{scene, "--png", folder.file(png), "--size", "320x240"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const std::string ended = runToEnd(program, arguments);
+        return std::make_pair(ended, program.outputTail());
+    };
+    EXPECT_EQ(draw("still.png", {}).first, "exited with status 0");
+    EXPECT_EQ(draw("turned.png", {"--packets", packets}).first, "exited with status 0");
+    EXPECT_EQ(draw("nothing.png", {"--packets", nothing}).first, "exited with status 0");
+    const QImage still(QString::fromStdString(folder.file("still.png")));
+    EXPECT_NE(QImage(QString::fromStdString(folder.file("turned.png"))), still);
+    EXPECT_EQ(QImage(QString::fromStdString(folder.file("nothing.png"))), still);
+
+    const auto refused = draw("bad.png", {"--packets", bad});
+    EXPECT_EQ(refused.first, "exited with status 1");
+    EXPECT_NE(refused.second.find("bad.log:2: not a packet: hello"), std::string::npos)
+        << refused.second;
+}
+
 TEST(PreviewProgramTest, AWrongCommandLineIsRefusedWithStatus2) {
     const std::vector<std::vector<std::string>> wrong{
         {},
