@@ -1,6 +1,8 @@
 // preview_model_bench: how long the preview takes to read each model file (goal: 20 ms at most)
-// and to skin it at a pose, the memory each read model holds, and the process's peak resident
-// memory with every model read once. Figures are printed, never asserted.
+// and to skin it at a pose, the memory each read model holds, the process's peak resident memory
+// with every model read once, and the software picture of all the models in a row at 960x720
+// (median and 99th percentile; goal of a live frame: 16.7 ms). Figures are printed, never
+// asserted.
 //
 //   preview_model_bench [model folder]   default: the show's models beside the source tree
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "preview/model/model_reader.h"
 #include "preview/model/pose.h"
+#include "preview/scene/render.h"
 
 namespace {
 
@@ -116,5 +119,38 @@ int main(int argc, char** argv) {
     std::printf(
         "goal: each load <= 20 ms (median over %d rounds shown; max includes a cold read)\n",
         kRounds);
+
+    // Every model in a row along X, each joint half way, seen from a camera that takes in all.
+    PreviewScene scene;
+    float x = -static_cast<float>(kept.size() - 1) * 15.0f;
+    for (Model& model : kept) {
+        PuppetView puppet;
+        for (const ModelNode& node : model.nodes) {
+            puppet.joints.push_back({0, node.name, -45, 45, {0, 0, 1}, JointAction::Rotate});
+            puppet.values.push_back(50.0f);
+        }
+        puppet.placement = placementOf({x, 0, 0}, {1, 1, 1}, {0, 0, 0});
+        puppet.model = std::move(model);
+        scene.puppets.push_back(std::move(puppet));
+        x += 30.0f;
+    }
+    scene.camera.position = {0, 10, -170};
+    std::vector<double> frames;
+    std::size_t drawn = 0;
+    for (int round = 0; round < 200; ++round) {
+        const auto start = Clock::now();
+        const Picture picture = renderScene(scene, 960, 720);
+        frames.push_back(milliseconds(Clock::now() - start));
+        drawn = 0;
+        for (const uint32_t pixel : picture.pixels) {
+            drawn += pixel != kBackground;
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf(
+        "software picture of the %zu models at 960x720 (%zu pixels drawn): median %.2f ms, "
+        "p99 %.2f ms over %zu frames\n",
+        scene.puppets.size(), drawn, frames[frames.size() / 2], frames[frames.size() * 99 / 100],
+        frames.size());
     return 0;
 }
