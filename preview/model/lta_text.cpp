@@ -4,6 +4,10 @@ namespace gantrix::preview {
 
 namespace {
 
+// Far deeper than any exporter nests (a dozen levels), and shallow enough that walking the tree
+// and freeing it, both by recursion, stay well within the stack.
+constexpr std::size_t kMaxDepth = 1000;
+
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
@@ -25,6 +29,11 @@ bool parseLtaText(std::string_view text, const std::string& file, LtaItem& top, 
         } else if (isSpace(c)) {
             ++i;
         } else if (c == '(') {
+            if (open.size() > kMaxDepth) {
+                error = {file, line,
+                         "at most " + std::to_string(kMaxDepth) + " lists inside one another"};
+                return false;
+            }
             LtaItem& list = open.back()->items.emplace_back();
             list.line = line;
             open.push_back(&list);

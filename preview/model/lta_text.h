@@ -35,8 +35,8 @@ struct LtaError {
 };
 
 // Parses `text` (kept alive by the caller while the tree is used) into `top`, a list of the
-// outermost items. False, with `error` filled, on an unclosed list, a second stray ")" or an
-// unclosed quoted name.
+// outermost items. False, with `error` filled, on an unclosed list, a second stray ")", an
+// unclosed quoted name or lists nested more than 1000 deep.
 bool parseLtaText(std::string_view text, const std::string& file, LtaItem& top, LtaError& error);
 
 }  // namespace gantrix::preview

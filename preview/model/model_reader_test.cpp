@@ -124,6 +124,8 @@ TEST(ModelReaderTest, SaysTheFileTheLineAndWhatWasExpected) {
          "at most one weight set per vertex of \"body\" (4), not 5"},
         {"a key track of another length", replaced("((5 10 0) (0 0 0 1))", ""), 28,
          "one key per time of \"wave\" (2), not 1"},
+        {"lists nested beyond any exporter", std::string(100000, '(') + std::string(100000, ')'), 1,
+         "at most 1000 lists inside one another"},
         {"an animation of a node not in the model", replaced("(parent \"arm\"", "(parent \"leg\""),
          27, "a node of the hierarchy, not \"leg\""},
     };
