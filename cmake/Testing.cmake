@@ -4,12 +4,15 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # The label of the tests of the current folder: its own name under controller/ ("engine"), "fm-"
-# and its name under filemanager/ ("fm-rgm"), else the last part of the path ("testing", "tools").
+# and its name under filemanager/ ("fm-rgm"), "preview" for every folder of the preview, else the
+# last part of the path ("testing", "tools").
 function(gantrix_folder_label out)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(name ${folder} NAME)
   if(folder MATCHES "^filemanager/")
     set(name "fm-${name}")
+  elseif(folder MATCHES "^preview/")
+    set(name "preview")
   endif()
   set(${out} ${name} PARENT_SCOPE)
 endfunction()

@@ -70,6 +70,16 @@ plant "bench/ including fuzz/" bench/engine_period_bench.cpp \
   '#include "fuzz/fuzz_input.h"' "bench/engine_period_bench.cpp: includes fuzz/fuzz_input.h (another program)"
 plant "fuzz/ including bench/" fuzz/model_scan_fuzzer.cpp \
   '#include "bench/bench_figures.h"' "fuzz/model_scan_fuzzer.cpp: includes bench/bench_figures.h (another program)"
+plant "the preview including the controller's sessions" preview/model/pose.cpp \
+  '#include "controller/session/session.h"' \
+  "preview/model/pose.cpp: includes controller/session/session.h (layer controller/session is above what preview/ may use of controller/)"
+plant "the preview including the file manager" preview/model/model_reader.cpp \
+  '#include "filemanager/common/model_scan.h"' "(another program)"
+plant "the controller including the preview" controller/files/mapping_info.cpp \
+  '#include "preview/model/pose.h"' "(another program)"
+plant "the preview linking the controller's window" preview/model/CMakeLists.txt \
+  'target_link_libraries(preview_model PRIVATE controller_app)' \
+  "preview/model: preview_model links controller_app (layer controller/app is above what preview/ may use of controller/)"
 plant "a library linking upward" controller/engine/CMakeLists.txt \
   'target_link_libraries(controller_engine PUBLIC controller_session)' \
   "controller/engine: controller_engine links controller_session (layer controller/session is above controller/engine)"

@@ -25,22 +25,29 @@ my %rank = (
   "controller/session" => 5, "controller/app" => 6,
   "filemanager/common" => 0, "filemanager/rgm" => 1, "filemanager/ssf" => 1,
   "filemanager/rgd" => 1, "filemanager/app" => 2,
+  "preview/model" => 0, "preview/scene" => 1, "preview/app" => 2,
   "tools/testing" => 0, "formats" => 0, "startup" => 0, "filerules" => 0,
   "tools" => 7, "bench" => 8, "fuzz" => 8,
 );
 
 # Group -> the groups its files may include. The shared folders (file-format names, start
-# options, file rules) include nothing but themselves; tools/ stands above both programs; bench/
-# and fuzz/ above tools/, and may use the test services.
+# options, file rules) include nothing but themselves; the preview reads the show's files through
+# the controller's readers (see %highest_used); tools/ stands above the programs; bench/ and fuzz/
+# above tools/, and may use the test services.
 my %may_use = (
   controller => [qw(controller shared)],
   filemanager => [qw(filemanager shared)],
+  preview => [qw(preview controller shared)],
   shared => [],
   testing => [qw(testing shared)],
-  tools => [qw(tools controller filemanager shared)],
-  bench => [qw(bench tools controller filemanager testing shared)],
-  fuzz => [qw(fuzz tools controller filemanager testing shared)],
+  tools => [qw(tools controller filemanager preview shared)],
+  bench => [qw(bench tools controller filemanager preview testing shared)],
+  fuzz => [qw(fuzz tools controller filemanager preview testing shared)],
 );
+
+# Group -> {group it uses -> the highest rank of that group it may use}: the preview takes the
+# controller's file readers and what they stand on, never its sessions or windows.
+my %highest_used = (preview => {controller => $rank{"controller/files"}});
 
 my @folders = sort { length($b) <=> length($a) } keys %rank;
 sub folder_of {
@@ -71,6 +78,9 @@ sub breach_of {
     return $from eq $to ? "" : "(another shared folder: they include nothing but themselves)";
   }
   return "(another program)" unless grep { $_ eq $to_group } @{$may_use{$from_group}};
+  my $highest = $highest_used{$from_group}{$to_group};
+  return "(layer $to is above what $from_group/ may use of $to_group/)"
+    if defined $highest && $rank{$to} > $highest;
   return "(layer $to is above $from)" if $from_group eq $to_group && $rank{$to} > $rank{$from};
   return "";
 }

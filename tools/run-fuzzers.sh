@@ -25,12 +25,13 @@ declare -A folder=(
   [ssf_document_fuzzer]=fuzz
   [rgd_document_fuzzer]=fuzz
   [model_scan_fuzzer]=fuzz
+  [preview_model_fuzzer]=fuzz
   [packet_decoder_fuzzer]=fuzz
   [server_option_fuzzer]=fuzz
 )
 all=(scene_info_fuzzer mapping_info_fuzzer settings_info_fuzzer rgm_document_fuzzer
-  ssf_document_fuzzer rgd_document_fuzzer model_scan_fuzzer packet_decoder_fuzzer
-  server_option_fuzzer)
+  ssf_document_fuzzer rgd_document_fuzzer model_scan_fuzzer preview_model_fuzzer
+  packet_decoder_fuzzer server_option_fuzzer)
 if (($# > 0)); then fuzzers=("$@"); else fuzzers=("${all[@]}"); fi
 for fuzzer in "${fuzzers[@]}"; do
   [[ -n ${folder[$fuzzer]:-} ]] || { echo "no fuzz target named $fuzzer" >&2; exit 2; }
