@@ -1,15 +1,16 @@
 // The polling thread's work per cycle, as a share of its 10 ms period, for a cycle of 60 linked
-// events sent to two sinks (loopback UDP and the packet log), with (goal: at most 0.1%) and without
-// the per-event trace, and with every link shaped (inverted, dead zone, output range, curve; goal:
-// below 1%); the same cycle to a packet destination and an OSC destination together (numbered and
-// named addresses; goal: below 1%); an idle cycle with the keyboard device on a private X server
-// (goal: at most 0.2%); the cost of one shaping, of MappingTable lookups and of packet encoding.
-// Then a whole session of 60 s (--interval-seconds N to change) with the keyboard and a linked
-// event every cycle, while another process writes to the disk that holds the logs: the intervals
-// between the datagrams the receiver gets (goal: p99.9 at most 11 ms) and, on the sender's side,
-// when they were sent, when their cycles started and how long the polling thread worked on each,
-// with its page faults; and as a baseline the poll intervals of a session that writes nothing,
-// under the same load (what the machine alone costs).
+// events put in the cycle's frame (reused, as the polling thread does) and handed to the session's
+// destinations with two sinks (loopback UDP and the packet log), with (goal: at most 0.1%) and
+// without the per-event trace, and with every link shaped (inverted, dead zone, output range,
+// curve; goal: below 1%); the same cycle to a packet destination and an OSC destination together
+// (numbered and named addresses; goal: below 1%); an idle cycle with the keyboard device on a
+// private X server (goal: at most 0.2%); the cost of one shaping, of MappingTable lookups and of
+// packet encoding. Then a whole session of 60 s (--interval-seconds N to change) with the keyboard
+// and a linked event every cycle, while another process writes to the disk that holds the logs: the
+// intervals between the datagrams the receiver gets (goal: p99.9 at most 11 ms) and, on the
+// sender's side, when they were sent, when their cycles started and how long the polling thread
+// worked on each, with its page faults; and as a baseline the poll intervals of a session that
+// writes nothing, under the same load (what the machine alone costs).
 //
 // "period_share_pct" is the cycle's work as a percentage of 10 ms. The log writer is flushed
 // outside the timed part every few hundred cycles, as at most a cycle's lines come per 10 ms in a
@@ -38,7 +39,9 @@
 
 #include "controller/diag/log_writer.h"
 #include "controller/diag/trace.h"
+#include "controller/engine/destinations.h"
 #include "controller/engine/encode_packet.h"
+#include "controller/engine/frame.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/network_sink.h"
 #include "controller/engine/osc_sink.h"
@@ -94,13 +97,14 @@ struct Rig {
             if (shaped)
                 table.setShaping(key, shaping);
         }
-        log.open();
+        destinations.add(log);
+        destinations.add(network);
         // The "UDPClient connecting to" line would clutter the report: send it to /dev/null.
         std::fflush(stdout);
         const int savedStdout = ::dup(1);
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
-        network.open();
+        destinations.open();
         auto names = std::make_shared<TargetNames>();
         for (int i = 0; i < kEvents; ++i)
             names->add(1, int16_t(i), 2, "Puppet", "Joint " + std::to_string(i));
@@ -113,8 +117,7 @@ struct Rig {
         ::close(savedStdout);
     }
     ~Rig() {
-        log.close();
-        network.close();
+        destinations.close();
         osc.close();
         oscNamed.close();
     }
@@ -130,17 +133,28 @@ struct Rig {
     testing::UdpReceiver oscReceiver;  // never read either
     OscSink osc{"127.0.0.1", oscReceiver.port(), OscSink::Addresses::numbered};
     OscSink oscNamed{"127.0.0.1", oscReceiver.port(), OscSink::Addresses::named};
+    Destinations destinations;  // the packet log and the network sink, as in a session
+    Frame frame;                // reused by every cycle, as the polling thread's
 };
 
+// Starts the rig's frame for the next cycle, as the polling thread does.
+Frame& nextFrame(Rig& rig) {
+    Frame& frame = rig.frame;
+    frame.records.clear();
+    ++frame.cycle;
+    frame.scheduledAt += 10'000'000;
+    frame.sessionTime += 10'000'000;
+    return frame;
+}
+
 void runCycle(Rig& rig, bool trace) {
-    Batch batch;
+    Frame& frame = nextFrame(rig);
     if (trace)
         traceEvents(rig.events);
-    for (const InputEvent& event : rig.events) translateEvent(event, rig.table, batch);
-    rig.log.send(batch);
-    rig.network.send(batch);
+    for (const InputEvent& event : rig.events) translateEvent(event, rig.table, frame.records);
+    rig.destinations.send(frame);
     BatchCounter::printAndAdvance();
-    benchmark::DoNotOptimize(batch.data());
+    benchmark::DoNotOptimize(frame.records.data());
 }
 
 void BM_CycleWithoutTrace(benchmark::State& state) {
@@ -155,13 +169,12 @@ void BM_CycleToPacketsAndOsc(benchmark::State& state) {
     Rig rig;
     OscSink& osc = state.range(0) == 0 ? rig.osc : rig.oscNamed;
     measureCycles(state, [&] {
-        Batch batch;
-        for (const InputEvent& event : rig.events) translateEvent(event, rig.table, batch);
-        rig.log.send(batch);
-        rig.network.send(batch);
-        osc.send(batch);
+        Frame& frame = nextFrame(rig);
+        for (const InputEvent& event : rig.events) translateEvent(event, rig.table, frame.records);
+        rig.destinations.send(frame);
+        osc.send(frame);
         BatchCounter::printAndAdvance();
-        benchmark::DoNotOptimize(batch.data());
+        benchmark::DoNotOptimize(frame.records.data());
     });
 }
 BENCHMARK(BM_CycleToPacketsAndOsc)->Arg(0)->Arg(1);
@@ -169,9 +182,9 @@ BENCHMARK(BM_CycleToPacketsAndOsc)->Arg(0)->Arg(1);
 // The OSC destination alone: one bundle of 60 messages built and sent.
 void BM_OscSend(benchmark::State& state) {
     Rig rig;
-    Batch batch;
-    for (const InputEvent& event : rig.events) translateEvent(event, rig.table, batch);
-    measureCycles(state, [&] { benchmark::DoNotOptimize(rig.osc.send(batch)); });
+    Frame& frame = nextFrame(rig);
+    for (const InputEvent& event : rig.events) translateEvent(event, rig.table, frame.records);
+    measureCycles(state, [&] { benchmark::DoNotOptimize(rig.osc.send(frame)); });
 }
 BENCHMARK(BM_OscSend);
 
@@ -287,7 +300,7 @@ public:
         : stamps_(stamps) {}
     bool open() override { return true; }
     bool close() override { return true; }
-    bool send(const Batch&) override {
+    bool send(const Frame&) override {
         stamps_.push_back(std::chrono::steady_clock::now());
         return true;
     }
@@ -422,7 +435,8 @@ void measureSilentPolls(double seconds, const std::filesystem::path& folder) {
     std::vector<std::chrono::steady_clock::time_point> polls;
     prefault(polls, seconds);
     MappingTable table;
-    InputManager manager(table);
+    Destinations destinations;
+    InputManager manager(table, destinations);
     StampingDevice silent(polls);
     manager.addDevice(silent);
     const pid_t diskWriter = startDiskWriter(folder);
@@ -442,7 +456,8 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     testing::UdpReceiver receiver;
     MappingTable table;
     table.insert(InputKey(1, 0, 0), TargetKey(1, 2, 3));
-    InputManager manager(table);
+    Destinations destinations;
+    InputManager manager(table, destinations);
     std::vector<CycleStart> starts;
     prefault(starts, seconds);
     TickingDevice ticking(&starts);
@@ -451,13 +466,13 @@ void measureDatagramIntervals(double seconds, const std::filesystem::path& folde
     NetworkSink network("127.0.0.1", receiver.port());
     manager.addDevice(ticking);
     manager.addDevice(keyboard);
-    manager.addSink(packetLog);
-    manager.addSink(network);
+    destinations.add(packetLog);
+    destinations.add(network);
 
     std::vector<std::chrono::steady_clock::time_point> sent;
     prefault(sent, seconds);
     StampingSink stamping(sent);
-    manager.addSink(stamping);
+    destinations.add(stamping);
 
     std::atomic<bool> receiving{true};
     std::atomic<int> receiverScheduling{-1};  // pthread_setschedparam's answer

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     }
 
     gantrix::MappingTable table;
-    gantrix::InputManager manager(table);
+    gantrix::Destinations destinations;
+    gantrix::InputManager manager(table, destinations);
     StampingDevice device;
     manager.addDevice(device);
     manager.start();

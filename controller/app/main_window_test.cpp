@@ -240,7 +240,7 @@ TEST(MainWindow, ExitDuringASessionEndsThePollingThreadBeforeTheWindowGoes) {
     window.newSettingAction()->trigger();
     window.partTree().setCurrentItem(testing::leafOf(window, "Nod"));
     testing::clickRow(window, 59);
-    window.inputManager().addSink(sink);
+    window.session().destinationList().add(sink);
     window.inputManager().start();
     devices.at(4)->push({kKeyboardDevice, 0, 57, 1.0f});
     ASSERT_TRUE(sink.waitFor(1));

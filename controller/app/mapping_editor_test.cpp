@@ -293,7 +293,7 @@ TEST(MappingEditorSession, ALinkMadeDuringASessionTakesEffectAtOnce) {
     window.newSettingAction()->trigger();
     ASSERT_EQ(devices.size(), 5u);
     RecordingSink sink;
-    window.inputManager().addSink(sink);
+    window.session().destinationList().add(sink);
     window.inputManager().start();
 
     window.partTree().setCurrentItem(leafOf(window, "Turn"));

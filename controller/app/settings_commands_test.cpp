@@ -103,9 +103,9 @@ TEST_F(SettingsCommandsTest, NewBuildsListTreeAndStartWithOneSetOfDevicesAndOneP
     EXPECT_NE(window.settingsCommands().packetLog(), firstLog);
     IdleProbe probe;
     EXPECT_EQ(window.inputManager().addDevice(probe), 6);
-    EXPECT_EQ(window.inputManager().addSink(probe.sink), 2);
+    EXPECT_EQ(window.session().destinationList().add(probe.sink), 2);
     EXPECT_TRUE(window.inputManager().removeDevice(probe));
-    EXPECT_TRUE(window.inputManager().removeSink(probe.sink));
+    EXPECT_TRUE(window.session().destinationList().remove(probe.sink));
     // New replaced every link.
     EXPECT_TRUE(window.mappingTable().empty());
 }

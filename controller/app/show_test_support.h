@@ -50,9 +50,9 @@ class RecordingSink : public OutputSink {
 public:
     bool open() override { return true; }
     bool close() override { return true; }
-    bool send(const Batch& batch) override {
+    bool send(const Frame& frame) override {
         std::lock_guard lock(guard);
-        for (const CommandRecord& record : batch) records.push_back(record);
+        for (const CommandRecord& record : frame.records) records.push_back(record);
         return true;
     }
     size_t count() {

@@ -24,7 +24,7 @@ class NullSink : public OutputSink {
 public:
     bool open() override { return true; }
     bool close() override { return true; }
-    bool send(const Batch&) override { return true; }
+    bool send(const Frame&) override { return true; }
 };
 
 TEST(BatchCounter, FirstBatchOfTheRunPrintsZeroThenCountsUp) {
@@ -33,10 +33,11 @@ TEST(BatchCounter, FirstBatchOfTheRunPrintsZeroThenCountsUp) {
     table.insert(InputKey(2, 0, 57), TargetKey(1, 1, 1));
     OneEvent keyboard;
     NullSink first, second;
-    InputManager manager(table);
+    Destinations destinations;
+    InputManager manager(table, destinations);
     manager.addDevice(keyboard);
-    manager.addSink(first);
-    manager.addSink(second);
+    destinations.add(first);
+    destinations.add(second);
 
     ASSERT_EQ(BatchCounter::current(), 0);
     ::testing::internal::CaptureStderr();

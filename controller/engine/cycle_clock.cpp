@@ -21,18 +21,35 @@ constexpr int64_t kNanosPerSecond = 1'000'000'000;
 // servers, which must keep winning.
 constexpr int kPollingPriority = 10;
 
-int64_t monotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
-}
+class MonotonicCycleTime : public CycleTime {
+public:
+    int64_t now() override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<int64_t>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+    }
+    void sleepUntil(int64_t deadline) override {
+        const timespec until{static_cast<time_t>(deadline / kNanosPerSecond),
+                             static_cast<long>(deadline % kNanosPerSecond)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+};
 
 }  // namespace
 
-CycleClock::CycleClock(std::chrono::nanoseconds period) : period_(period) {}
+CycleTime& monotonicCycleTime() {
+    static MonotonicCycleTime time;  // no state: shared by every clock
+    return time;
+}
+
+CycleClock::CycleClock(std::chrono::nanoseconds period, CycleTime& time)
+    : period_(period), time_(time) {}
 
 void CycleClock::start() {
-    deadline_ = monotonicNow() + period_.count();
+    first_ = time_.now();
+    scheduled_ = first_;
+    deadline_ = first_ + period_.count();
 }
 
 CycleStep planCycle(int64_t deadline, int64_t now, int64_t period, int64_t catchUpLimit) {
@@ -49,12 +66,9 @@ CycleStep planCycle(int64_t deadline, int64_t now, int64_t period, int64_t catch
 
 void CycleClock::waitForNextCycle() {
     const int64_t catchUpLimit = std::chrono::nanoseconds(kCatchUpLimit) / period_;
-    const CycleStep step = planCycle(deadline_, monotonicNow(), period_.count(), catchUpLimit);
-    missed_ += step.dropped;
-    const timespec until{static_cast<time_t>(step.wakeAt / kNanosPerSecond),
-                         static_cast<long>(step.wakeAt % kNanosPerSecond)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    const CycleStep step = planCycle(deadline_, time_.now(), period_.count(), catchUpLimit);
+    time_.sleepUntil(step.wakeAt);
+    scheduled_ = step.wakeAt;
     deadline_ = step.nextDeadline;
 }
 

@@ -16,30 +16,47 @@ struct CycleStep {
 };
 CycleStep planCycle(int64_t deadline, int64_t now, int64_t period, int64_t catchUpLimit);
 
-// Paces a periodic loop on absolute deadlines of the monotonic clock: each deadline is the
-// previous one plus one period, so a late cycle does not shift the ones after it and the mean
-// period stays the period. Cycles that fell behind run at once until the loop is back on time;
-// only after a stall of a whole second or more (a suspended machine) are the missed deadlines
-// dropped, keeping the phase, instead of running that many cycles back to back.
+// Where a cycle clock reads the time and sleeps: nanoseconds of one steady clock. The real one is
+// CLOCK_MONOTONIC with clock_nanosleep; tests give a clock of their own to make cycles late.
+class CycleTime {
+public:
+    virtual ~CycleTime() = default;
+    virtual int64_t now() = 0;
+    // Returns once `deadline` has passed (at once when it has).
+    virtual void sleepUntil(int64_t deadline) = 0;
+};
+
+// CLOCK_MONOTONIC, slept on with absolute deadlines (a signal does not cut the sleep short).
+CycleTime& monotonicCycleTime();
+
+// Paces a periodic loop on absolute deadlines of its CycleTime: each deadline is the previous one
+// plus one period, so a late cycle does not shift the ones after it and the mean period stays
+// the period. Cycles that fell behind run at once until the loop is back on time; only after a
+// stall of a whole second or more (a suspended machine) are the missed deadlines dropped, keeping
+// the phase, instead of running that many cycles back to back.
 class CycleClock {
 public:
     static constexpr std::chrono::seconds kCatchUpLimit{1};
 
-    explicit CycleClock(std::chrono::nanoseconds period);
+    explicit CycleClock(std::chrono::nanoseconds period, CycleTime& time = monotonicCycleTime());
 
-    // Sets the first deadline one period from now.
+    // The first cycle is scheduled now and runs at once; the next deadline is one period on.
     void start();
-    // Sleeps until the current deadline, then moves it on by one period.
+    // Sleeps until the next deadline; that deadline becomes the current cycle's scheduled time.
     void waitForNextCycle();
 
+    // The deadline of the cycle running now (its scheduled time, however late it woke).
+    int64_t scheduled() const { return scheduled_; }
+    // The first cycle's scheduled time since start().
+    int64_t firstScheduled() const { return first_; }
     std::chrono::nanoseconds period() const { return period_; }
-    // Deadlines dropped so far after stalls of kCatchUpLimit or more.
-    int64_t missedDeadlines() const { return missed_; }
 
 private:
     std::chrono::nanoseconds period_;
-    int64_t deadline_ = 0;  // nanoseconds of CLOCK_MONOTONIC
-    int64_t missed_ = 0;
+    CycleTime& time_;
+    int64_t first_ = 0;
+    int64_t scheduled_ = 0;
+    int64_t deadline_ = 0;  // the next cycle's
 };
 
 // The polling thread's scheduling: asks for first-in-first-out real-time scheduling for the

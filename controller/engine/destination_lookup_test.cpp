@@ -160,7 +160,8 @@ class DestinationLookupTest : public ::testing::TestWithParam<NamedDestination> 
 protected:
     std::shared_ptr<ScriptedNames> names = std::make_shared<ScriptedNames>();
     MappingTable table;
-    InputManager manager{table};
+    Destinations destinations;
+    InputManager manager{table, destinations};
     TickingDevice axis;
 };
 
@@ -190,8 +191,8 @@ TEST_P(DestinationLookupTest, ANameThatResolvesLateIsSaidOnceAndTheOthersKeepRec
     };
     table.insert(InputKey(kJoystickDevice, 0, 0), TargetKey(1, 2, 3));
     manager.addDevice(axis);
-    manager.addSink(*namedSink);
-    manager.addSink(otherSink);
+    destinations.add(*namedSink);
+    destinations.add(otherSink);
     namedSink->waitForAddress();  // the first answer: it does not resolve
 
     ::testing::internal::CaptureStdout();

@@ -15,77 +15,74 @@ namespace {
 constexpr auto kCyclePeriod = std::chrono::milliseconds(10);
 }
 
-InputManager::InputManager(MappingTable& table) : mappingTable(table) {}
+InputManager::InputManager(MappingTable& table, Destinations& destinations, CycleTime& time)
+    : mappingTable_(table), destinations_(destinations), time_(time) {}
 
 InputManager::~InputManager() {
     stop();
 }
 
 int InputManager::addDevice(InputDevice& device) {
-    std::lock_guard lock(deviceLock);
+    std::lock_guard lock(deviceLock_);
     DeviceSlot slot;
     slot.device = &device;
-    devices.push_back(std::move(slot));
-    return static_cast<int>(devices.size());
+    devices_.push_back(std::move(slot));
+    return static_cast<int>(devices_.size());
 }
 
-int InputManager::addSink(OutputSink& sink) {
-    std::lock_guard lock(sinkLock);
-    sinks.push_back(SinkSlot{&sink});
-    return static_cast<int>(sinks.size());
+void InputManager::addSource(FrameSource& source) {
+    std::lock_guard lock(deviceLock_);
+    sources_.push_back(SourceSlot{&source});
 }
 
 bool InputManager::removeDevice(InputDevice& device) {
-    std::unique_lock lock(deviceLock);
+    std::unique_lock lock(deviceLock_);
     auto registered = [&] {
-        return std::find_if(devices.begin(), devices.end(),
+        return std::find_if(devices_.begin(), devices_.end(),
                             [&](const DeviceSlot& slot) { return slot.device == &device; });
     };
     auto slot = registered();
-    if (slot == devices.end())
+    if (slot == devices_.end())
         return false;
-    if (!devicesInSession) {
-        devices.erase(slot);
+    if (!devicesInSession_) {
+        devices_.erase(slot);
         return true;
     }
-    // The session's polling thread stops it (devices are only used on that thread) and drops it.
+    // The session's polling thread stops it (devices_ are only used on that thread) and drops it.
     slot->leaving = true;
-    deviceReleased.wait(lock, [&] { return !devicesInSession || registered() == devices.end(); });
+    deviceReleased_.wait(lock,
+                         [&] { return !devicesInSession_ || registered() == devices_.end(); });
     slot = registered();
-    if (slot != devices.end())
-        devices.erase(slot);  // the session ended first, having stopped it
+    if (slot != devices_.end())
+        devices_.erase(slot);  // the session ended first, having stopped it
     return true;
 }
 
-bool InputManager::removeSink(OutputSink& sink) {
-    std::unique_lock lock(sinkLock);
+bool InputManager::removeSource(FrameSource& source) {
+    std::unique_lock lock(deviceLock_);
     auto registered = [&] {
-        return std::find_if(sinks.begin(), sinks.end(),
-                            [&](const SinkSlot& slot) { return slot.sink == &sink; });
+        return std::find_if(sources_.begin(), sources_.end(),
+                            [&](const SourceSlot& slot) { return slot.source == &source; });
     };
     auto slot = registered();
-    if (slot == sinks.end())
+    if (slot == sources_.end())
         return false;
-    if (!sinksInSession) {
-        sinks.erase(slot);
+    if (!devicesInSession_) {
+        sources_.erase(slot);
         return true;
     }
     slot->leaving = true;
-    sinkReleased.wait(lock, [&] { return !sinksInSession || registered() == sinks.end(); });
+    deviceReleased_.wait(lock,
+                         [&] { return !devicesInSession_ || registered() == sources_.end(); });
     slot = registered();
-    if (slot != sinks.end())
-        sinks.erase(slot);
+    if (slot != sources_.end())
+        sources_.erase(slot);
     return true;
 }
 
 int InputManager::deviceCount() const {
-    std::lock_guard lock(deviceLock);
-    return static_cast<int>(devices.size());
-}
-
-int InputManager::sinkCount() const {
-    std::lock_guard lock(sinkLock);
-    return static_cast<int>(sinks.size());
+    std::lock_guard lock(deviceLock_);
+    return static_cast<int>(devices_.size());
 }
 
 void InputManager::start() {
@@ -93,11 +90,11 @@ void InputManager::start() {
         stop();
     listenOnly_ = false;
     presence_.clear();  // no polling thread runs now
-    running = true;     // raised before the thread can test it
+    running_ = true;    // raised before the thread can test it
     try {
         thread_ = std::thread(&InputManager::pollingThread, this);
     } catch (const std::system_error&) {
-        running = false;
+        running_ = false;
     }
 }
 
@@ -107,11 +104,11 @@ void InputManager::startListening(ListenFor reason) {
         return;
     listenOnly_ = true;
     presence_.clear();
-    running = true;
+    running_ = true;
     try {
         thread_ = std::thread(&InputManager::pollingThread, this);
     } catch (const std::system_error&) {
-        running = false;
+        running_ = false;
     }
 }
 
@@ -122,7 +119,7 @@ void InputManager::stopListening(ListenFor reason) {
 }
 
 void InputManager::setEventWatch(EventWatch* watch) {
-    std::lock_guard lock(deviceLock);
+    std::lock_guard lock(deviceLock_);
     watch_ = watch;
     watchFresh_ = true;
 }
@@ -130,7 +127,7 @@ void InputManager::setEventWatch(EventWatch* watch) {
 void InputManager::stop() {
     if (!thread_.joinable())
         return;
-    running = false;
+    running_ = false;
     thread_.join();
     listenReasons_ = 0;
     // A stopped session's log lines are all in their files when stop returns, and its lines to
@@ -139,83 +136,72 @@ void InputManager::stop() {
     StreamWriter::shared().flush();
 }
 
-// The devices and sinks registered now take part in this whole session: devices are started
-// before sinks open. Devices registered later are polled without being started; sinks registered
-// later wait for the next session.
+// The devices and destinations registered now take part in this whole session: devices are
+// started before the destinations open. Devices registered later are polled without being
+// started; destinations registered later wait for the next session.
 void InputManager::startSession() {
     {
-        std::lock_guard lock(deviceLock);
-        for (DeviceSlot& slot : devices) {
+        std::lock_guard lock(deviceLock_);
+        for (DeviceSlot& slot : devices_) {
             // Devices opened only to listen write no session lines in their own logs.
             slot.device->setLogging(!listenOnly_);
             slot.device->start();
             slot.started = true;
             slot.presenceShown = false;
         }
-        devicesInSession = true;
+        devicesInSession_ = true;
     }
-    if (listenOnly_)
-        return;
-    {
-        std::lock_guard lock(sinkLock);
-        for (SinkSlot& slot : sinks) {
-            slot.sink->open();
-            slot.open = true;
-        }
-        sinksInSession = true;
-    }
+    if (!listenOnly_)
+        destinations_.open();
 }
 
-// Sinks close before devices stop; a removal still waiting finds its object released.
+// The destinations close before the devices stop; a removal still waiting finds its object
+// released.
 void InputManager::endSession() {
+    if (!listenOnly_)
+        destinations_.close();
     {
-        std::lock_guard lock(sinkLock);
-        for (SinkSlot& slot : sinks) {
-            if (slot.open)
-                slot.sink->close();
-            slot.open = false;
-        }
-        sinks.erase(std::remove_if(sinks.begin(), sinks.end(),
-                                   [](const SinkSlot& slot) { return slot.leaving; }),
-                    sinks.end());
-        sinksInSession = false;
-    }
-    sinkReleased.notify_all();
-    {
-        std::lock_guard lock(deviceLock);
-        for (DeviceSlot& slot : devices) {
+        std::lock_guard lock(deviceLock_);
+        for (DeviceSlot& slot : devices_) {
             if (slot.started)
                 slot.device->stop();
             slot.started = false;
         }
-        devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                     [](const DeviceSlot& slot) { return slot.leaving; }),
-                      devices.end());
-        devicesInSession = false;
+        devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
+                                      [](const DeviceSlot& slot) { return slot.leaving; }),
+                       devices_.end());
+        sources_.erase(std::remove_if(sources_.begin(), sources_.end(),
+                                      [](const SourceSlot& slot) { return slot.leaving; }),
+                       sources_.end());
+        devicesInSession_ = false;
     }
-    deviceReleased.notify_all();
+    deviceReleased_.notify_all();
 }
 
 bool InputManager::releaseLeavingDevices() {
     bool released = false;
-    for (auto slot = devices.begin(); slot != devices.end();) {
+    for (auto slot = devices_.begin(); slot != devices_.end();) {
         if (!slot->leaving) {
             ++slot;
             continue;
         }
         if (slot->started)
             slot->device->stop();
-        slot = devices.erase(slot);
+        slot = devices_.erase(slot);
         released = true;
     }
-    if (released)
-        deviceReleased.notify_all();
+    const auto sourcesKept = std::remove_if(sources_.begin(), sources_.end(),
+                                            [](const SourceSlot& slot) { return slot.leaving; });
+    const bool sourcesLeft = sourcesKept != sources_.end();
+    sources_.erase(sourcesKept, sources_.end());
+    if (released || sourcesLeft)
+        deviceReleased_.notify_all();
     return released;
 }
 
 void InputManager::notePresence(bool devicesLeft) {
     bool changed = devicesLeft;
-    for (DeviceSlot& slot : devices) {
+    for (DeviceSlot& slot : devices_) {
         const DevicePresence& now = slot.device->presence();
         if (slot.presenceShown && now == slot.shownPresence)
             continue;
@@ -231,32 +217,40 @@ void InputManager::notePresence(bool devicesLeft) {
         return;
     }
     std::vector<DevicePresenceBoard::Entry> entries;
-    entries.reserve(devices.size());
-    for (const DeviceSlot& slot : devices) entries.push_back({slot.device, slot.shownPresence});
+    entries.reserve(devices_.size());
+    for (const DeviceSlot& slot : devices_) entries.push_back({slot.device, slot.shownPresence});
     presence_.publish(std::move(entries));
 }
 
-void InputManager::releaseLeavingSinks() {
-    bool released = false;
-    for (auto slot = sinks.begin(); slot != sinks.end();) {
-        if (!slot->leaving) {
-            ++slot;
+namespace {
+bool samePart(const CommandRecord& one, const CommandRecord& other) {
+    return one.a == other.a && one.b == other.b && one.c == other.c;
+}
+}  // namespace
+
+void InputManager::addSourceRecords(Frame& frame) {
+    const auto live = static_cast<std::ptrdiff_t>(frame.records.size());
+    for (const SourceSlot& slot : sources_) {
+        if (slot.leaving)
             continue;
-        }
-        if (slot->open)
-            slot->sink->close();
-        slot = sinks.erase(slot);
-        released = true;
+        const auto from = static_cast<std::ptrdiff_t>(frame.records.size());
+        slot.source->addRecords(frame);
+        // A part a device drives this cycle keeps the live reading: the source's record goes.
+        Batch& records = frame.records;
+        const auto kept =
+            std::remove_if(records.begin() + from, records.end(), [&](const CommandRecord& added) {
+                return std::any_of(records.begin(), records.begin() + live,
+                                   [&](const CommandRecord& own) { return samePart(own, added); });
+            });
+        records.erase(kept, records.end());
     }
-    if (released)
-        sinkReleased.notify_all();
 }
 
 void InputManager::collectCurrentValues(EventList& values) const {
-    for (const DeviceSlot& slot : devices) slot.device->currentValues(values);
+    for (const DeviceSlot& slot : devices_) slot.device->currentValues(values);
 }
 
-// Under deviceLock.
+// Under deviceLock_.
 void InputManager::showToWatch(const EventList& events) {
     if (watch_ == nullptr)
         return;
@@ -276,17 +270,26 @@ void InputManager::pollingThread() {
 
     live_.restart();
 
-    CycleClock clock(kCyclePeriod);
+    CycleClock clock(kCyclePeriod, time_);
     clock.start();
     bool firstCycle = true;
+    uint64_t cycle = 0;
+    // Kept for the whole run, so their capacity is reused: a cycle allocates only when one holds
+    // more than any before it.
+    EventList events;
+    EventList resting;
+    Frame frame;
     do {
-        EventList events;
-        EventList resting;
-        Batch batch;
+        events.clear();
+        resting.clear();
+        frame.records.clear();
+        frame.cycle = cycle++;
+        frame.scheduledAt = clock.scheduled();
+        frame.sessionTime = clock.scheduled() - clock.firstScheduled();
         {
-            std::lock_guard lock(deviceLock);
+            std::lock_guard lock(deviceLock_);
             const bool devicesLeft = releaseLeavingDevices();
-            for (const DeviceSlot& slot : devices) slot.device->poll(events);
+            for (const DeviceSlot& slot : devices_) slot.device->poll(events);
             notePresence(devicesLeft);
             showToWatch(events);
             // A control held still since before the run shows where it rests, not nothing.
@@ -303,25 +306,21 @@ void InputManager::pollingThread() {
         }
         // Every event is traced, linked or not; the cycle's lines go to the file in one append.
         traceEvents(events);
-        for (const InputEvent& event : events) translateEvent(event, mappingTable, batch);
+        for (const InputEvent& event : events) translateEvent(event, mappingTable_, frame.records);
         {
-            std::lock_guard lock(sinkLock);
-            releaseLeavingSinks();
-            if (!batch.empty()) {
-                for (const SinkSlot& slot : sinks) {
-                    if (slot.open)
-                        slot.sink->send(batch);
-                }
-            }
+            std::lock_guard lock(deviceLock_);
+            addSourceRecords(frame);
         }
-        if (!batch.empty()) {
-            BatchCounter::printAndAdvance();
-            activity_.published(batch);
-        } else {
+        if (frame.records.empty()) {
+            destinations_.releaseLeaving();
             activity_.offer();
+        } else {
+            destinations_.send(frame);
+            BatchCounter::printAndAdvance();
+            activity_.published(frame.records);
         }
         clock.waitForNextCycle();
-    } while (running);
+    } while (running_);
 
     endSession();
 }

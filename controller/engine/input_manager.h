@@ -6,11 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "controller/engine/cycle_clock.h"
+#include "controller/engine/destinations.h"
 #include "controller/engine/device_presence_board.h"
 #include "controller/engine/event_watch.h"
+#include "controller/engine/frame.h"
+#include "controller/engine/frame_source.h"
 #include "controller/engine/live_values.h"
 #include "controller/engine/mapping_table.h"
-#include "controller/engine/output_sink.h"
 #include "controller/engine/session_activity.h"
 #include "controller/input/input_device.h"
 
@@ -18,15 +21,18 @@ namespace gantrix {
 
 // Runs puppeteering sessions: a polling thread that every 10 ms (on absolute deadlines) asks every
 // registered device for its new events, traces each one, translates the linked ones through the
-// mapping table and hands the cycle's batch to every sink opened for the session.
+// mapping table, lets every frame source add its records and hands the cycle's frame to the
+// session's destinations.
 //
-// Devices and sinks are not owned. They can be added and removed at any time from the window
-// thread; once remove*() returns, the polling thread never touches the object again, so its owner
-// may destroy it. All public operations are called on the window thread (never on the polling
-// thread, whose cycle a removal waits for).
+// Devices and frame sources are not owned. They can be added and removed at any time from the
+// window thread; once remove*() returns, the polling thread never touches the object again, so
+// its owner may destroy it. All public operations are called on the window thread (never on the
+// polling thread, whose cycle a removal waits for).
 class InputManager {
 public:
-    explicit InputManager(MappingTable& mappingTable);
+    // `destinations` get every session's frames; `time` paces the cycles (tests give their own).
+    InputManager(MappingTable& mappingTable, Destinations& destinations,
+                 CycleTime& time = monotonicCycleTime());
     // Ends a running session first, so no polling thread outlives the manager.
     ~InputManager();
     InputManager(const InputManager&) = delete;
@@ -35,18 +41,17 @@ public:
     // Appends a device; it is polled from the next cycle on, started from the next session on.
     // Returns the number of devices now registered.
     int addDevice(InputDevice& device);
-    // Appends a sink; it takes part from the next session on. Returns the number of sinks.
-    int addSink(OutputSink& sink);
+    // Appends a frame source; it is asked from the next session cycle on.
+    void addSource(FrameSource& source);
 
     // Takes a device out. During a session, a device the session started is stopped on the polling
     // thread first; the call waits for that (at most one cycle). False when it was not registered.
     bool removeDevice(InputDevice& device);
-    // Takes a sink out. During a session, a sink the session opened is closed on the polling
-    // thread first; the call waits for that (at most one cycle). False when it was not registered.
-    bool removeSink(OutputSink& sink);
+    // Takes a frame source out. While the polling thread runs, the call waits for its cycle (at
+    // most one). False when it was not registered.
+    bool removeSource(FrameSource& source);
 
     int deviceCount() const;
-    int sinkCount() const;
 
     // Starts a session (ending a running one first). When the thread cannot be created the manager
     // stays idle.
@@ -64,7 +69,7 @@ public:
 
     // Polls the devices without a session, for `reason`: devices start (quietly: see
     // InputDevice::setLogging) and are polled every 10 ms, the live values and an event watch
-    // see their readings, but no sink opens, nothing is traced and nothing is sent. start()
+    // see their readings, but no destination opens, nothing is traced and nothing is sent. start()
     // turns it into a session. While a session runs, only the reason is noted.
     void startListening(ListenFor reason);
     // Drops `reason`; polling without a session ends when no reason is left.
@@ -92,50 +97,50 @@ private:
         bool presenceShown = false;    // `shownPresence` was published during this run
         DevicePresence shownPresence;  // the device's presence as published last
     };
-    struct SinkSlot {
-        OutputSink* sink = nullptr;
-        bool open = false;  // opened by the running session: only open sinks take part
-        bool leaving = false;
+    struct SourceSlot {
+        FrameSource* source = nullptr;
+        bool leaving = false;  // removal asked for; the polling thread lets it go
     };
 
     void pollingThread();
     void showToWatch(const EventList& events);
-    // Under deviceLock: the values the continuous controls hold now.
+    // Under deviceLock_: the values the continuous controls hold now.
     void collectCurrentValues(EventList& values) const;
     void startSession();
     void endSession();
-    // Polling thread, under the respective lock: stops or closes the slots marked as leaving and
-    // drops them, then wakes the waiting remove*() call.
-    // Returns whether one was let go.
+    // Polling thread, under deviceLock_: stops the devices marked as leaving and drops them (and
+    // the leaving frame sources), then wakes the waiting remove*() call. Returns whether a device
+    // was let go.
     bool releaseLeavingDevices();
-    // Polling thread, under deviceLock: publishes the devices' presence when it changed.
+    // Polling thread, under deviceLock_: publishes the devices' presence when it changed.
     void notePresence(bool devicesLeft);
-    void releaseLeavingSinks();
+    // Polling thread, under deviceLock_: the sources' records for the parts no live record of the
+    // frame drives.
+    void addSourceRecords(Frame& frame);
 
-    MappingTable& mappingTable;
+    MappingTable& mappingTable_;
+    Destinations& destinations_;  // guards itself (see destinations.h)
+    CycleTime& time_;
 
-    // guards devices, devicesInSession and the watch; never held together with sinkLock
-    mutable std::mutex deviceLock;
-    std::condition_variable deviceReleased;  // with deviceLock: a leaving device was let go
-    std::vector<DeviceSlot> devices;         // registration order
-    bool devicesInSession = false;           // the polling thread owns the slots' start/stop
-    EventWatch* watch_ = nullptr;            // shown every cycle's readings
-    bool watchFresh_ = false;                // the watch has not been told the resting values
-
-    mutable std::mutex sinkLock;           // guards sinks and sinksInSession
-    std::condition_variable sinkReleased;  // with sinkLock: a leaving sink was let go
-    std::vector<SinkSlot> sinks;           // registration order
-    bool sinksInSession = false;
+    // guards devices_, sources_, devicesInSession_ and the watch; never held while the
+    // destinations' guard is taken
+    mutable std::mutex deviceLock_;
+    std::condition_variable deviceReleased_;  // with deviceLock_: a leaving device was let go
+    std::vector<DeviceSlot> devices_;         // registration order
+    std::vector<SourceSlot> sources_;         // registration order
+    bool devicesInSession_ = false;           // the polling thread owns the slots' start/stop
+    EventWatch* watch_ = nullptr;             // shown every cycle's readings
+    bool watchFresh_ = false;                 // the watch has not been told the resting values
 
     std::thread thread_;  // the polling thread while a session runs (window thread only)
     // Whether the thread only listens: written by the window thread only while no polling thread
     // runs, so the thread's creation orders it before every read there.
     bool listenOnly_ = false;
-    unsigned listenReasons_ = 0;       // ListenFor bits; window thread only
-    std::atomic<bool> running{false};  // written by the window thread, read by the polling thread
-    SessionActivity activity_;         // guards itself (see session_activity.h)
-    LiveValues live_;                  // guards itself (see live_values.h)
-    DevicePresenceBoard presence_;     // guards itself (see device_presence_board.h)
+    unsigned listenReasons_ = 0;        // ListenFor bits; window thread only
+    std::atomic<bool> running_{false};  // written by the window thread, read by the polling thread
+    SessionActivity activity_;          // guards itself (see session_activity.h)
+    LiveValues live_;                   // guards itself (see live_values.h)
+    DevicePresenceBoard presence_;      // guards itself (see device_presence_board.h)
 };
 
 }  // namespace gantrix

@@ -20,6 +20,7 @@
 #include "controller/engine/network_sink.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/engine/polling_cycle.h"
+#include "controller/engine/testing/fake_cycle_time.h"
 #include "controller/engine/testing/udp_receiver.h"
 #include "controller/input/midi_control.h"
 #include "tools/testing/temp_folder.h"
@@ -116,22 +117,28 @@ public:
         journal_.add(name_ + ".close");
         return true;
     }
-    bool send(const Batch& batch) override {
+    bool send(const Frame& frame) override {
         journal_.add(name_ + ".send");
         std::lock_guard lock(guard_);
-        batches_.push_back(batch);
+        frames_.push_back(frame);
         return true;
     }
     std::vector<Batch> batches() const {
         std::lock_guard lock(guard_);
-        return batches_;
+        std::vector<Batch> records;
+        for (const Frame& frame : frames_) records.push_back(frame.records);
+        return records;
+    }
+    std::vector<Frame> frames() const {
+        std::lock_guard lock(guard_);
+        return frames_;
     }
 
 private:
     std::string name_;
     Journal& journal_;
     mutable std::mutex guard_;
-    std::vector<Batch> batches_;
+    std::vector<Frame> frames_;
 };
 
 // Waits (bounded) until the polling thread has done what a test waits for.
@@ -160,7 +167,8 @@ protected:
     fs::path folder{temp.path()};
     Journal journal;
     MappingTable table;
-    InputManager manager{table};
+    Destinations destinations;
+    InputManager manager{table, destinations};
 };
 
 const InputEvent kSpacePressed{2, 0, 57, 1.0f};
@@ -172,8 +180,8 @@ TEST_F(InputManagerTest, DevicesStartBeforeSinksOpenAndSinksCloseBeforeDevicesSt
     RecordingSink log("log", journal), net("net", journal);
     EXPECT_EQ(manager.addDevice(keyboard), 1);
     EXPECT_EQ(manager.addDevice(joystick), 2);
-    EXPECT_EQ(manager.addSink(log), 1);
-    EXPECT_EQ(manager.addSink(net), 2);
+    EXPECT_EQ(destinations.add(log), 1);
+    EXPECT_EQ(destinations.add(net), 2);
 
     manager.start();
     manager.stop();  // at once: one whole cycle still runs
@@ -187,8 +195,8 @@ TEST_F(InputManagerTest, EveryEventIsTracedAndOnlyLinkedOnesAreSentOncePerSink) 
     ScriptedDevice keyboard("keyboard", journal);
     RecordingSink first("first", journal), second("second", journal);
     manager.addDevice(keyboard);
-    manager.addSink(first);
-    manager.addSink(second);
+    destinations.add(first);
+    destinations.add(second);
     table.insert(InputKey(2, 0, 57), TargetKey(-1, 12, 123));
 
     keyboard.script({kSpacePressed, kButton1});  // one linked, one not
@@ -223,7 +231,7 @@ TEST_F(InputManagerTest, ACycleWithoutRecordsSendsAndPrintsNothing) {
     ScriptedDevice keyboard("keyboard", journal);
     RecordingSink sink("sink", journal);
     manager.addDevice(keyboard);
-    manager.addSink(sink);
+    destinations.add(sink);
     keyboard.script({kButton1});
     ::testing::internal::CaptureStderr();
     manager.start();
@@ -238,12 +246,12 @@ TEST_F(InputManagerTest, SinkRegisteredDuringASessionWaitsForTheNextStart) {
     ScriptedDevice keyboard("keyboard", journal);
     RecordingSink early("early", journal), late("late", journal);
     manager.addDevice(keyboard);
-    manager.addSink(early);
+    destinations.add(early);
     table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 0));
 
     manager.start();
     ASSERT_TRUE(eventually([&] { return keyboard.polls > 0; }));
-    manager.addSink(late);
+    destinations.add(late);
     keyboard.script({kSpacePressed});
     ASSERT_TRUE(eventually([&] { return journal.count("early.send") == 1; }));
     manager.stop();
@@ -275,7 +283,7 @@ TEST_F(InputManagerTest, StartWhileRunningRestartsEverythingAndTheLogStartsAfres
     ScriptedDevice keyboard("keyboard", journal);
     PacketLogSink log((folder / "packetlog.txt").string());
     manager.addDevice(keyboard);
-    manager.addSink(log);
+    destinations.add(log);
     table.insert(InputKey(2, 0, 57), TargetKey(3, 1, 7));
 
     keyboard.script({kSpacePressed});
@@ -306,7 +314,7 @@ TEST_F(InputManagerTest, ListeningShowsLiveValuesAndWritesNoSessionLines) {
     ScriptedDevice joystick("joystick", journal);
     RecordingSink log("log", journal);
     manager.addDevice(joystick);
-    manager.addSink(log);
+    destinations.add(log);
     table.insert(InputKey(1, 1, 20), TargetKey(1, 0, 0));
     const InputKey xAxis(1, 1, 0);
     joystick.rest({{1, 1, 0, -30.0f}});
@@ -370,7 +378,7 @@ TEST_F(InputManagerTest, EveryLogLineOfASessionIsInItsFileWhenStopReturns) {
     ScriptedDevice joystick("joystick", journal);
     PacketLogSink log((folder / "packetlog.txt").string());
     manager.addDevice(joystick);
-    manager.addSink(log);
+    destinations.add(log);
     for (int channel = 0; channel < kEventsPerCycle; ++channel)
         table.insert(InputKey(1, 0, int16_t(channel)), TargetKey(channel, 1, 2));
 
@@ -414,7 +422,7 @@ TEST_F(InputManagerTest, LinkMadeDuringASessionTakesEffectAtTheNextLookup) {
     ScriptedDevice keyboard("keyboard", journal);
     RecordingSink sink("sink", journal);
     manager.addDevice(keyboard);
-    manager.addSink(sink);
+    destinations.add(sink);
     manager.start();
     keyboard.script({kSpacePressed});
     ASSERT_TRUE(eventually([&] { return keyboard.scriptDone() && keyboard.polls > 2; }));
@@ -430,7 +438,7 @@ TEST_F(InputManagerTest, ASessionReachesARealReceiverOverUdp) {
     ScriptedDevice joystick("joystick", journal);
     NetworkSink sink("127.0.0.1", receiver.port());
     manager.addDevice(joystick);
-    manager.addSink(sink);
+    destinations.add(sink);
     table.insert(InputKey(1, 1, 20), TargetKey(2, 5, 1));
     table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 3));
     joystick.script({kButton1, kSpacePressed});
@@ -452,7 +460,7 @@ TEST_F(InputManagerTest, ChangesOfOneControlWithinOneCycleAllReachThePacketInOrd
     ScriptedDevice midi("midi", journal);
     NetworkSink sink("127.0.0.1", receiver.port());
     manager.addDevice(midi);
-    manager.addSink(sink);
+    destinations.add(sink);
     table.insert(InputKey(0, 0, 1), TargetKey(0, 0, 1));
     midi.script({{0, 0, 1, -100.0f, 0}, {0, 0, 1, -98.4f, 0}, {0, 0, 1, -96.9f, 0}});
 
@@ -474,7 +482,7 @@ TEST_F(InputManagerTest, AMidiControlReachesItsOwnLinkAndItsChannelsLink) {
     ScriptedDevice midi("midi", journal);
     RecordingSink sink("sink", journal);
     manager.addDevice(midi);
-    manager.addSink(sink);
+    destinations.add(sink);
     table.insert(InputKey(kMidiDevice, 0, 1, cc21), TargetKey(1, 0, 1));
     table.insert(InputKey(kMidiDevice, 0, 1, bend), TargetKey(1, 0, 3));
     table.insert(InputKey(kMidiDevice, 0, 1), TargetKey(1, 0, 9));
@@ -534,18 +542,18 @@ TEST_F(InputManagerTest, DeviceAndSinkRemovedBetweenSessionsTakeNoPartInTheNext)
     auto dropped = std::make_unique<RecordingSink>("dropped", journal);
     manager.addDevice(keyboard);
     manager.addDevice(*joystick);
-    manager.addSink(kept);
-    manager.addSink(*dropped);
+    destinations.add(kept);
+    destinations.add(*dropped);
     table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 0));
     manager.start();
     manager.stop();
 
     EXPECT_TRUE(manager.removeDevice(*joystick));
-    EXPECT_TRUE(manager.removeSink(*dropped));
+    EXPECT_TRUE(destinations.remove(*dropped));
     EXPECT_FALSE(manager.removeDevice(*joystick));  // only once
-    EXPECT_FALSE(manager.removeSink(*dropped));
+    EXPECT_FALSE(destinations.remove(*dropped));
     EXPECT_EQ(manager.deviceCount(), 1);
-    EXPECT_EQ(manager.sinkCount(), 1);
+    EXPECT_EQ(destinations.count(), 1);
     joystick.reset();  // the owner may destroy them now
     dropped.reset();
 
@@ -566,8 +574,8 @@ TEST_F(InputManagerTest, DeviceAndSinkRemovedDuringASessionAreReleasedBeforeTheC
     auto dropped = std::make_unique<RecordingSink>("dropped", journal);
     manager.addDevice(keyboard);
     manager.addDevice(*joystick);
-    manager.addSink(kept);
-    manager.addSink(*dropped);
+    destinations.add(kept);
+    destinations.add(*dropped);
     table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 0));
     table.insert(InputKey(1, 1, 20), TargetKey(2, 0, 0));
 
@@ -580,7 +588,7 @@ TEST_F(InputManagerTest, DeviceAndSinkRemovedDuringASessionAreReleasedBeforeTheC
     EXPECT_EQ(journal.count("joystick.stop"), 1);
     EXPECT_NE(joystick->stoppedOn, std::thread::id());
     EXPECT_NE(joystick->stoppedOn, std::this_thread::get_id());
-    ASSERT_TRUE(manager.removeSink(*dropped));
+    ASSERT_TRUE(destinations.remove(*dropped));
     EXPECT_EQ(journal.count("dropped.close"), 1);
     // Destroyed while the session runs on: a later use would be a use after free (ASan, TSan).
     joystick.reset();
@@ -709,6 +717,102 @@ TEST_F(InputManagerTest, PresenceChangesArePublishedAndLoggedOnce) {
     EXPECT_TRUE(published({"Joystick 0", false, "Pad", "unplugged"}));
     manager.stop();
     EXPECT_EQ(occurrences(debugLog(), "Device "), 3u);
+}
+
+// A device on a fake clock: each poll is one cycle's work (1 ms; 25 ms on cycle 2, which makes
+// the cycles after it late) and reports the space key with the cycle's number, except on cycle 1.
+class TimedDevice : public InputDevice {
+public:
+    explicit TimedDevice(testing::FakeCycleTime& time) : time_(time) {}
+    int start() override { return 1; }
+    int stop() override { return 0; }
+    int poll(EventList& events) override {
+        const int cycle = polls++;
+        time_.pass(cycle == 2 ? 25ms : 1ms);
+        if (cycle != 1)
+            events.push_back({2, 0, 57, static_cast<float>(cycle)});
+        return static_cast<int>(events.size());
+    }
+    std::atomic<int> polls{0};
+
+private:
+    testing::FakeCycleTime& time_;
+};
+
+// Each frame carries its cycle's number and the clock's deadline for it (late cycles included),
+// and cycles without records count though they send no frame.
+TEST(PollingFramesTest, FramesCarryTheirCycleNumberAndScheduledTime) {
+    constexpr int64_t kStart = 5'000'000'000;
+    constexpr int64_t kPeriod = 10'000'000;
+    testing::FakeCycleTime time(kStart, 500us);
+    MappingTable table;
+    table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 3));
+    Destinations destinations;
+    InputManager manager(table, destinations, time);
+    Journal journal;
+    TimedDevice device(time);
+    RecordingSink sink("sink", journal);
+    manager.addDevice(device);
+    destinations.add(sink);
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return device.polls > 8; }));
+    manager.stop();
+
+    const std::vector<Frame> frames = sink.frames();
+    ASSERT_GE(frames.size(), 6u);
+    const uint64_t expectedCycles[] = {0, 2, 3, 4, 5, 6};
+    for (size_t i = 0; i < 6; ++i) {
+        const Frame& frame = frames[i];
+        const uint64_t cycle = expectedCycles[i];
+        SCOPED_TRACE(cycle);
+        EXPECT_EQ(frame.cycle, cycle);
+        EXPECT_EQ(frame.scheduledAt, kStart + static_cast<int64_t>(cycle) * kPeriod);
+        EXPECT_EQ(frame.sessionTime, static_cast<int64_t>(cycle) * kPeriod);
+        EXPECT_EQ(frame.records, (Batch{{1, 0, 3, static_cast<double>(cycle)}}));
+    }
+}
+
+// A take player's stand-in: every cycle it adds a record for a part the keyboard drives and one
+// for a part of its own, and counts the cycles it was asked in.
+class PlayingSource : public FrameSource {
+public:
+    void addRecords(Frame& frame) override {
+        ++calls;
+        frame.records.push_back({1, 0, 3, 50.0});
+        frame.records.push_back({4, 4, 4, 0.5});
+    }
+    std::atomic<int> calls{0};
+};
+
+// A source's records join the live ones in the cycle's one packet; for a part a device drives in
+// that cycle the live reading wins. Once removeSource returns, the source is never asked again.
+TEST_F(InputManagerTest, FrameSourceRecordsJoinTheLiveOnesAndTheLiveOnesWin) {
+    testing::UdpReceiver receiver;
+    ScriptedDevice keyboard("keyboard", journal);
+    NetworkSink network("127.0.0.1", receiver.port());
+    PlayingSource source;
+    manager.addDevice(keyboard);
+    manager.addSource(source);
+    destinations.add(network);
+    table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 3));
+    keyboard.script({kSpacePressed});
+
+    ::testing::internal::CaptureStdout();
+    manager.start();
+    const auto first = receiver.receive();
+    const auto second = receiver.receive();
+    EXPECT_TRUE(manager.removeSource(source));
+    const int calls = source.calls;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(source.calls, calls);
+    manager.stop();
+    StreamWriter::shared().flush();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*first, "{01:00:03:1.0;04:04:04:0.5;}");    // the keyboard's, then the source's own
+    EXPECT_EQ(*second, "{01:00:03:50.0;04:04:04:0.5;}");  // no live reading: the source's both
+    EXPECT_FALSE(manager.removeSource(source));
 }
 
 TEST(CycleClockTest, DeadlinesStayOnTheirPhase) {

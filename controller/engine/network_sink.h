@@ -18,7 +18,7 @@ public:
 
     bool open() override { return client_.connect(); }
     bool close() override { return client_.close(); }
-    bool send(const Batch& batch) override { return client_.send(batch); }
+    bool send(const Frame& frame) override { return client_.send(frame.records); }
     void waitForAddress() override { client_.waitForAddress(); }
     const DestinationHealth* health() const override { return &client_.udp().health(); }
 

@@ -106,7 +106,8 @@ bool OscSink::close() {
     return true;
 }
 
-bool OscSink::send(const Batch& batch) {
+bool OscSink::send(const Frame& frame) {
+    const Batch& batch = frame.records;
     if (!open_)
         return false;
     refreshAddress(address_.refresh());

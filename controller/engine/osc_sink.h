@@ -37,7 +37,7 @@ public:
     // a name that does not resolve is said once, and the bundles go out as soon as it resolves.
     bool open() override;
     bool close() override;
-    bool send(const Batch& batch) override;
+    bool send(const Frame& frame) override;
     void useTargetNames(std::shared_ptr<const TargetNames> names) override;
     void waitForAddress() override { address_.waitForFirstAnswer(); }
     const DestinationHealth* health() const override { return &health_; }

@@ -12,11 +12,13 @@
 
 #include "controller/engine/destination_kinds.h"
 #include "controller/engine/target_names.h"
+#include "controller/engine/testing/frame_of.h"
 #include "controller/engine/testing/osc_receiver.h"
 
 namespace gantrix {
 namespace {
 
+using testing::frameOf;
 using testing::OscBundle;
 using testing::OscReceiver;
 
@@ -77,8 +79,8 @@ TEST_F(OscSinkTest, EachBatchIsOneImmediateBundleOfOneFloatMessagePerRecord) {
     const std::unique_ptr<OutputSink> sink = makeDestination("osc", "127.0.0.1", receiver.port());
     ASSERT_NE(sink, nullptr);
     ASSERT_TRUE(sink->open());
-    ASSERT_TRUE(sink->send({{0, 0, 3, 12.5}, {2, 1, 2, 1.0}, {7, 0, 300, -30.25}}));
-    ASSERT_TRUE(sink->send({{5, 1, 0, 0.0}}));
+    ASSERT_TRUE(sink->send(frameOf({{0, 0, 3, 12.5}, {2, 1, 2, 1.0}, {7, 0, 300, -30.25}})));
+    ASSERT_TRUE(sink->send(frameOf({{5, 1, 0, 0.0}})));
     const std::vector<OscBundle> bundles = receiver.waitFor(2);
     EXPECT_TRUE(sink->close());
 
@@ -116,12 +118,12 @@ TEST_F(OscSinkTest, NamedAddressesFollowTheNamesOfTheSessionsScene) {
     auto later = std::make_shared<TargetNames>();
     later->add(0, 0, 1, "Tilly", "Head nod");
     sink->useTargetNames(later);
-    ASSERT_TRUE(sink->send({{0, 0, 1, 4.0}, {0, 0, 2, 5.0}}));
+    ASSERT_TRUE(sink->send(frameOf({{0, 0, 1, 4.0}, {0, 0, 2, 5.0}})));
     ASSERT_EQ(receiver.waitFor(1).size(), 1u);
     sink->close();
 
     ASSERT_TRUE(sink->open());
-    ASSERT_TRUE(sink->send({{0, 0, 1, 6.0}}));
+    ASSERT_TRUE(sink->send(frameOf({{0, 0, 1, 6.0}})));
     const std::vector<OscBundle> bundles = receiver.waitFor(2);
     sink->close();
 
@@ -145,7 +147,7 @@ TEST_F(OscSinkTest, ABatchTooBigForOneBundleIsSplitBetweenMessages) {
     OscSink sink("127.0.0.1", receiver.port(), OscSink::Addresses::named);
     sink.useTargetNames(names);
     ASSERT_TRUE(sink.open());
-    ASSERT_TRUE(sink.send(batch));
+    ASSERT_TRUE(sink.send(frameOf(batch)));
     // About 200 bytes a message: some 80 fit one bundle, so 400 make five.
     const std::vector<OscBundle> bundles = receiver.waitFor(5);
     sink.close();
@@ -170,7 +172,7 @@ TEST_F(OscSinkTest, AHostThatDoesNotResolveFailsToOpenAndSendsNothing) {
     OscSink sink("no-such-host.invalid", receiver.port(), OscSink::Addresses::numbered);
     sink.waitForAddress();
     EXPECT_FALSE(sink.open());
-    EXPECT_FALSE(sink.send({{0, 0, 1, 1.0}}));
+    EXPECT_FALSE(sink.send(frameOf({{0, 0, 1, 1.0}})));
     EXPECT_TRUE(sink.close());
     EXPECT_TRUE(receiver.waitFor(1, std::chrono::milliseconds(200)).empty());
 }
@@ -182,9 +184,9 @@ TEST(OscSinkFailureTest, AFailingSendIsReportedOnce) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(sink.open());
-    EXPECT_FALSE(sink.send({{0, 0, 1, 1.0}}));
-    EXPECT_FALSE(sink.send({{0, 0, 1, 2.0}}));
-    EXPECT_FALSE(sink.send({{0, 0, 1, 3.0}}));
+    EXPECT_FALSE(sink.send(frameOf({{0, 0, 1, 1.0}})));
+    EXPECT_FALSE(sink.send(frameOf({{0, 0, 1, 2.0}})));
+    EXPECT_FALSE(sink.send(frameOf({{0, 0, 1, 3.0}})));
     sink.close();
     StreamWriter::shared().flush();  // the streams are written on their own thread
     ::testing::internal::GetCapturedStdout();

@@ -2,15 +2,16 @@
 
 #include <memory>
 
-#include "controller/engine/command_record.h"
+#include "controller/engine/frame.h"
 
 namespace gantrix {
 
 class DestinationHealth;
 class TargetNames;
 
-// Where each cycle's batch goes. The polling thread calls all three operations, each while it
-// holds the input manager's sink lock; their results are for the sink's own use.
+// Where each cycle's frame goes: one destination of a session (Destinations). The polling thread
+// calls open, send and close, each while it holds the destinations' guard; their results are for
+// the sink's own use.
 class OutputSink {
 public:
     virtual ~OutputSink() = default;
@@ -19,8 +20,9 @@ public:
     virtual bool open() = 0;
     // Ends the session (once at each session end).
     virtual bool close() = 0;
-    // Delivers one batch (once per cycle that produced records).
-    virtual bool send(const Batch& batch) = 0;
+    // Delivers one cycle's frame (once per cycle that produced records). The frame is reused for
+    // the next cycle: a sink that keeps anything copies it.
+    virtual bool send(const Frame& frame) = 0;
 
     // The named addresses of the current scene's targets, for sinks that address targets by name
     // (the others ignore them). Called on the window thread, also while a session runs; a sink

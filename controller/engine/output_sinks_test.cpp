@@ -13,6 +13,7 @@
 #include "controller/diag/trace.h"
 #include "controller/engine/network_sink.h"
 #include "controller/engine/packet_log_sink.h"
+#include "controller/engine/testing/frame_of.h"
 #include "controller/engine/testing/udp_receiver.h"
 #include "controller/engine/udp_client.h"
 #include "tools/testing/temp_folder.h"
@@ -21,6 +22,7 @@ namespace gantrix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::frameOf;
 using testing::UdpReceiver;
 
 std::string readFile(const fs::path& path) {
@@ -37,11 +39,11 @@ protected:
 TEST_F(PacketLogSinkTest, EachSessionStartsAFreshLogWithOnePacketPerLine) {
     PacketLogSink sink((folder / "packetlog.txt").string());
     ASSERT_TRUE(sink.open());
-    sink.send({{1, 2, 3, 100.0}});
+    sink.send(frameOf({{1, 2, 3, 100.0}}));
     sink.close();
     ASSERT_TRUE(sink.open());
-    sink.send({{1, 2, 3, 100.0}, {1, 2, 4, -50.0}});
-    sink.send({{0, 0, 0, 0.0}});
+    sink.send(frameOf({{1, 2, 3, 100.0}, {1, 2, 4, -50.0}}));
+    sink.send(frameOf({{0, 0, 0, 0.0}}));
     // Flushed per packet: the lines are on disk before the session ends.
     EXPECT_EQ(readFile(folder / "packetlog.txt"),
               "logfile started!\n\n{01:02:03:100.0;01:02:04:-50.0;}\n{00:00:00:0.0;}\n");
@@ -55,7 +57,7 @@ TEST_F(PacketLogSinkTest, UnopenableFileWritesNothingAndIsReportedInTheDebugLog)
     const fs::path path = folder / "no-such-folder" / "packetlog.txt";
     PacketLogSink sink(path.string());
     sink.open();
-    sink.send({{1, 2, 3, 1.0}});
+    sink.send(frameOf({{1, 2, 3, 1.0}}));
     EXPECT_TRUE(sink.close());
     const std::string debug = readFile(folder / "gantrix" / "debug.txt");
     EXPECT_NE(debug.find("- Log: cannot write " + path.string() + ": No such file or directory\n"),
@@ -68,7 +70,7 @@ TEST_F(PacketLogSinkTest, UnopenableFileWritesNothingAndIsReportedInTheDebugLog)
 TEST_F(PacketLogSinkTest, OversizedBatchBecomesSeveralLines) {
     PacketLogSink sink((folder / "packetlog.txt").string());
     ASSERT_TRUE(sink.open());
-    sink.send(Batch(100, CommandRecord{1, 2, 3, 4.0}));
+    sink.send(frameOf(Batch(100, CommandRecord{1, 2, 3, 4.0})));
     sink.close();
     const std::string log = readFile(folder / "packetlog.txt");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2 + 2);  // head, blank, two packets
@@ -85,7 +87,7 @@ TEST_F(PacketLogSinkTest, ThePreviousSessionsLogIsKeptAsDotOne) {
     PacketLogSink sink(log.string());
     ASSERT_TRUE(sink.open());
     EXPECT_EQ(readFile(previous), "logfile started!\n\n{09:09:09:9.0;}\n");
-    sink.send({{1, 2, 3, 100.0}});
+    sink.send(frameOf({{1, 2, 3, 100.0}}));
     sink.close();
     ASSERT_TRUE(sink.open());
     EXPECT_EQ(readFile(previous), "logfile started!\n\n{01:02:03:100.0;}\n");
@@ -97,9 +99,9 @@ TEST_F(PacketLogSinkTest, ALogThatPassesTheLimitGoesToDotOneAndANewOneStarts) {
     const fs::path log = folder / "packetlog.txt";
     PacketLogSink sink(log.string());
     ASSERT_TRUE(sink.open());
-    EXPECT_TRUE(sink.send({{1, 2, 3, 100.0}}));  // 18 + 18 bytes: under the limit
-    EXPECT_TRUE(sink.send({{1, 2, 4, 100.0}}));  // 54 bytes: kept as ".1"
-    EXPECT_TRUE(sink.send({{1, 2, 5, 100.0}}));
+    EXPECT_TRUE(sink.send(frameOf({{1, 2, 3, 100.0}})));  // 18 + 18 bytes: under the limit
+    EXPECT_TRUE(sink.send(frameOf({{1, 2, 4, 100.0}})));  // 54 bytes: kept as ".1"
+    EXPECT_TRUE(sink.send(frameOf({{1, 2, 5, 100.0}})));
     sink.close();
     flushLogs();  // the writer checks the limit as it writes
     setLogRotationLimitForTests(0);
@@ -127,7 +129,7 @@ TEST(NetworkSink, SendsExactlyThePacketCharactersAsOneDatagram) {
         {{{5, 5, 5, -0.01}}, "{05:05:05:-0.0;}"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(sink.send(c.batch));
+        ASSERT_TRUE(sink.send(frameOf(c.batch)));
         const auto datagram = receiver.receive();
         ASSERT_TRUE(datagram.has_value());
         EXPECT_EQ(*datagram, c.wire);  // same length: no terminating zero, no line end
@@ -139,7 +141,7 @@ TEST(NetworkSink, OversizedBatchArrivesAsSeveralDatagramsWithEveryRecord) {
     UdpReceiver receiver;
     NetworkSink sink("127.0.0.1", receiver.port());
     ASSERT_TRUE(sink.open());
-    ASSERT_TRUE(sink.send(Batch(150, CommandRecord{10, 20, 30, 99.5})));
+    ASSERT_TRUE(sink.send(frameOf(Batch(150, CommandRecord{10, 20, 30, 99.5}))));
     const auto datagrams = receiver.drain();
     ASSERT_GE(datagrams.size(), 3u);
     size_t records = 0;
@@ -157,9 +159,9 @@ TEST(NetworkSink, EverySessionUsesAFreshSocket) {
     NetworkSink sink("127.0.0.1", receiver.port());
     for (int session = 0; session < 3; ++session) {
         ASSERT_TRUE(sink.open());
-        ASSERT_TRUE(sink.send({{session, 0, 0, 1.0}}));
+        ASSERT_TRUE(sink.send(frameOf({{session, 0, 0, 1.0}})));
         ASSERT_TRUE(sink.close());
-        EXPECT_FALSE(sink.send({{9, 9, 9, 9.0}}));  // a closed session sends nothing
+        EXPECT_FALSE(sink.send(frameOf({{9, 9, 9, 9.0}})));  // a closed session sends nothing
     }
     const auto datagrams = receiver.drain();
     EXPECT_EQ(datagrams,

@@ -56,10 +56,10 @@ bool PacketLogSink::close() {
     return true;
 }
 
-bool PacketLogSink::send(const Batch& batch) {
+bool PacketLogSink::send(const Frame& frame) {
     if (!open_)
         return false;
-    return writer_.append(path_, std::make_unique<PacketLines>(batch));
+    return writer_.append(path_, std::make_unique<PacketLines>(frame.records));
 }
 
 }  // namespace gantrix

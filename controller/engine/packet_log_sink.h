@@ -26,9 +26,9 @@ public:
     bool open() override;
     // Has the writer close the file when one is open.
     bool close() override;
-    // Queues each packet of the batch as one line; false when the writer's queue was full (the
-    // batch is counted as dropped). Nothing when the sink is not open.
-    bool send(const Batch& batch) override;
+    // Queues each packet of the frame's records as one line; false when the writer's queue was
+    // full (the batch is counted as dropped). Nothing when the sink is not open.
+    bool send(const Frame& frame) override;
 
     const std::string& path() const { return *path_; }
 

@@ -94,10 +94,11 @@ TEST_F(InputSessionTest, SessionGoesOnWhenNoBackendIsThere) {
     setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
 
     ControllerDevices devices;
-    InputManager manager(links);
+    Destinations destinations;
+    InputManager manager(links, destinations);
     devices.registerWith(manager);
     PacketLogSink packetLog(packetLogPath());
-    manager.addSink(packetLog);
+    destinations.add(packetLog);
 
     for (int session = 0; session < 2; ++session) {
         manager.start();
@@ -133,10 +134,11 @@ TEST_F(InputSessionTest, EveryKindOfControllerReachesThePackets) {
     ASSERT_NE(typist, nullptr);
 
     ControllerDevices devices;
-    InputManager manager(links);
+    Destinations destinations;
+    InputManager manager(links, destinations);
     devices.registerWith(manager);
     PacketLogSink packetLog(packetLogPath());
-    manager.addSink(packetLog);
+    destinations.add(packetLog);
     manager.start();
     // The keyboard logs each poll: once it has, every device is started and has taken its
     // baseline.

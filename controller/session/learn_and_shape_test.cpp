@@ -102,10 +102,11 @@ TEST_F(LearnAndShapeTest, MidiControlsOfOneChannelDriveTheirOwnParts) {
     table.insert(InputKey(kMidiDevice, 0, 3, code(Kind::bend)), TargetKey(1, 0, 4));
 
     MidiDevice midi(0, MidiBackend::jack);
-    InputManager manager(table);
+    Destinations destinations;
+    InputManager manager(table, destinations);
     manager.addDevice(midi);
     PacketLogSink packetLog(packetLogPath());
-    manager.addSink(packetLog);
+    destinations.add(packetLog);
     manager.start();
     // A connection carries messages from one of the server's next cycles on: repeat the first.
     std::vector<unsigned char> first{0xB0, 21, 127};
@@ -153,7 +154,8 @@ protected:
 TEST_F(VirtualPadTest, LearningTakesTheAxisMovedAQuarterOfItsRange) {
     SDL_JoystickSetVirtualAxis(pad, 2, -32768);  // resting at one end, as a trigger does
     JoystickDevice joystick(0);
-    InputManager manager(table);
+    Destinations destinations;
+    InputManager manager(table, destinations);
     manager.addDevice(joystick);
     ControlLearner learner;
     manager.setEventWatch(&learner);
@@ -184,10 +186,11 @@ TEST_F(VirtualPadTest, LearningTakesAPressedButtonWithAndWithoutASession) {
         SDL_JoystickSetVirtualButton(pad, 2, SDL_RELEASED);
         SDL_JoystickSetVirtualAxis(pad, 0, 0);
         JoystickDevice joystick(0);
-        InputManager manager(table);
+        Destinations destinations;
+        InputManager manager(table, destinations);
         manager.addDevice(joystick);
         PacketLogSink packetLog(packetLogPath());
-        manager.addSink(packetLog);
+        destinations.add(packetLog);
         ControlLearner learner;
         manager.setEventWatch(&learner);
         if (session)
@@ -229,10 +232,11 @@ TEST_F(VirtualPadTest, EachLinkShapesItsAxis) {
         table.setShaping(key, c.shaping);
     }
     JoystickDevice joystick(0);
-    InputManager manager(table);
+    Destinations destinations;
+    InputManager manager(table, destinations);
     manager.addDevice(joystick);
     PacketLogSink packetLog(packetLogPath());
-    manager.addSink(packetLog);
+    destinations.add(packetLog);
     manager.start();
     std::this_thread::sleep_for(60ms);  // the baseline
     for (const auto& c : cases) SDL_JoystickSetVirtualAxis(pad, c.axis, c.raw);
@@ -253,7 +257,8 @@ TEST_F(LearnAndShapeTest, LearningTakesTheSpaceBar) {
     ASSERT_NE(typist, nullptr);
 
     KeyboardDevice keyboard(0);
-    InputManager manager(table);
+    Destinations destinations;
+    InputManager manager(table, destinations);
     manager.addDevice(keyboard);
     ControlLearner learner;
     manager.setEventWatch(&learner);

@@ -1,32 +1,15 @@
 #include "controller/session/session.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "controller/diag/log_folder.h"
 #include "controller/diag/stream_writer.h"
 #include "controller/engine/cycle_clock.h"
-#include "controller/engine/destination_kinds.h"
 #include "controller/engine/packet_log_sink.h"
 #include "controller/input/input_event.h"
 
 namespace gantrix {
-
-namespace {
-
-constexpr const char* kThisComputer = "127.0.0.1";
-
-// The network sink resolves names to IPv4 addresses only, so "localhost" always reaches
-// 127.0.0.1 and counts as that address.
-std::string destinationHost(const std::string& host) {
-    std::string lower = host;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "localhost" ? std::string(kThisComputer) : lower;
-}
-
-}  // namespace
 
 Session::Session(std::vector<ControllerKind> kinds) : kinds_(std::move(kinds)) {
     links_.addObserver(linkedDevices_);
@@ -172,64 +155,27 @@ void Session::LinkedDevices::linksChanged(const LinkChange& change) {
 }
 
 void Session::replacePacketLog() {
-    if (packetLog_)
-        manager_.removeSink(*packetLog_);
-    packetLog_ = std::make_unique<PacketLogSink>(logFilePath("packetlog.txt"));
-    manager_.addSink(*packetLog_);
+    destinations_.replacePacketLog(std::make_unique<PacketLogSink>(logFilePath("packetlog.txt")));
 }
 
 bool Session::addServer(const std::string& host, uint16_t port, const std::string& kind) {
-    const std::string destination = destinationHost(host);
-    for (const Server& server : servers_) {
-        if (server.destination == destination && server.port == port)
-            return false;
-    }
-    std::unique_ptr<OutputSink> sink = makeDestination(kind, host, port);
-    if (!sink)
-        return false;
-    sink->useTargetNames(targetNames_);
-    Server added{kind, host, port, destination, std::move(sink)};
-    manager_.addSink(*added.sink);
-    servers_.push_back(std::move(added));
-    return true;
+    return destinations_.addServer(host, port, kind);
 }
 
 void Session::setTargetNames(std::shared_ptr<const TargetNames> names) {
     targetNames_ = std::move(names);
-    for (const Server& server : servers_) server.sink->useTargetNames(targetNames_);
+    destinations_.useTargetNames(targetNames_);
 }
 
 bool Session::removeServer(const std::string& host, uint16_t port) {
-    const std::string destination = destinationHost(host);
-    const auto found = std::find_if(servers_.begin(), servers_.end(), [&](const Server& server) {
-        return server.destination == destination && server.port == port;
-    });
-    if (found == servers_.end())
-        return false;
-    manager_.removeSink(*found->sink);
-    servers_.erase(found);
-    return true;
+    return destinations_.removeServer(host, port);
 }
 
 std::vector<std::pair<std::string, uint16_t>> Session::servers() const {
     std::vector<std::pair<std::string, uint16_t>> result;
-    for (const Server& server : servers_) result.emplace_back(server.host, server.port);
+    for (const Destination& server : destinations_.servers())
+        result.emplace_back(server.host, server.port);
     return result;
-}
-
-std::vector<Session::Destination> Session::destinations() const {
-    std::vector<Destination> result;
-    for (const Server& server : servers_) result.push_back({server.kind, server.host, server.port});
-    return result;
-}
-
-const DestinationHealth* Session::destinationHealth(const std::string& host, uint16_t port) const {
-    const std::string destination = destinationHost(host);
-    for (const Server& server : servers_) {
-        if (server.destination == destination && server.port == port)
-            return server.sink->health();
-    }
-    return nullptr;
 }
 
 std::vector<std::string> Session::linkReport() const {

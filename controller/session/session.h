@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller/engine/destination_health.h"
+#include "controller/engine/destinations.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
@@ -44,9 +45,7 @@ public:
     void prepareSetting();
 
     // Adds a destination server unless one with the same host and port is there already, of any
-    // kind: two would make the renderer carry out every command twice, and a second protocol on
-    // one port would send its receiver datagrams it cannot read. Host names compare without case,
-    // and "localhost" counts as 127.0.0.1. Returns whether a destination was added.
+    // kind (see Destinations::addServer). Returns whether a destination was added.
     // `kind` names the destination kind (destination_kinds.h); "udp" is the renderer's own.
     bool addServer(const std::string& host, uint16_t port, const std::string& kind = "udp");
     // The named addresses of the current scene's targets, for the destinations that send by name
@@ -59,18 +58,18 @@ public:
     // The destination servers, as given, in the order they were added.
     std::vector<std::pair<std::string, uint16_t>> servers() const;
     // The same servers with the kind each is sent to in.
-    struct Destination {
-        std::string kind;
-        std::string host;
-        uint16_t port = 0;
-        friend bool operator==(const Destination&, const Destination&) = default;
-    };
-    std::vector<Destination> destinations() const;
+    using Destination = ServerDestination;
+    std::vector<Destination> destinations() const { return destinations_.servers(); }
     // The packets a destination sent over its sessions and its last failure; null when the
     // session has no such destination (or its kind keeps no count).
-    const DestinationHealth* destinationHealth(const std::string& host, uint16_t port) const;
+    const DestinationHealth* destinationHealth(const std::string& host, uint16_t port) const {
+        return destinations_.health(host, port);
+    }
     // The packet log of the current setting; null before the first prepareSetting().
-    const PacketLogSink* packetLog() const { return packetLog_.get(); }
+    const PacketLogSink* packetLog() const { return destinations_.packetLog(); }
+    // Every sink the session's frames go to (the packet log, the servers, and any other sink
+    // added here: a preview, a recorder, a test's sink).
+    Destinations& destinationList() { return destinations_; }
 
     // Starts the session; when real-time scheduling is refused, says so on standard error
     // (kRealtimeRefusedNotice) and realtimeRefused() tells the window.
@@ -115,14 +114,6 @@ public:
     const std::vector<std::unique_ptr<InputDevice>>& devices() const { return devices_; }
 
 private:
-    struct Server {
-        std::string kind;
-        std::string host;
-        uint16_t port = 0;
-        std::string destination;  // the normalised host, for comparisons
-        std::unique_ptr<OutputSink> sink;
-    };
-
     // What a device was made for: its kind (position in kinds_), number and name.
     struct DeviceSlot {
         size_t kind = 0;
@@ -155,13 +146,12 @@ private:
     Links links_{table_, controllers_, parts_};
     LinkHistory history_{links_};
     LinkedDevices linkedDevices_{*this};
+    Destinations destinations_;
     // Declared after everything it reads, so it is destroyed (and its thread stopped) first.
-    InputManager manager_{table_};
+    InputManager manager_{table_, destinations_};
     std::vector<std::unique_ptr<InputDevice>> devices_;
     DevicePresenceTracker presence_;
     std::vector<DeviceSlot> deviceSlots_;  // one per device, in the same order
-    std::unique_ptr<PacketLogSink> packetLog_;
-    std::vector<Server> servers_;
     uint64_t batchesAtStart_ = 0;
     bool realtimeRefused_ = false;
     std::shared_ptr<const TargetNames> targetNames_;

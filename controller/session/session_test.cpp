@@ -201,7 +201,7 @@ TEST_F(SessionTest, EverySettingReplacesTheDevicesAndThePacketLog) {
         session.prepareSetting();
         EXPECT_EQ(alive, 5);
         EXPECT_EQ(session.inputManager().deviceCount(), 5);
-        EXPECT_EQ(session.inputManager().sinkCount(), 1);
+        EXPECT_EQ(session.destinationList().count(), 1);
         EXPECT_EQ(made.size(), 5u * setting);
     }
     EXPECT_EQ(made.front(), "joystick 0");
