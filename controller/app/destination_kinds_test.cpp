@@ -126,7 +126,7 @@ class CountingSink : public OutputSink {
 public:
     bool open() override { return true; }
     bool close() override { return true; }
-    bool send(const Batch&) override { return true; }
+    bool send(const Frame&) override { return true; }
 };
 
 const DestinationKind kLamps{
