@@ -21,6 +21,7 @@
 #include "controller/input/keyboard_device.h"
 #include "controller/input/midi_control.h"
 #include "controller/input/midi_device.h"
+#include "controller/kinds/default_kinds.h"
 #include "controller/session/control_learner.h"
 #include "tools/testing/jack_server.h"
 #include "tools/testing/temp_folder.h"
@@ -155,7 +156,7 @@ TEST_F(VirtualPadTest, LearningTakesTheAxisMovedAQuarterOfItsRange) {
     JoystickDevice joystick(0);
     InputManager manager(table);
     manager.addDevice(joystick);
-    ControlLearner learner;
+    ControlLearner learner(defaultControllerKinds());
     manager.setEventWatch(&learner);
     manager.startListening(InputManager::ListenFor::learning);
     ASSERT_TRUE(manager.isListening());
@@ -188,7 +189,7 @@ TEST_F(VirtualPadTest, LearningTakesAPressedButtonWithAndWithoutASession) {
         manager.addDevice(joystick);
         PacketLogSink packetLog(packetLogPath());
         manager.addSink(packetLog);
-        ControlLearner learner;
+        ControlLearner learner(defaultControllerKinds());
         manager.setEventWatch(&learner);
         if (session)
             manager.start();
@@ -255,7 +256,7 @@ TEST_F(LearnAndShapeTest, LearningTakesTheSpaceBar) {
     KeyboardDevice keyboard(0);
     InputManager manager(table);
     manager.addDevice(keyboard);
-    ControlLearner learner;
+    ControlLearner learner(defaultControllerKinds());
     manager.setEventWatch(&learner);
     manager.startListening(InputManager::ListenFor::learning);
     std::this_thread::sleep_for(60ms);
