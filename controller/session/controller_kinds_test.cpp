@@ -33,6 +33,16 @@ InputEvent reading(int32_t type, int id, int channel, float value, uint16_t cont
     return {type, static_cast<int16_t>(id), static_cast<int16_t>(channel), value, control, value};
 }
 
+// Each default kind's rows carry its type code, and no two kinds share one (a key names its kind).
+TEST_F(ControllerKindsTest, EveryDefaultKindHasATypeCodeOfItsOwn) {
+    const std::vector<ControllerKind> kinds = defaultControllerKinds();
+    for (const ControllerKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_EQ(kindOfType(kinds, kind.type), &kind);
+        for (const ControllerRow& row : kind.rows) EXPECT_EQ(row.type, kind.type) << row.text;
+    }
+}
+
 // What "moved" means for each default kind, and the key a learned link gets.
 TEST_F(ControllerKindsTest, TheDefaultKindsLearnAsTheProgramAlwaysHas) {
     const ControlLearner learner(defaultControllerKinds());
