@@ -202,7 +202,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, Destinat
 int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::string givenPath = absoluteSettingPath(line.settingPath);
     const std::string settingPath = localPath(givenPath);
-    SettingsInfo settings(settingPath);
+    SettingsInfo settings(settingPath, defaultControllerKinds());
     if (!settings.Read()) {
         err << "gantrix: " << line.settingPath << " is not a readable Gantrix setting (GXS)\n";
         return 1;

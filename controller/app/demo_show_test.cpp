@@ -18,6 +18,7 @@
 #include "controller/files/mapping_info.h"
 #include "controller/files/scene_info.h"
 #include "controller/files/settings_info.h"
+#include "controller/files/settings_test_support.h"
 #include "controller/mapping/paths.h"
 #include "filemanager/common/model_scan.h"
 #include "filemanager/common/paths.h"
@@ -114,11 +115,11 @@ TEST_F(DemoShow, SceneAndPerformanceLoadInBothProgramsAndNameFilesThatExist) {
 }
 
 TEST_F(DemoShow, SettingAndTemplateLinkTheSpaceBarAndAJoystickAxis) {
-    SettingsInfo emptyTemplate(demoFile("empty.gxs"));
+    testing::ProgramSettings emptyTemplate(demoFile("empty.gxs"));
     ASSERT_TRUE(emptyTemplate.Read());
     EXPECT_EQ(emptyTemplate.NumPuppets(), 0);
 
-    SettingsInfo setting(demoFile("demo.gxs"));
+    testing::ProgramSettings setting(demoFile("demo.gxs"));
     ASSERT_TRUE(setting.Read());
     EXPECT_TRUE(isFile(demoFile(setting.GetSceneFile())));
     MappingTable links;

@@ -19,7 +19,7 @@ constexpr int kCheckMilliseconds = 20;
 }
 
 LearnController::LearnController(MainWindow& mainWindow, QPushButton& learnButton)
-    : window(mainWindow), button(learnButton) {
+    : window(mainWindow), button(learnButton), learner(mainWindow.session().kinds()) {
     button.setCheckable(true);
     // The space bar is a show key and a key to learn: it must never press the button.
     button.setFocusPolicy(Qt::NoFocus);

@@ -10,6 +10,7 @@
 #include "controller/app/live_value_delegate.h"
 #include "controller/app/main_window.h"
 #include "controller/app/shaping_panel.h"
+#include "controller/session/session.h"
 
 namespace gantrix {
 
@@ -60,7 +61,8 @@ QString LiveValueRows::linkText(std::optional<double> input, double output) {
     return QString::fromUtf8("%1 \u2192 %2").arg(*input, 0, 'f', 1).arg(output, 0, 'f', 1);
 }
 
-bool LiveValueRows::showReading(int row, std::optional<float> value, bool key, bool runStart) {
+bool LiveValueRows::showReading(int row, std::optional<float> value, const ReadingScale& scale,
+                                bool runStart) {
     QListWidgetItem& item = *window.controllerList().item(row);
     if (shares_.size() <= static_cast<size_t>(row))
         shares_.resize(row + 1);
@@ -71,14 +73,14 @@ bool LiveValueRows::showReading(int row, std::optional<float> value, bool key, b
         shownShare.reset();
         return false;
     }
-    // A key reads 0 or 1; every other controller -100 to 100 around its centre.
-    const float share = key ? *value : *value / 100.0f;
+    // The kind says what a full meter reads (a key 1, most controllers 100 around their centre).
+    const float share = *value / scale.full;
     // A row's first reading is a control that moved (a button, a key, a MIDI message), except in
     // the run's first table: the resting values the run starts with.
     const bool moved = shownShare ? std::fabs(share - *shownShare) >= kFollowShare : !runStart;
     shownShare = share;
     item.setData(LiveValueDelegate::kMeterRole, share);
-    item.setData(LiveValueDelegate::kFromLeftRole, key);
+    item.setData(LiveValueDelegate::kFromLeftRole, scale.fromLeft);
     item.setData(LiveValueDelegate::kValueRole, *value);
     return moved;
 }
@@ -97,7 +99,8 @@ void LiveValueRows::showLinkReading() {
 
 void LiveValueRows::clear() {
     QListWidget& list = window.controllerList();
-    for (int row = 0; row < list.count(); ++row) showReading(row, std::nullopt, false, true);
+    for (int row = 0; row < list.count(); ++row)
+        showReading(row, std::nullopt, ReadingScale{}, true);
     linkValue_->clear();
     showing_ = false;
 }
@@ -119,12 +122,14 @@ void LiveValueRows::refresh() {
     QListWidget& list = window.controllerList();
     const ControllerList& controllers = window.controllers();
     int movedRow = -1;
+    const std::vector<ControllerKind>& kinds = window.session().kinds();
     for (int row = 0; row < list.count(); ++row) {
         const ControllerEntry* entry = controllers.find(row);
+        const ControllerKind* kind = entry != nullptr ? kindOfType(kinds, entry->type) : nullptr;
         std::optional<float> value;
         if (entry != nullptr && entry->type != kNoController)
             value = LiveValues::find(table_, entry->inputKey());
-        if (showReading(row, value, entry != nullptr && entry->type == kKeyboardDevice, runStart))
+        if (showReading(row, value, kind != nullptr ? kind->scale : ReadingScale{}, runStart))
             movedRow = row;
     }
     showing_ = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controller/engine/live_values.h"
+#include "controller/input/controller_kind.h"
 
 class QAbstractItemDelegate;
 class QLabel;
@@ -53,7 +54,7 @@ protected:
 private:
     // Shows one row's reading (`runStart`: from the first table of a polling run seen); true
     // when it moved enough to follow.
-    bool showReading(int row, std::optional<float> value, bool key, bool runStart);
+    bool showReading(int row, std::optional<float> value, const ReadingScale& scale, bool runStart);
     void showLinkReading();
     void clear();
 

@@ -15,6 +15,7 @@
 #include "controller/files/files_test_support.h"
 #include "controller/files/save_target.h"
 #include "controller/files/settings_info.h"
+#include "controller/files/settings_test_support.h"
 
 namespace gantrix {
 namespace {
@@ -42,7 +43,7 @@ protected:
     }
 
     TempFolder folder;
-    SettingsInfo settings{folder.write("empty.gxs", "<gxs/>")};
+    testing::ProgramSettings settings{folder.write("empty.gxs", "<gxs/>")};
 };
 
 // A process id that surely runs no more: a child that has ended and been reaped.

@@ -57,6 +57,22 @@ bool fitsMapField(int field, int32_t value) {
 
 }  // namespace
 
+SettingsInfo::SettingsInfo(std::string path, const std::vector<ControllerKind>& kinds)
+    : XmlFile(std::move(path)) {
+    for (const ControllerKind& kind : kinds) {
+        if (!kind.linkAttributes.empty())
+            linkAttributes_.emplace_back(static_cast<uint8_t>(kind.type), kind.linkAttributes);
+    }
+}
+
+const std::vector<LinkAttribute>* SettingsInfo::linkAttributesOf(uint16_t type) const {
+    for (const auto& [code, attributes] : linkAttributes_) {
+        if (code == type)
+            return &attributes;
+    }
+    return nullptr;
+}
+
 bool SettingsInfo::Read() {
     shapingProblems_.clear();
     mapsSeen_ = 0;
@@ -133,15 +149,19 @@ void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into)
 }
 
 // The optional attributes: an unreadable one is left at its default (the link is kept, as a
-// reader that does not know the attribute would keep it), and a control only counts on MIDI. A
-// shaping number that cannot be used is noted, so the user hears which one was ignored.
+// reader that does not know the attribute would keep it), and a kind's attributes only count on
+// a map of that kind. A shaping number that cannot be used is noted, so the user hears which one
+// was ignored.
 void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map) {
-    if (const auto text = attribute(element, gxs::kControl); text && map.type == kMidiDevice) {
-        if (const auto control = MidiControl::parse(*text))
-            map.control = control->code();
+    if (const std::vector<LinkAttribute>* own = linkAttributesOf(map.type)) {
+        StoredControl stored;
+        for (const LinkAttribute& kindAttribute : *own) {
+            if (const auto text = attribute(element, kindAttribute.name.c_str()))
+                kindAttribute.read(*text, stored);
+        }
+        map.control = stored.control;
+        map.port.assign(stored.device, 0, utf8FitLength(stored.device, gxs::kPortNameWidth));
     }
-    if (const auto text = attribute(element, gxs::kPort); text && map.type == kMidiDevice)
-        map.port.assign(*text, 0, utf8FitLength(*text, gxs::kPortNameWidth));
     Shaping shaping;
     if (const auto text = attribute(element, gxs::kInvert))
         shaping.invert = *text == "1";
@@ -254,10 +274,14 @@ bool SettingsInfo::writeOptionalAttributes(XmlNode* element, const MapRecord& ma
     const Shaping plain;
     const Shaping& shaping = map.shaping;
     bool written = true;
-    if (map.control != 0)
-        written = setAttribute(element, gxs::kControl, MidiControl::fromCode(map.control).text());
-    if (!map.port.empty() && map.type == kMidiDevice)
-        written = setAttribute(element, gxs::kPort, map.port) && written;
+    if (const std::vector<LinkAttribute>* own = linkAttributesOf(map.type)) {
+        const StoredControl stored{map.control, map.port};
+        for (const LinkAttribute& kindAttribute : *own) {
+            const std::string text = kindAttribute.write(stored);
+            if (!text.empty())
+                written = setAttribute(element, kindAttribute.name.c_str(), text) && written;
+        }
+    }
     if (shaping.invert)
         written = setAttribute(element, gxs::kInvert, "1") && written;
     const std::tuple<const char*, float, float> numbers[] = {
@@ -290,7 +314,7 @@ bool SettingsInfo::AddLinks(const MappingTable& table, const DeviceNaming& namin
         map.joint = target.c;
         map.control = key.control();
         map.shaping = table.shaping(key);
-        if (naming && map.type == kMidiDevice) {
+        if (naming) {
             const std::string name = naming(key);
             map.port.assign(name, 0, utf8FitLength(name, gxs::kPortNameWidth));
         }

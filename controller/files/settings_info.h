@@ -9,8 +9,7 @@
 
 #include "controller/engine/mapping_table.h"
 #include "controller/files/xml_file.h"
-#include "controller/input/input_event.h"
-#include "controller/input/midi_control.h"
+#include "controller/input/controller_kind.h"
 #include "formats/gxs_names.h"
 
 namespace gantrix {
@@ -20,16 +19,17 @@ namespace gxs {
 using namespace ::formats::gxs;
 // The widest scene file name kept, in bytes.
 inline constexpr size_t kSceneFileWidth = 255;
-// The widest MIDI port name kept, in bytes.
+// The widest device (MIDI port) name kept, in bytes.
 inline constexpr size_t kPortNameWidth = 255;
 }  // namespace gxs
 
 // One stored link between a controller (the bytes of its InputKey) and a controllable part (its
 // TargetKey). Written as unsigned 16-bit decimals, so the "Nothing" entry's type -1 is 255 and a
-// target number -1 is 65535, which reads back as -1. A MIDI link may name one control of its
-// channel, and any link may shape its value; both are optional attributes, written only when they
-// differ from the default, so a setting that uses neither is written as it always was. A MIDI link
-// may also store its port's name, by which the port is found when the numbering has changed.
+// target number -1 is 65535, which reads back as -1. A link may name one control of its channel
+// and store its device's name (by which a MIDI port is found when the numbering has changed), in
+// the optional attributes its kind reads and writes, and any link may shape its value; optional
+// attributes are written only when they differ from the default, so a setting that uses none is
+// written as it always was.
 struct MapRecord {
     uint16_t type = 0;
     uint16_t num = 0;
@@ -37,9 +37,9 @@ struct MapRecord {
     int16_t action = 0;
     int16_t object = 0;
     int16_t joint = 0;
-    uint16_t control = 0;  // MidiControl's code; 0 for the whole channel (and other controllers)
+    uint16_t control = 0;  // the control's code (MidiControl's); 0 for the whole channel
     Shaping shaping{};
-    std::string port{};  // MIDI: the name of the port `num` numbered when saved; empty: none
+    std::string port{};  // the name of the device `num` numbered when saved; empty: none
 
     InputKey inputKey() const { return InputKey(type, num, channel, control); }
     TargetKey targetKey() const { return TargetKey(action, object, joint); }
@@ -63,10 +63,11 @@ using DeviceNaming = std::function<std::string(const InputKey& key)>;
 
 // The controller's settings document: the scene to perform and the links, grouped in buckets named
 // "puppet" in the file (a link is filed in the bucket whose number is its target's object). Usable
-// without any window: the File commands build on it.
+// without any window: the File commands build on it. The kinds of controller say which optional
+// attributes their links carry (a map of a type no kind has carries none).
 class SettingsInfo : public XmlFile {
 public:
-    explicit SettingsInfo(std::string path) : XmlFile(std::move(path)) {}
+    SettingsInfo(std::string path, const std::vector<ControllerKind>& kinds);
 
     // Parses the file (root "gxs") and reads the scene name, the buckets with their maps and the
     // maps standing directly under the root. The document stays held for later changes and save.
@@ -107,8 +108,8 @@ public:
     // object (as an unsigned 16-bit number), adding buckets numbered by position until it exists.
     // A link whose object is negative gets, after all the others, a bucket of its own object's
     // number instead of a run of empty buckets up to it. False when an element could not be
-    // written (no document); the buckets are filled all the same. `naming` gives the port name a
-    // MIDI link stores (none without it).
+    // written (no document); the buckets are filled all the same. `naming` gives the device name
+    // a link stores (none without it; written by the kinds that store one).
     bool AddLinks(const MappingTable& table, const DeviceNaming& naming = {});
     // Inserts every stored map, bucket by bucket in order, into the table with its shaping; a
     // controller that is already linked keeps its first target. `numbering` gives a map that
@@ -126,7 +127,11 @@ private:
     void readMap(const XmlNode* element, std::vector<MapRecord>& into);
     void readOptionalAttributes(const XmlNode* element, MapRecord& map);
     bool writeOptionalAttributes(XmlNode* element, const MapRecord& map);
+    // The attributes the kind of a map's type reads and writes; null for none.
+    const std::vector<LinkAttribute>* linkAttributesOf(uint16_t type) const;
 
+    // Each kind's type code (its byte) with its link attributes.
+    std::vector<std::pair<uint8_t, std::vector<LinkAttribute>>> linkAttributes_;
     std::string sceneFile_;
     std::vector<uint16_t> puppetIds_;
     std::vector<std::vector<MapRecord>> buckets_;  // one per entry of puppetIds_

@@ -1,4 +1,6 @@
 #include "controller/files/settings_info.h"
+#include "controller/files/settings_test_support.h"
+#include "controller/input/midi_control.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,7 @@ std::vector<uint16_t> puppetIdsOf(const SettingsInfo& settings) {
 // Builds a file from the template as the Save command does: the scene name, then the links.
 std::string saveFromTemplate(const TempFolder& folder, const std::string& templateText,
                              const MappingTable& links, const std::string& target = "out.gxs") {
-    SettingsInfo settings(folder.write("empty.gxs", templateText));
+    testing::ProgramSettings settings(folder.write("empty.gxs", templateText));
     EXPECT_TRUE(settings.Read());
     EXPECT_TRUE(settings.SetSceneFile("show.ssf"));
     EXPECT_TRUE(settings.AddLinks(links));
@@ -52,7 +54,7 @@ TEST(SettingsInfo, WritesTheExampleFileAndReadsItBack) {
               "<gxs><scene file=\"show.ssf\"/><puppet id=\"0\"><map type=\"1\" num=\"0\" "
               "channel=\"0\" action=\"0\" object=\"0\" joint=\"3\"/></puppet></gxs>\n");
 
-    SettingsInfo settings(folder.file("out.gxs"));
+    testing::ProgramSettings settings(folder.file("out.gxs"));
     EXPECT_EQ(stdoutOf([&] { EXPECT_TRUE(settings.Read()); }), "");
     EXPECT_EQ(settings.GetSceneFile(), "show.ssf");
     EXPECT_EQ(puppetIdsOf(settings), std::vector<uint16_t>{0});
@@ -66,12 +68,12 @@ TEST(SettingsInfo, WritesTheExampleFileAndReadsItBack) {
 // Open then Save of the shipped demo, which names no control and shapes nothing: the same bytes.
 TEST(SettingsInfo, TheDemoSettingIsSavedByteForByteAsRead) {
     const std::string demo = std::string(GANTRIX_DEMO_FOLDER) + "/demo.gxs";
-    SettingsInfo read(demo);
+    testing::ProgramSettings read(demo);
     ASSERT_TRUE(read.Read());
     MappingTable links;
     ASSERT_GT(read.RestoreLinks(links), 0u);
     TempFolder folder;
-    SettingsInfo saved(
+    testing::ProgramSettings saved(
         folder.write("empty.gxs", readFile(std::string(GANTRIX_DEMO_FOLDER) + "/empty.gxs")));
     ASSERT_TRUE(saved.Read());
     ASSERT_TRUE(saved.SetSceneFile(read.GetSceneFile()));
@@ -108,7 +110,7 @@ TEST(SettingsInfo, NamedControlsAndShapingRoundTrip) {
               "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" joint=\"2\" "
               "control=\"cc21\" max=\"12.5\"/></puppet></gxs>\n");
 
-    SettingsInfo settings(folder.file("out.gxs"));
+    testing::ProgramSettings settings(folder.file("out.gxs"));
     ASSERT_TRUE(settings.Read());
     MappingTable restored;
     EXPECT_EQ(settings.RestoreLinks(restored), 3u);
@@ -129,7 +131,7 @@ TEST(SettingsInfo, PortNamesAreWrittenWhereGivenAndRenumberTheirMapsOnReading) {
     links.insert(InputKey(0, 0, 1), TargetKey(0, 0, 1));        // port 0, not tied to a name
     links.insert(InputKey(0, 1, 2, cc21), TargetKey(0, 0, 2));  // port 1: "keys & pads"
     links.insert(InputKey(1, 1, 0), TargetKey(0, 0, 3));        // joystick 1: never named
-    SettingsInfo saved(folder.write("empty.gxs", "<gxs/>"));
+    testing::ProgramSettings saved(folder.write("empty.gxs", "<gxs/>"));
     ASSERT_TRUE(saved.Read());
     ASSERT_TRUE(saved.AddLinks(links, [](const InputKey& key) {
         return key.id() == 1 ? std::string("keys & pads:out") : std::string();
@@ -143,7 +145,7 @@ TEST(SettingsInfo, PortNamesAreWrittenWhereGivenAndRenumberTheirMapsOnReading) {
               "<map type=\"0\" num=\"1\" channel=\"2\" action=\"0\" object=\"0\" joint=\"2\" "
               "control=\"cc21\" port=\"keys &amp; pads:out\"/></puppet></gxs>\n");
 
-    SettingsInfo settings(folder.file("out.gxs"));
+    testing::ProgramSettings settings(folder.file("out.gxs"));
     ASSERT_TRUE(settings.Read());
     EXPECT_EQ(mapsOf(settings, 0).at(2).port, "keys & pads:out");
     MappingTable asStored;
@@ -165,7 +167,7 @@ TEST(SettingsInfo, PortNamesAreWrittenWhereGivenAndRenumberTheirMapsOnReading) {
 
     // A name on another controller is not read; a long one is cut at a character boundary.
     const std::string longName = std::string(254, 'x') + "\xC3\xA9";
-    SettingsInfo other(folder.write(
+    testing::ProgramSettings other(folder.write(
         "in.gxs", R"(<gxs><puppet id="0"><map type="1" num="0" channel="0" action="0" )"
                   R"(object="0" joint="1" port="pad"/><map type="0" num="0" channel="1" )"
                   R"(action="0" object="0" joint="2" port=")" +
@@ -219,7 +221,7 @@ TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
         TempFolder folder;
-        SettingsInfo settings(folder.write(
+        testing::ProgramSettings settings(folder.write(
             "in.gxs", "<gxs><puppet id=\"0\"><map " + six + c.extra + "/></puppet></gxs>"));
         ASSERT_TRUE(settings.Read());
         const auto maps = mapsOf(settings, 0);
@@ -234,9 +236,10 @@ TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {
     // Problems name their map by its place in the file, loose maps included, and a second
     // reading does not say them twice.
     TempFolder several;
-    SettingsInfo numbered(several.write("in.gxs", "<gxs><puppet id=\"0\"><map " + six + "/><map " +
-                                                      six + R"( curve="0"/></puppet><map )" + six +
-                                                      R"( deadzone="2" max="nan"/></gxs>)"));
+    testing::ProgramSettings numbered(
+        several.write("in.gxs", "<gxs><puppet id=\"0\"><map " + six + "/><map " + six +
+                                    R"( curve="0"/></puppet><map )" + six +
+                                    R"( deadzone="2" max="nan"/></gxs>)"));
     ASSERT_TRUE(numbered.Read());
     ASSERT_TRUE(numbered.Read());
     std::vector<std::pair<int, std::string>> places;
@@ -245,7 +248,7 @@ TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {
     EXPECT_EQ(places, (std::vector<std::pair<int, std::string>>{
                           {2, "curve"}, {3, "deadzone"}, {3, "max"}}));
     TempFolder folder;
-    SettingsInfo joystick(folder.write(
+    testing::ProgramSettings joystick(folder.write(
         "in.gxs", R"(<gxs><puppet id="0"><map type="1" num="0" channel="0" action="0" )"
                   R"(object="0" joint="1" control="cc1"/></puppet></gxs>)"));
     ASSERT_TRUE(joystick.Read());
@@ -266,7 +269,7 @@ TEST(SettingsInfo, SavedBucketsRunFromZeroToTheLargestObjectInKeyOrder) {
     EXPECT_NE(text.find("<puppet id=\"2\"/><puppet id=\"3\"><map type=\"1\""), std::string::npos)
         << text;
 
-    SettingsInfo settings(folder.file("out.gxs"));
+    testing::ProgramSettings settings(folder.file("out.gxs"));
     ASSERT_TRUE(settings.Read());
     EXPECT_EQ(puppetIdsOf(settings), (std::vector<uint16_t>{0, 1, 2, 3}));
     EXPECT_EQ(settings.NumMaps(0), 0);
@@ -288,7 +291,7 @@ TEST(SettingsInfo, NothingLinkIsWrittenAsType255AndRestoredToTheSameKey) {
         << text;
     EXPECT_NE(text.find(R"(joint="65535")"), std::string::npos) << text;
 
-    SettingsInfo settings(folder.file("out.gxs"));
+    testing::ProgramSettings settings(folder.file("out.gxs"));
     ASSERT_TRUE(settings.Read());
     MappingTable restored;
     EXPECT_EQ(settings.RestoreLinks(restored), 2u);
@@ -319,7 +322,7 @@ TEST(SettingsInfo, LinksToANegativeObjectGetOneBucketOfTheirOwnAfterTheOthers) {
               "<map type=\"1\" num=\"0\" channel=\"2\" action=\"6\" object=\"65535\" "
               "joint=\"0\"/></puppet></gxs>\n");
 
-    SettingsInfo settings(folder.file("out.gxs"));
+    testing::ProgramSettings settings(folder.file("out.gxs"));
     ASSERT_TRUE(settings.Read());
     EXPECT_EQ(puppetIdsOf(settings), (std::vector<uint16_t>{0, 1, 65534, 65535}));
     MappingTable restored;
@@ -329,7 +332,7 @@ TEST(SettingsInfo, LinksToANegativeObjectGetOneBucketOfTheirOwnAfterTheOthers) {
 
 TEST(SettingsInfo, ReadsBucketsInFileOrderWhateverTheirIds) {
     TempFolder folder;
-    SettingsInfo settings(folder.write("ids.gxs", R"(<gxs>
+    testing::ProgramSettings settings(folder.write("ids.gxs", R"(<gxs>
         <scene file="show.ssf"/>
         <puppet id="7"><map type="1" num="0" channel="1" action="0" object="7" joint="0"/></puppet>
         <puppet id="2"><map type="1" num="0" channel="2" action="0" object="2" joint="1"/></puppet>
@@ -350,7 +353,7 @@ TEST(SettingsInfo, MapWithoutAnAttributeRestoresNothingAndSaysNothing) {
             if (std::string(name) != missing)
                 map += std::string(" ") + name + "=\"1\"";
         }
-        SettingsInfo settings(
+        testing::ProgramSettings settings(
             folder.write("m.gxs", "<gxs><puppet id=\"0\">" + map + "/></puppet></gxs>"));
         EXPECT_EQ(stdoutOf([&] { EXPECT_TRUE(settings.Read()); }), "") << missing;
         EXPECT_EQ(settings.NumMaps(0), 0) << missing;
@@ -398,8 +401,9 @@ TEST(SettingsInfo, MapWithANumberOutOfRangeIsSkippedAndNamed) {
     };
     for (const Case& c : cases) {
         TempFolder folder;
-        SettingsInfo settings(folder.write("m.gxs", std::string("<gxs><puppet id=\"0\">\n<map ") +
-                                                        c.attributes + "/></puppet></gxs>"));
+        testing::ProgramSettings settings(folder.write(
+            "m.gxs",
+            std::string("<gxs><puppet id=\"0\">\n<map ") + c.attributes + "/></puppet></gxs>"));
         const std::string said = stdoutOf([&] { EXPECT_TRUE(settings.Read()); });
         if (*c.said == '\0') {
             EXPECT_EQ(said, "") << c.attributes;
@@ -414,7 +418,7 @@ TEST(SettingsInfo, MapWithANumberOutOfRangeIsSkippedAndNamed) {
 
 TEST(SettingsInfo, SameControllerTwiceRestoresTheFirstAndSavesOnlyIt) {
     TempFolder folder;
-    SettingsInfo settings(folder.write("twice.gxs", R"(<gxs><puppet id="0">
+    testing::ProgramSettings settings(folder.write("twice.gxs", R"(<gxs><puppet id="0">
         <map type="1" num="0" channel="0" action="0" object="0" joint="3"/>
         <map type="1" num="0" channel="0" action="0" object="0" joint="4"/>
     </puppet></gxs>)"));
@@ -430,7 +434,7 @@ TEST(SettingsInfo, SameControllerTwiceRestoresTheFirstAndSavesOnlyIt) {
 
 TEST(SettingsInfo, MapsFollowThePuppetElementBeforeThemWhenIdIsMissing) {
     TempFolder folder;
-    SettingsInfo settings(folder.write("noid.gxs", R"(<gxs>
+    testing::ProgramSettings settings(folder.write("noid.gxs", R"(<gxs>
         <puppet><map type="1" num="0" channel="1" action="0" object="0" joint="0"/></puppet>
         <puppet id="4"><map type="1" num="0" channel="2" action="0" object="0" joint="0"/></puppet>
         <puppet><map type="1" num="0" channel="3" action="0" object="0" joint="0"/></puppet>
@@ -456,7 +460,8 @@ TEST(SettingsInfo, MapsFollowThePuppetElementBeforeThemWhenIdIsMissing) {
 
 TEST(SettingsInfo, RejectsARootOtherThanGxs) {
     TempFolder folder;
-    SettingsInfo settings(folder.write("upper.gxs", R"(<GXS><scene file="show.ssf"/></GXS>)"));
+    testing::ProgramSettings settings(
+        folder.write("upper.gxs", R"(<GXS><scene file="show.ssf"/></GXS>)"));
     bool read = true;
     EXPECT_EQ(stdoutOf([&] { read = settings.Read(); }), "Document is invalid!\n");
     EXPECT_FALSE(read);
@@ -470,7 +475,7 @@ TEST(SettingsInfo, RejectsARootOtherThanGxs) {
 
 TEST(SettingsInfo, SceneFileGoesIntoTheFirstSceneElementOfTheTemplate) {
     TempFolder folder;
-    SettingsInfo settings(folder.write(
+    testing::ProgramSettings settings(folder.write(
         "empty.gxs",
         R"(<gxs><note keep="yes"/><scene file="old.ssf" mode="x"/><scene file="b"/></gxs>)"));
     ASSERT_TRUE(settings.Read());
@@ -482,14 +487,14 @@ TEST(SettingsInfo, SceneFileGoesIntoTheFirstSceneElementOfTheTemplate) {
         readFile(folder.file("out.gxs")),
         "<?xml version=\"1.0\"?>\n<gxs><note keep=\"yes\"/><scene file=\"a &amp; &lt;b&gt;.ssf\" "
         "mode=\"x\"/><scene file=\"b\"/></gxs>\n");
-    SettingsInfo again(folder.file("out.gxs"));
+    testing::ProgramSettings again(folder.file("out.gxs"));
     ASSERT_TRUE(again.Read());
     EXPECT_EQ(again.GetSceneFile(), "a & <b>.ssf");
 }
 
 TEST(SettingsInfo, SceneFileNameIsCutTo255BytesAtACharacterBoundary) {
     TempFolder folder;
-    SettingsInfo settings(folder.write("empty.gxs", "<gxs/>"));
+    testing::ProgramSettings settings(folder.write("empty.gxs", "<gxs/>"));
     ASSERT_TRUE(settings.Read());
     const std::string name = std::string(254, 'n') + "\xC3\xA9.ssf";
     ASSERT_TRUE(settings.SetSceneFile(name));
@@ -498,7 +503,7 @@ TEST(SettingsInfo, SceneFileNameIsCutTo255BytesAtACharacterBoundary) {
 
 TEST(SettingsInfo, OutOfRangePositionsFailAndLeaveTheOutputAlone) {
     TempFolder folder;
-    SettingsInfo settings(folder.write("r.gxs", R"(<gxs><puppet id="3">
+    testing::ProgramSettings settings(folder.write("r.gxs", R"(<gxs><puppet id="3">
         <map type="1" num="2" channel="1" action="0" object="3" joint="0"/></puppet></gxs>)"));
     ASSERT_TRUE(settings.Read());
     uint16_t id = 77;
@@ -519,7 +524,7 @@ TEST(SettingsInfo, AddMapWritesIntoThePuppetElementWhoseIdIsTheBucketPosition) {
     TempFolder folder;
     // The template's puppet elements are buckets too: their ids, not their places, pick the
     // element a map is written into.
-    SettingsInfo settings(
+    testing::ProgramSettings settings(
         folder.write("empty.gxs", R"(<gxs><puppet/><puppet id="1"/><puppet id="0"/></gxs>)"));
     ASSERT_TRUE(settings.Read());
     ASSERT_EQ(settings.NumPuppets(), 2);  // the id-less element is no bucket
@@ -560,7 +565,7 @@ TEST(SettingsInfo, SaveReplacesTheFileWholeAndKeepsItsPermissions) {
 
 TEST(SettingsInfo, SaveThatCannotWriteFailsAndLeavesNoFile) {
     TempFolder folder;
-    SettingsInfo settings(folder.write("empty.gxs", "<gxs/>"));
+    testing::ProgramSettings settings(folder.write("empty.gxs", "<gxs/>"));
     ASSERT_TRUE(settings.Read());
     std::filesystem::create_directory(folder.file("taken"));
     EXPECT_FALSE(settings.save(folder.file("missing/out.gxs")));

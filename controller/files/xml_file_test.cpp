@@ -55,7 +55,7 @@ TEST(XmlFile, PipeIsRefusedWithoutWaiting) {
     TempFolder folder;
     const std::string pipe = folder.file("pipe.gxs");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    SettingsInfo settings(pipe);
+    SettingsInfo settings(pipe, {});
     bool read = true;
     EXPECT_EQ(stdoutOf([&] { read = settings.Read(); }), "Could no create parser instance!\n");
     EXPECT_FALSE(read);
@@ -193,7 +193,7 @@ TEST(XmlFile, RepeatedInternalEntityInAttributesIsRefused) {
     for (int i = 0; i < 20000; ++i) text += "<scene file=\"&big;\"/>";
     text += "</gxs>";
     TempFolder folder;
-    SettingsInfo settings(folder.write("big.gxs", text));
+    SettingsInfo settings(folder.write("big.gxs", text), {});
     EXPECT_FALSE(settings.Read());
     EXPECT_TRUE(settings.GetSceneFile().empty());
 }
@@ -224,7 +224,7 @@ TEST(XmlFile, DeepNestingIsRefusedWithoutCrashing) {
 TEST(XmlFile, DocumentReleasedByTheRootCheckIsNotReleasedAgain) {
     TempFolder folder;
     const std::string path = folder.write("upper.gxs", "<GXS/>");
-    auto settings = std::make_unique<SettingsInfo>(path);
+    auto settings = std::make_unique<SettingsInfo>(path, std::vector<ControllerKind>{});
     EXPECT_EQ(stdoutOf([&] { EXPECT_FALSE(settings->Read()); }), "Document is invalid!\n");
     EXPECT_FALSE(settings->hasDocument());
     settings.reset();
@@ -234,13 +234,13 @@ TEST(XmlFile, LibraryCleanUpWaitsUntilNoDocumentIsHeld) {
     TempFolder folder;
     const std::string path = folder.write("empty.gxs", "<gxs/>");
     {
-        SettingsInfo settings(path);
+        SettingsInfo settings(path, {});
         ASSERT_TRUE(settings.Read());
         EXPECT_FALSE(XmlFile::cleanupLibrary());
     }
     EXPECT_TRUE(XmlFile::cleanupLibrary());
     // A later file sets the library up again.
-    SettingsInfo again(path);
+    SettingsInfo again(path, {});
     EXPECT_TRUE(again.Read());
 }
 

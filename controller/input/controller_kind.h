@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controller/input/device_names.h"
 #include "controller/input/input_device.h"
+#include "controller/input/input_event.h"
 
 namespace gantrix {
 
@@ -26,15 +29,52 @@ struct ControllerRow {
     friend bool operator==(const ControllerRow&, const ControllerRow&) = default;
 };
 
-// A kind of controller described as data: the rows it adds to the controller list, in list order,
-// and the devices behind them. A kind's rows are offered whether or not its devices are present;
-// the devices are made for each show setting and polled while a session runs. Device `index`
-// stands behind the kind's rows whose id is `index`.
+// What a settings file stores of a link beyond the six numbers every map has, as far as a kind
+// gives it meaning: the control of the device's channel (the InputKey's control code) and the
+// stored name of its device.
+struct StoredControl {
+    uint16_t control = 0;  // 0: the whole channel
+    std::string device;    // empty: none
+};
+
+// One optional attribute of a kind's links in a settings file ("map" element), written after the
+// six numbers and before the shaping, in the order of the kind's list. The settings reader knows
+// no kind: it asks the kind of each map's type.
+struct LinkAttribute {
+    std::string name;  // "control", "port"
+    // The attribute's text for a link; empty: not written.
+    std::function<std::string(const StoredControl&)> write;
+    // Takes the attribute's text into the link; a text it cannot read leaves the link as it was
+    // (kept, as a reader that does not know the attribute would keep it).
+    std::function<void(std::string_view text, StoredControl&)> read;
+};
+
+// How the window's live meter shows a reading of the kind's controls: `full` is a full meter,
+// drawn from the left edge (a key: 0 or 1) or from the middle (-full to full).
+struct ReadingScale {
+    float full = 100.0f;
+    bool fromLeft = false;
+};
+
+// A kind of controller described as data: its type code, the rows it adds to the controller list
+// (in list order, each with its picture), the devices behind them, what learning takes as one of
+// its controls moving, how a row is named for a control of its devices that has no fixed row, and
+// the optional attributes its links carry in a settings file. A kind's rows are offered whether
+// or not its devices are present; the devices are made for each show setting and polled while a
+// session runs. Device `index` stands behind the kind's rows whose id is `index`.
 struct ControllerKind {
     using MakeDevice = std::function<std::unique_ptr<InputDevice>(int index)>;
     using ProbeDevice = std::function<DevicePresence(int index)>;
+    // Whether `event` is one of the kind's controls moving, given where it rested when learning
+    // began (0 when unknown). Called on the polling thread.
+    using Moved = std::function<bool(const InputEvent& event, float rest)>;
+    // The row for a control of device `id`, channel `channel` (and `control`, its code) that the
+    // list has no row for; nothing when the kind offers none.
+    using RowFor =
+        std::function<std::optional<ControllerRow>(int32_t id, int32_t channel, uint16_t control)>;
 
     std::string name;  // short and stable: "joystick", "midi"; tests replace devices by it
+    int32_t type = 0;  // InputEvent::type of its devices' readings and of its rows
     std::vector<ControllerRow> rows;
     int devices = 0;         // devices of the kind, made with indices 0 .. devices - 1
     std::string buildTrace;  // written to the debug log at every build of the list; empty: none
@@ -49,7 +89,27 @@ struct ControllerKind {
     // setting is prepared (at least `devices` of them) and those its stored links name; device n
     // is made for nameOf(n). Null for a kind numbered for good.
     std::shared_ptr<DeviceNames> names;
+
+    // Learning. Empty: none of its controls can be learned.
+    Moved moved;
+    // Whether a learned link keeps the control its event names (a MIDI control change rather
+    // than its whole channel); otherwise the link is to the channel.
+    bool learnsControl = false;
+    // Rows added on demand (a control learned, or named by a stored link). Empty: none.
+    RowFor rowFor;
+    ReadingScale scale;
+    std::vector<LinkAttribute> linkAttributes;
 };
+
+// The kind whose type code is `type` (compared as the byte an InputKey keeps, so "Nothing"'s -1
+// matches 255); null when none is.
+inline const ControllerKind* kindOfType(const std::vector<ControllerKind>& kinds, int64_t type) {
+    for (const ControllerKind& kind : kinds) {
+        if (static_cast<uint8_t>(kind.type) == static_cast<uint8_t>(type))
+            return &kind;
+    }
+    return nullptr;
+}
 
 // Replaces the devices of every kind (tests run the real rows over scripted devices): `make` is
 // asked for each device with the kind's name and the device's index. The kinds' probes of real

@@ -3,14 +3,14 @@
 namespace gantrix {
 
 JoystickDevice::JoystickDevice(int deviceId)
-    : id(deviceId), reader(std::make_unique<JoystickReader>(deviceId)) {}
+    : id_(deviceId), reader_(std::make_unique<JoystickReader>(deviceId)) {}
 
 int JoystickDevice::start() {
-    return reader->start();
+    return reader_->start();
 }
 
 int JoystickDevice::stop() {
-    return reader->stop();
+    return reader_->stop();
 }
 
 double JoystickDevice::scaleAxis(int32_t raw) {
@@ -19,7 +19,7 @@ double JoystickDevice::scaleAxis(int32_t raw) {
 
 void JoystickDevice::append(int16_t channel, double value, EventList& events) const {
     events.push_back(
-        {kJoystickDevice, static_cast<int16_t>(id), channel, static_cast<float>(value)});
+        {kJoystickDevice, static_cast<int16_t>(id_), channel, static_cast<float>(value)});
 }
 
 // Hat X is right positive, hat Y forward positive. A straight direction sends only its own axis;
@@ -64,44 +64,44 @@ void JoystickDevice::appendHat(uint32_t hat, EventList& events) const {
 }
 
 void JoystickDevice::currentValues(EventList& values) const {
-    if (firstPoll)
+    if (firstPoll_)
         return;
-    for (size_t axis = 0; axis < previous.axes.size(); ++axis) {
-        const double value = scaleAxis(previous.axes[axis]);
+    for (size_t axis = 0; axis < previous_.axes.size(); ++axis) {
+        const double value = scaleAxis(previous_.axes[axis]);
         append(static_cast<int16_t>(axis), axis == 1 ? -value : value, values);
     }
-    appendHat(previous.hat, values);
-    append(kSliderChannel, -scaleAxis(previous.slider), values);
+    appendHat(previous_.hat, values);
+    append(kSliderChannel, -scaleAxis(previous_.slider), values);
 }
 
 int JoystickDevice::poll(EventList& events) {
     JoystickState state;
-    if (!reader->read(state))
+    if (!reader_->read(state))
         return static_cast<int>(events.size());
-    if (firstPoll) {
-        previous = state;
-        firstPoll = false;
+    if (firstPoll_) {
+        previous_ = state;
+        firstPoll_ = false;
         return static_cast<int>(events.size());
     }
 
     for (size_t axis = 0; axis < state.axes.size(); ++axis) {
-        if (state.axes[axis] == previous.axes[axis])
+        if (state.axes[axis] == previous_.axes[axis])
             continue;
         const double value = scaleAxis(state.axes[axis]);
         append(static_cast<int16_t>(axis), axis == 1 ? -value : value, events);  // Y reversed
     }
-    if (state.hat != previous.hat)
+    if (state.hat != previous_.hat)
         appendHat(state.hat, events);
-    if (state.slider != previous.slider)
+    if (state.slider != previous_.slider)
         append(kSliderChannel, -scaleAxis(state.slider), events);
-    for (size_t button = 0; button < latch.size(); ++button) {
+    for (size_t button = 0; button < latch_.size(); ++button) {
         const bool pressed = (state.buttons[button] & kButtonDownBit) != 0;
-        if (pressed == latch[button])
+        if (pressed == latch_[button])
             continue;
         append(static_cast<int16_t>(kFirstButtonChannel + button), pressed ? 100.0 : 0.0, events);
-        latch[button] = pressed;
+        latch_[button] = pressed;
     }
-    previous = state;
+    previous_ = state;
     return static_cast<int>(events.size());
 }
 

@@ -26,7 +26,7 @@ public:
     // Axes, hat and slider as last read; nothing before the first read.
     void currentValues(EventList& values) const override;
     // "Joystick <id>", present with SDL's name while a controller is open.
-    const DevicePresence& presence() const override { return reader->presence(); }
+    const DevicePresence& presence() const override { return reader_->presence(); }
 
     // Event channels.
     static constexpr int16_t kHatXChannel = 6;
@@ -41,11 +41,11 @@ private:
     void appendHat(uint32_t hat, EventList& events) const;
     void append(int16_t channel, double value, EventList& events) const;
 
-    int id;
-    std::unique_ptr<JoystickReader> reader;
-    bool firstPoll = true;
-    std::array<bool, 9> latch{};  // per button: pressed as last reported
-    JoystickState previous;       // the last state read
+    int id_;
+    std::unique_ptr<JoystickReader> reader_;
+    bool firstPoll_ = true;
+    std::array<bool, 9> latch_{};  // per button: pressed as last reported
+    JoystickState previous_;       // the last state read
 };
 
 }  // namespace gantrix

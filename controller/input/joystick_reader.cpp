@@ -97,13 +97,13 @@ JoystickReader::JoystickReader(int wantedIndex) : wanted(wantedIndex) {
 JoystickReader::~JoystickReader() = default;
 
 int JoystickReader::start() {
-    device.reset();  // a start without a stop in between begins afresh
-    lostOne = false;
+    device_.reset();  // a start without a stop in between begins afresh
+    lostOne_ = false;
     presence_.present = false;
     presence_.reason = kNotConnected;
 
-    subsystem = InputSubsystem::acquireShared();
-    if (!subsystem) {
+    subsystem_ = InputSubsystem::acquireShared();
+    if (!subsystem_) {
         presence_.reason = std::string("SDL cannot read joysticks: ") + SDL_GetError();
         return kDeviceFailure;
     }
@@ -117,19 +117,19 @@ int JoystickReader::start() {
     for (int index = 0; index < attached; ++index) {
         if (count == wanted) {
             open(index);
-            if (device)
+            if (device_)
                 break;
         }
         ++count;
     }
-    if (!device)
+    if (!device_)
         return kDeviceFailure;
     return kDeviceOk;
 }
 
 int JoystickReader::stop() {
-    device.reset();
-    subsystem.reset();
+    device_.reset();
+    subsystem_.reset();
     InputSubsystem::releaseShared();
     return kDeviceOk;
 }
@@ -138,7 +138,7 @@ void JoystickReader::open(int index) {
     SDL_Joystick* joystick = SDL_JoystickOpen(index);
     if (joystick == nullptr)
         return;
-    device = std::make_unique<Opened>(joystick);
+    device_ = std::make_unique<Opened>(joystick);
     const char* name = SDL_JoystickName(joystick);
     presence_.present = true;
     presence_.name = name != nullptr ? name : "";
@@ -146,9 +146,9 @@ void JoystickReader::open(int index) {
 }
 
 void JoystickReader::lose() {
-    std::memcpy(lostGuid.data(), &device->guid, lostGuid.size());
-    lostOne = true;
-    device.reset();
+    std::memcpy(lostGuid_.data(), &device_->guid, lostGuid_.size());
+    lostOne_ = true;
+    device_.reset();
     presence_.present = false;
     presence_.reason = kUnplugged;
 }
@@ -166,7 +166,7 @@ bool JoystickReader::pickUp() {
         if (firstFree < 0)
             firstFree = index;
         const SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(index);
-        if (lostOne && std::memcmp(&guid, lostGuid.data(), lostGuid.size()) == 0 &&
+        if (lostOne_ && std::memcmp(&guid, lostGuid_.data(), lostGuid_.size()) == 0 &&
             (sameKind < 0 || index == wanted))
             sameKind = index;
     }
@@ -174,19 +174,19 @@ bool JoystickReader::pickUp() {
     if (chosen < 0)
         return false;
     open(chosen);
-    return device != nullptr;
+    return device_ != nullptr;
 }
 
 bool JoystickReader::read(JoystickState& state) {
-    if (!subsystem)
+    if (!subsystem_)
         return false;
     SDL_JoystickUpdate();  // also lets SDL notice controllers plugged in or out
-    if (device && !SDL_JoystickGetAttached(device->joystick))
+    if (device_ && !SDL_JoystickGetAttached(device_->joystick))
         lose();
-    if (!device && !pickUp())
+    if (!device_ && !pickUp())
         return false;
 
-    SDL_Joystick* joystick = device->joystick;
+    SDL_Joystick* joystick = device_->joystick;
     JoystickState read;
     const int axisCount = SDL_JoystickNumAxes(joystick);
     for (int axis = 0; axis < static_cast<int>(read.axes.size()) && axis < axisCount; ++axis) {

@@ -69,10 +69,10 @@ private:
     void lose();
     bool pickUp();
 
-    std::shared_ptr<InputSubsystem> subsystem;  // SDL's joystick subsystem, from start to stop
-    std::unique_ptr<Opened> device;             // the open controller
-    bool lostOne = false;                       // the last controller was unplugged
-    std::array<uint8_t, 16> lostGuid{};         // its GUID (SDL_JoystickGUID's bytes)
+    std::shared_ptr<InputSubsystem> subsystem_;  // SDL's joystick subsystem, from start to stop
+    std::unique_ptr<Opened> device_;             // the open controller
+    bool lostOne_ = false;                       // the last controller was unplugged
+    std::array<uint8_t, 16> lostGuid_{};         // its GUID (SDL_JoystickGUID's bytes)
     DevicePresence presence_;
 };
 

@@ -10,37 +10,37 @@ KeyTable sharedPrevious{};
 }  // namespace
 
 KeyboardDevice::KeyboardDevice(int deviceId, ReportedKeys reportedKeys)
-    : id(deviceId), reported(reportedKeys), reader(std::make_unique<KeyboardReader>(deviceId)) {}
+    : id_(deviceId), reported_(reportedKeys), reader_(std::make_unique<KeyboardReader>(deviceId)) {}
 
 int KeyboardDevice::start() {
-    return reader->start();
+    return reader_->start();
 }
 
 int KeyboardDevice::stop() {
-    return reader->stop();
+    return reader_->stop();
 }
 
 void KeyboardDevice::setLogging(bool sessionLines) {
-    logPolls = sessionLines;
-    reader->setLogging(sessionLines);
+    logPolls_ = sessionLines;
+    reader_->setLogging(sessionLines);
 }
 
 int KeyboardDevice::poll(EventList& events) {
-    if (firstPoll) {
+    if (firstPoll_) {
         sharedPrevious.fill(0);
-        firstPoll = false;
+        firstPoll_ = false;
     }
     KeyTable current;
-    if (reader->read(current)) {
-        if (logPolls)
-            reader->log("keyboard polling in action...\n");
+    if (reader_->read(current)) {
+        if (logPolls_)
+            reader_->log("keyboard polling in action...\n");
         for (size_t code = 0; code < current.size(); ++code) {
-            if (!reported.test(code))
+            if (!reported_.test(code))
                 continue;
             const bool down = (current[code] & kKeyDownBit) != 0;
             const bool wasDown = (sharedPrevious[code] & kKeyDownBit) != 0;
             if (down != wasDown) {
-                events.push_back({kKeyboardDevice, static_cast<int16_t>(id),
+                events.push_back({kKeyboardDevice, static_cast<int16_t>(id_),
                                   static_cast<int16_t>(code), down ? 1.0f : 0.0f});
             }
         }

@@ -37,17 +37,17 @@ public:
     // Waits until the next poll sees everything the X server did before this call (for callers
     // that press keys themselves, as tests do through XTest). False when not started, the server
     // has gone away, or `patience` ran out.
-    bool catchUp(std::chrono::milliseconds patience) { return reader->catchUp(patience); }
+    bool catchUp(std::chrono::milliseconds patience) { return reader_->catchUp(patience); }
 
     // The table all keyboard devices compare with (polling thread only).
     static const KeyTable& previousTable();
 
 private:
-    int id;
-    ReportedKeys reported;
-    std::unique_ptr<KeyboardReader> reader;
-    bool firstPoll = true;
-    bool logPolls = true;  // "keyboard polling in action..." for every poll of a session
+    int id_;
+    ReportedKeys reported_;
+    std::unique_ptr<KeyboardReader> reader_;
+    bool firstPoll_ = true;
+    bool logPolls_ = true;  // "keyboard polling in action..." for every poll of a session
 };
 
 }  // namespace gantrix

@@ -199,18 +199,18 @@ struct KeyboardReader::Connection {
 };
 
 KeyboardReader::KeyboardReader(int deviceId, LogWriter& logWriter)
-    : id(deviceId), writer(logWriter), logPath(makeLogPath(logFilePath("kblog.txt"))) {
+    : id_(deviceId), writer_(logWriter), logPath_(makeLogPath(logFilePath("kblog.txt"))) {
     // The previous run's log is what a crash needs: it stays as "kblog.txt.1".
-    writer.start(logPath, LogStart::KeepPrevious, "keyboard log started\n\n");
+    writer_.start(logPath_, LogStart::KeepPrevious, "keyboard log started\n\n");
 }
 
 KeyboardReader::~KeyboardReader() {
-    device.reset();
-    writer.close(logPath);
+    device_.reset();
+    writer_.close(logPath_);
 }
 
 int KeyboardReader::start() {
-    device.reset();  // a start without a stop in between begins afresh
+    device_.reset();  // a start without a stop in between begins afresh
 
     if (!InputSubsystem::acquireShared()) {
         log("ERROR: directinput object not initialized\n");
@@ -231,53 +231,53 @@ int KeyboardReader::start() {
     }
     connection->lastLoaded = connection->followed;
     connection->follower = std::thread([raw = connection.get()] { raw->follow(); });
-    device = std::move(connection);
-    if (logLife)
+    device_ = std::move(connection);
+    if (logLife_)
         log("keyboard initialized!\n");
     return kKeyboardReady;
 }
 
 int KeyboardReader::stop() {
-    if (device) {
-        device->endFollower();
-        if (device->gone.load(std::memory_order_acquire))
+    if (device_) {
+        device_->endFollower();
+        if (device_->gone.load(std::memory_order_acquire))
             reportLost();  // the server ended after the last read: still said once
     }
-    device.reset();
+    device_.reset();
     InputSubsystem::releaseShared();
-    if (logLife)
+    if (logLife_)
         log("keyboard released!\n");
     return kDeviceOk;
 }
 
 bool KeyboardReader::read(KeyTable& table) {
-    if (!device || device->goneReported)
+    if (!device_ || device_->goneReported)
         return false;
-    if (device->gone.load(std::memory_order_acquire)) {
+    if (device_->gone.load(std::memory_order_acquire)) {
         reportLost();
         return false;
     }
     // A load that meets the follower storing keeps the last states; the next poll has the new.
-    device->published.load(device->lastLoaded);
+    device_->published.load(device_->lastLoaded);
     table.fill(0);
     for (int code = 0; code < static_cast<int>(table.size()); ++code) {
         const int xCode = code + kXKeyCodeOffset;
         if (xCode > 255)
             break;  // X key codes end at 255
-        if (keyBit(device->lastLoaded, xCode))
+        if (keyBit(device_->lastLoaded, xCode))
             table[code] = kKeyDownBit;
     }
     return true;
 }
 
 bool KeyboardReader::catchUp(std::chrono::milliseconds patience) {
-    if (!device || !device->follower.joinable())
+    if (!device_ || !device_->follower.joinable())
         return false;
-    const uint64_t ticket = device->catchUpsAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
-    device->wakeFollower();
+    const uint64_t ticket = device_->catchUpsAsked.fetch_add(1, std::memory_order_acq_rel) + 1;
+    device_->wakeFollower();
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (device->catchUpsDone.load(std::memory_order_acquire) < ticket) {
-        if (device->gone.load(std::memory_order_acquire) ||
+    while (device_->catchUpsDone.load(std::memory_order_acquire) < ticket) {
+        if (device_->gone.load(std::memory_order_acquire) ||
             std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -286,10 +286,10 @@ bool KeyboardReader::catchUp(std::chrono::milliseconds patience) {
 }
 
 void KeyboardReader::reportLost() {
-    if (device->goneReported)
+    if (device_->goneReported)
         return;
     // Said once: the keyboard stays off until the next session start.
-    device->goneReported = true;
+    device_->goneReported = true;
     log("ERROR: keyboard lost, the X server has gone away\n");
     StreamWriter::shared().write(StandardStream::Error,
                                  "Keyboard: the X server has gone away; the keyboard is off for "
@@ -301,7 +301,7 @@ void KeyboardReader::useInputExtensionForTests(bool use) {
 }
 
 void KeyboardReader::log(const char* line) {
-    writer.appendFixed(logPath, line);
+    writer_.appendFixed(logPath_, line);
 }
 
 }  // namespace gantrix

@@ -60,7 +60,7 @@ public:
 
     // Whether start and stop log "keyboard initialized!" and "keyboard released!" (errors are
     // always logged). Polling thread only, like start and stop.
-    void setLogging(bool sessionLines) { logLife = sessionLines; }
+    void setLogging(bool sessionLines) { logLife_ = sessionLines; }
 
     // Queues one line for the keyboard log (`line` must be a literal: it is written later). A log
     // that has passed the rotation limit is kept as "kblog.txt.1" and a new one started.
@@ -71,11 +71,11 @@ private:
 
     void reportLost();
 
-    [[maybe_unused]] int id;  // the device index, kept with the reader as the device keeps it
-    std::unique_ptr<Connection> device;  // the X connection and its follower while started
-    LogWriter& writer;                   // writes the keyboard log
-    LogPath logPath;                     // the keyboard log's path, fixed at construction
-    bool logLife = true;                 // log a start and a stop that went well
+    [[maybe_unused]] int id_;  // the device index, kept with the reader as the device keeps it
+    std::unique_ptr<Connection> device_;  // the X connection and its follower while started
+    LogWriter& writer_;                   // writes the keyboard log
+    LogPath logPath_;                     // the keyboard log's path, fixed at construction
+    bool logLife_ = true;                 // log a start and a stop that went well
 };
 
 }  // namespace gantrix

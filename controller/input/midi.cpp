@@ -285,8 +285,8 @@ struct Midi::Connection {
 };
 
 Midi::Midi(unsigned int portIndex, MidiBackend chosen, std::string portName)
-    : port(portIndex), backend(chosen), wantedName(std::move(portName)) {
-    presence_.device = "MIDI " + std::to_string(port);
+    : port_(portIndex), backend_(chosen), wantedName_(std::move(portName)) {
+    presence_.device = "MIDI " + std::to_string(port_);
     presence_.present = false;
     presence_.reason = kNotConnected;
 }
@@ -296,25 +296,25 @@ Midi::~Midi() {
 }
 
 std::string Midi::portText() const {
-    const std::string& name = openedName.empty() ? wantedName : openedName;
-    return std::to_string(port) + (name.empty() ? std::string() : " (" + name + ")");
+    const std::string& name = openedName_.empty() ? wantedName_ : openedName_;
+    return std::to_string(port_) + (name.empty() ? std::string() : " (" + name + ")");
 }
 
 std::unique_ptr<Midi::Connection> Midi::connect(std::unique_ptr<Connection> kept,
                                                 std::string& problem, std::string& reason) {
-    const RtMidi::Api api = apiOf(backend);
+    const RtMidi::Api api = apiOf(backend_);
     const std::string system = RtMidi::getApiDisplayName(api);
     const auto noPort = [&](size_t found) {
         const std::string count = " (" + std::to_string(found) + " ports found)";
-        problem = wantedName.empty()
-                      ? "no input port " + std::to_string(port) + " on " + system + count
-                      : "no input port named \"" + wantedName + "\" on " + system + count;
-        reason = (wantedName.empty() ? "no MIDI input port " + std::to_string(port)
-                                     : "no MIDI input port named \"" + wantedName + "\"") +
+        problem = wantedName_.empty()
+                      ? "no input port " + std::to_string(port_) + " on " + system + count
+                      : "no input port named \"" + wantedName_ + "\" on " + system + count;
+        reason = (wantedName_.empty() ? "no MIDI input port " + std::to_string(port_)
+                                      : "no MIDI input port named \"" + wantedName_ + "\"") +
                  count;
     };
     const auto noServer = [&] {
-        problem = "input port " + std::to_string(port) + " on " + system +
+        problem = "input port " + std::to_string(port_) + " on " + system +
                   " not available: no JACK server running";
         reason = "no JACK server running";
     };
@@ -344,8 +344,8 @@ std::unique_ptr<Midi::Connection> Midi::connect(std::unique_ptr<Connection> kept
                     listed.emplace_back(*name);
                 jack_free(ports);
             }
-            const int listedPort = wantedName.empty() ? selectInputPort(listed, port, false)
-                                                      : findInputPort(listed, wantedName);
+            const int listedPort = wantedName_.empty() ? selectInputPort(listed, port_, false)
+                                                       : findInputPort(listed, wantedName_);
             if (listedPort < 0) {
                 noPort(listed.size());
                 return made;  // its client waits for the port
@@ -361,18 +361,19 @@ std::unique_ptr<Midi::Connection> Midi::connect(std::unique_ptr<Connection> kept
         for (unsigned int i = 0, n = opened->getPortCount(); i < n; ++i) {
             names.push_back(opened->getPortName(i));
         }
-        const int libraryPort = wantedName.empty()
-                                    ? selectInputPort(names, port, api == RtMidi::LINUX_ALSA)
-                                    : findInputPort(names, wantedName);
+        const int libraryPort = wantedName_.empty()
+                                    ? selectInputPort(names, port_, api == RtMidi::LINUX_ALSA)
+                                    : findInputPort(names, wantedName_);
         if (libraryPort < 0) {
             noPort(names.size());
             return api == RtMidi::UNIX_JACK ? std::move(made) : nullptr;
         }
         opened->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
         opened->setCallback(&Midi::onMessage, this);
-        opened->openPort(static_cast<unsigned int>(libraryPort), "MIDI in " + std::to_string(port));
+        opened->openPort(static_cast<unsigned int>(libraryPort),
+                         "MIDI in " + std::to_string(port_));
         if (!opened->isPortOpen()) {
-            problem = "input port " + std::to_string(port) + " (" + names[libraryPort] +
+            problem = "input port " + std::to_string(port_) + " (" + names[libraryPort] +
                       ") could not be opened";
             reason = "could not be opened";
             return nullptr;
@@ -380,7 +381,7 @@ std::unique_ptr<Midi::Connection> Midi::connect(std::unique_ptr<Connection> kept
         made->input = std::move(opened);
         made->portName = names[libraryPort];
     } catch (const RtMidiError& error) {
-        problem = "input port " + std::to_string(port) + " on " + system +
+        problem = "input port " + std::to_string(port_) + " on " + system +
                   " not available: " + error.getMessage();
         reason = "not available: " + error.getMessage();
         return nullptr;
@@ -389,57 +390,57 @@ std::unique_ptr<Midi::Connection> Midi::connect(std::unique_ptr<Connection> kept
 }
 
 std::chrono::milliseconds Midi::retryPause() const {
-    return apiOf(backend) == RtMidi::UNIX_JACK ? kRetryPause : kAlsaRetryPause;
+    return apiOf(backend_) == RtMidi::UNIX_JACK ? kRetryPause : kAlsaRetryPause;
 }
 
 void Midi::threadBegin() {
     threadEnd();
     {
-        std::lock_guard lock(queueLock);
-        queue.clear();
+        std::lock_guard lock(queueLock_);
+        queue_.clear();
     }
     std::string problem;
     std::string reason;
     std::unique_ptr<Connection> made = connect(nullptr, problem, reason);
     if (!made || !made->input) {
-        standby = std::move(made);
+        standby_ = std::move(made);
         waiting_ = true;
-        nextAttempt = std::chrono::steady_clock::now() + retryPause();
+        nextAttempt_ = std::chrono::steady_clock::now() + retryPause();
         presence_.present = false;
         presence_.reason = reason;
         printToStandardError("MIDI: %s; reception starts when it is there\n", problem.c_str());
         return;
     }
-    connection = std::move(made);
+    connection_ = std::move(made);
     presence_.present = true;
-    openedName = connection->portName;
-    presence_.name = openedName;
+    openedName_ = connection_->portName;
+    presence_.name = openedName_;
     presence_.reason.clear();
 }
 
 void Midi::threadEnd() {
     endAttempt();
     waiting_ = false;
-    lost = false;
-    standby.reset();
-    connection.reset();
+    lost_ = false;
+    standby_.reset();
+    connection_.reset();
 }
 
 void Midi::endAttempt() {
-    if (attempt.joinable())
-        attempt.join();
-    attemptResult.reset();
-    attemptDone.store(false, std::memory_order_relaxed);
+    if (attempt_.joinable())
+        attempt_.join();
+    attemptResult_.reset();
+    attemptDone_.store(false, std::memory_order_relaxed);
 }
 
 // Said once per loss and once per return, in the debug log and on standard error.
 void Midi::loseConnection() {
-    connection.reset();  // its clients are kept, not closed (see keepEndedClients)
+    connection_.reset();  // its clients are kept, not closed (see keepEndedClients)
     waiting_ = true;
-    lost = true;
+    lost_ = true;
     presence_.present = false;
     presence_.reason = "the JACK server has ended";
-    nextAttempt = std::chrono::steady_clock::now() + retryPause();
+    nextAttempt_ = std::chrono::steady_clock::now() + retryPause();
     const std::string text = "input port " + portText() +
                              " lost: the JACK server has ended; MIDI resumes when it is back";
     traceToFile("- MIDI: %s", text.c_str());
@@ -447,69 +448,69 @@ void Midi::loseConnection() {
 }
 
 void Midi::takeAttempt() {
-    attempt.join();  // it has finished: returns at once
-    std::unique_ptr<Connection> made = std::move(attemptResult);
-    const std::string reason = std::move(attemptReason);
-    attemptDone.store(false, std::memory_order_relaxed);
+    attempt_.join();  // it has finished: returns at once
+    std::unique_ptr<Connection> made = std::move(attemptResult_);
+    const std::string reason = std::move(attemptReason_);
+    attemptDone_.store(false, std::memory_order_relaxed);
     if (!made || !made->input) {
-        standby = std::move(made);
-        nextAttempt = std::chrono::steady_clock::now() + retryPause();
+        standby_ = std::move(made);
+        nextAttempt_ = std::chrono::steady_clock::now() + retryPause();
         // A lost server that is still away keeps saying that it ended.
-        if (!(lost && standby == nullptr))
+        if (!(lost_ && standby_ == nullptr))
             presence_.reason = reason;
         return;
     }
-    connection = std::move(made);
-    openedName = connection->portName;
+    connection_ = std::move(made);
+    openedName_ = connection_->portName;
     presence_.present = true;
-    presence_.name = openedName;
+    presence_.name = openedName_;
     presence_.reason.clear();
     const std::string text =
-        "input port " + portText() + (lost ? " receiving again" : " receiving");
+        "input port " + portText() + (lost_ ? " receiving again" : " receiving");
     waiting_ = false;
-    lost = false;
+    lost_ = false;
     traceToFile("- MIDI: %s", text.c_str());
     printToStandardError("MIDI: %s\n", text.c_str());
 }
 
 void Midi::tryToReconnect() {
-    if (attempt.joinable()) {
-        if (attemptDone.load(std::memory_order_acquire))
+    if (attempt_.joinable()) {
+        if (attemptDone_.load(std::memory_order_acquire))
             takeAttempt();
         return;
     }
-    if (std::chrono::steady_clock::now() < nextAttempt)
+    if (std::chrono::steady_clock::now() < nextAttempt_)
         return;
     try {
         startAttempt();
     } catch (const std::system_error&) {
-        nextAttempt = std::chrono::steady_clock::now() + retryPause();  // no thread now: later
+        nextAttempt_ = std::chrono::steady_clock::now() + retryPause();  // no thread now: later
     }
 }
 
 void Midi::startAttempt() {
     // The kept client goes with the attempt, and comes back in its result while the port is
     // still missing.
-    attempt = std::thread([this, kept = std::move(standby)]() mutable {
+    attempt_ = std::thread([this, kept = std::move(standby_)]() mutable {
         // The polling thread may run under SCHED_FIFO, which a new thread inherits; opening
         // clients is ordinary work and must not compete with the cycle.
         const sched_param ordinary{};
         pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
         std::string problem;
-        attemptResult = connect(std::move(kept), problem, attemptReason);
-        attemptDone.store(true, std::memory_order_release);
+        attemptResult_ = connect(std::move(kept), problem, attemptReason_);
+        attemptDone_.store(true, std::memory_order_release);
     });
 }
 
 unsigned int Midi::poll(MidiEvent* buffer) {
-    if (connection && connection->serverEnded.load(std::memory_order_acquire))
+    if (connection_ && connection_->serverEnded.load(std::memory_order_acquire))
         loseConnection();
     if (waiting_)
         tryToReconnect();
-    std::lock_guard lock(queueLock);
-    const size_t count = std::min<size_t>(queue.size(), kMaxRecords);
-    std::copy_n(queue.begin(), count, buffer);
-    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(count));
+    std::lock_guard lock(queueLock_);
+    const size_t count = std::min<size_t>(queue_.size(), kMaxRecords);
+    std::copy_n(queue_.begin(), count, buffer);
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
     return static_cast<unsigned int>(count);
 }
 
@@ -517,13 +518,13 @@ void Midi::receive(const std::vector<unsigned char>& message) {
     MidiEvent record;
     if (!makeRecord(message, record))
         return;
-    std::lock_guard lock(queueLock);
-    queue.push_back(record);
+    std::lock_guard lock(queueLock_);
+    queue_.push_back(record);
 }
 
 size_t Midi::pending() const {
-    std::lock_guard lock(queueLock);
-    return queue.size();
+    std::lock_guard lock(queueLock_);
+    return queue_.size();
 }
 
 void Midi::onMessage(double, std::vector<unsigned char>* message, void* self) {

@@ -115,7 +115,7 @@ public:
 
     // Whether reception is running (the port is open, the JACK server has not been seen ending
     // since, and threadEnd has not been called).
-    bool receiving() const { return connection != nullptr; }
+    bool receiving() const { return connection_ != nullptr; }
     // Whether reception is wanted but not running: the port, or its MIDI system, is missing and
     // poll tries to open it.
     bool waiting() const { return waiting_; }
@@ -147,28 +147,28 @@ private:
     // The port as messages name it: its number, and the name of the port open last.
     std::string portText() const;
 
-    const unsigned int port;
-    const MidiBackend backend;
-    const std::string wantedName;  // empty: the port of number `port`
+    const unsigned int port_;
+    const MidiBackend backend_;
+    const std::string wantedName_;  // empty: the port of number `port_`
 
     // The polling thread's own (threadBegin, threadEnd, poll): no lock.
-    std::unique_ptr<Connection> connection;  // open while receiving
-    std::unique_ptr<Connection> standby;     // JACK runs, the port does not: the client kept
-    std::string openedName;                  // the name of the port opened last
-    DevicePresence presence_;                // whether the port is open, or why not
-    bool waiting_ = false;                   // reception is wanted; opening the port is due
-    bool lost = false;                       // it was receiving when its JACK server ended
-    std::chrono::steady_clock::time_point nextAttempt{};
-    std::thread attempt;  // a helper opening the port, joinable until taken
-    // The attempt's result and why it failed, handed over by `attemptDone` (written before its
+    std::unique_ptr<Connection> connection_;  // open while receiving
+    std::unique_ptr<Connection> standby_;     // JACK runs, the port does not: the client kept
+    std::string openedName_;                  // the name of the port opened last
+    DevicePresence presence_;                 // whether the port is open, or why not
+    bool waiting_ = false;                    // reception is wanted; opening the port is due
+    bool lost_ = false;                       // it was receiving when its JACK server ended
+    std::chrono::steady_clock::time_point nextAttempt_{};
+    std::thread attempt_;  // a helper opening the port, joinable until taken
+    // The attempt's result and why it failed, handed over by `attemptDone_` (written before its
     // release store, read after the acquire load that sees it) and the join that follows.
-    std::unique_ptr<Connection> attemptResult;
-    std::string attemptReason;
-    std::atomic<bool> attemptDone{false};
+    std::unique_ptr<Connection> attemptResult_;
+    std::string attemptReason_;
+    std::atomic<bool> attemptDone_{false};
 
-    // Guards `queue`: RtMidi's reception thread appends, poll (on the polling thread) takes.
-    mutable std::mutex queueLock;
-    std::deque<MidiEvent> queue;
+    // Guards `queue_`: RtMidi's reception thread appends, poll (on the polling thread) takes.
+    mutable std::mutex queueLock_;
+    std::deque<MidiEvent> queue_;
 };
 
 }  // namespace gantrix

@@ -8,18 +8,18 @@
 namespace gantrix {
 
 MidiDevice::MidiDevice(int deviceId, MidiBackend backend, std::string portName)
-    : id(deviceId),
-      midi(std::make_unique<Midi>(static_cast<unsigned int>(deviceId), backend,
-                                  std::move(portName))),
-      buffer(Midi::kMaxRecords) {}
+    : id_(deviceId),
+      midi_(std::make_unique<Midi>(static_cast<unsigned int>(deviceId), backend,
+                                   std::move(portName))),
+      buffer_(Midi::kMaxRecords) {}
 
 int MidiDevice::start() {
-    midi->threadBegin();
+    midi_->threadBegin();
     return kDeviceOk;
 }
 
 int MidiDevice::stop() {
-    midi->threadEnd();
+    midi_->threadEnd();
     return kDeviceOk;
 }
 
@@ -50,10 +50,10 @@ uint16_t MidiDevice::controlOf(const MidiEvent& record) {
 }
 
 int MidiDevice::poll(EventList& events) {
-    const int count = static_cast<int>(midi->poll(buffer.data()));
+    const int count = static_cast<int>(midi_->poll(buffer_.data()));
     for (int i = 0; i < count; ++i) {
-        const MidiEvent& record = buffer[i];
-        InputEvent event{kMidiDevice, static_cast<int16_t>(id), record.channel,
+        const MidiEvent& record = buffer_[i];
+        InputEvent event{kMidiDevice, static_cast<int16_t>(id_), record.channel,
                          static_cast<float>(scaleValue(record.value))};
         event.control = controlOf(record);
         event.controlValue = (record.status & 0xF0) == 0xE0

@@ -27,7 +27,7 @@ public:
     int stop() override;   // ends reception; returns kDeviceOk
     int poll(EventList& events) override;
     // "MIDI <id>", present with the port's name while reception runs.
-    const DevicePresence& presence() const override { return midi->presence(); }
+    const DevicePresence& presence() const override { return midi_->presence(); }
 
     // v × (2 / 127) × 100 − 100 in double precision.
     static double scaleValue(int32_t value);
@@ -37,12 +37,12 @@ public:
     static uint16_t controlOf(const MidiEvent& record);
 
     // The device's MIDI input, for a look at its reception.
-    Midi& midiInput() { return *midi; }
+    Midi& midiInput() { return *midi_; }
 
 private:
-    int id;
-    std::unique_ptr<Midi> midi;
-    std::vector<MidiEvent> buffer;  // room for Midi::kMaxRecords records, reused every poll
+    int id_;
+    std::unique_ptr<Midi> midi_;
+    std::vector<MidiEvent> buffer_;  // room for Midi::kMaxRecords records, reused every poll
 };
 
 }  // namespace gantrix

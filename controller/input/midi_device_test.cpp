@@ -206,20 +206,20 @@ class Instrument {
 public:
     explicit Instrument(const std::string& name) {
         try {
-            output = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, name);
-            output->openVirtualPort("out");
+            output_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, name);
+            output_->openVirtualPort("out");
         } catch (const RtMidiError& error) {
-            problem = error.getMessage();
-            output.reset();
+            problem_ = error.getMessage();
+            output_.reset();
         }
     }
-    bool ready() const { return output != nullptr; }
-    const std::string& error() const { return problem; }
-    void send(Message message) { output->sendMessage(&message); }
+    bool ready() const { return output_ != nullptr; }
+    const std::string& error() const { return problem_; }
+    void send(Message message) { output_->sendMessage(&message); }
 
 private:
-    std::unique_ptr<RtMidiOut> output;
-    std::string problem;
+    std::unique_ptr<RtMidiOut> output_;
+    std::string problem_;
 };
 
 bool waitForPending(const Midi& midi, size_t count) {

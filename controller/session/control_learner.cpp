@@ -1,10 +1,21 @@
 #include "controller/session/control_learner.h"
 
-#include <cmath>
-
-#include "controller/input/joystick_device.h"
-
 namespace gantrix {
+
+ControlLearner::ControlLearner(const std::vector<ControllerKind>& kinds) {
+    for (const ControllerKind& kind : kinds) {
+        if (kind.moved)
+            rules_.push_back({kind.type, kind.moved, kind.learnsControl});
+    }
+}
+
+const ControlLearner::Rule* ControlLearner::ruleOf(int32_t type) const {
+    for (const Rule& rule : rules_) {
+        if (rule.type == type)
+            return &rule;
+    }
+    return nullptr;
+}
 
 void ControlLearner::resting(const EventList& values) {
     rest_.clear();
@@ -40,24 +51,15 @@ std::optional<InputKey> ControlLearner::learned() const {
     return found_;
 }
 
-bool ControlLearner::moved(const InputEvent& event, float rest) {
-    switch (event.type) {
-        case kMidiDevice:
-            return true;
-        case kKeyboardDevice:
-            return event.value != 0.0f;
-        case kJoystickDevice:
-            if (event.channel >= JoystickDevice::kFirstButtonChannel)
-                return event.value != 0.0f;
-            return std::fabs(event.value - rest) >= kMove;
-        default:
-            return false;
-    }
+bool ControlLearner::moved(const InputEvent& event, float rest) const {
+    const Rule* rule = ruleOf(event.type);
+    return rule != nullptr && rule->moved(event, rest);
 }
 
-InputKey ControlLearner::keyOf(const InputEvent& event) {
-    return InputKey(event.type, event.id, event.channel,
-                    event.type == kMidiDevice ? event.control : uint16_t{0});
+InputKey ControlLearner::keyOf(const InputEvent& event) const {
+    const Rule* rule = ruleOf(event.type);
+    const bool withControl = rule != nullptr && rule->learnsControl;
+    return InputKey(event.type, event.id, event.channel, withControl ? event.control : uint16_t{0});
 }
 
 }  // namespace gantrix

@@ -3,22 +3,24 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "controller/engine/event_watch.h"
 #include "controller/engine/input_key.h"
+#include "controller/input/controller_kind.h"
 
 namespace gantrix {
 
-// Finds the control the user moves while a link is learned: the first reading of an axis, hat or
-// slider a quarter of its range (50 of -100..100) away from where it rested when learning began, of
-// a button or key being pressed, or of any MIDI message (which names its own control, so a fader
-// of a control surface is learned as its control change, not as its whole channel).
+// Finds the control the user moves while a link is learned: the first reading its kind takes as
+// the control moving, given where the control rested when learning began (with the default kinds:
+// an axis, hat or slider a quarter of its range away, a button or key pressed, any MIDI message).
+// A reading of a kind the learner was not given is never learned.
 //
 // Installed on the input manager as its event watch: the polling thread calls resting() and
 // offer(); the window thread asks learned().
 class ControlLearner : public EventWatch {
 public:
-    static constexpr float kMove = 50.0f;
+    explicit ControlLearner(const std::vector<ControllerKind>& kinds);
 
     void resting(const EventList& values) override;
     void offer(const EventList& events) override;
@@ -29,11 +31,20 @@ public:
     std::optional<InputKey> learned() const;
 
     // Whether `event` is the control moving, given where the control rested (0 when unknown).
-    static bool moved(const InputEvent& event, float rest);
+    bool moved(const InputEvent& event, float rest) const;
     // The key a link to the event's control gets.
-    static InputKey keyOf(const InputEvent& event);
+    InputKey keyOf(const InputEvent& event) const;
 
 private:
+    // What learning needs of a kind (copied: the polling thread reads it while learning).
+    struct Rule {
+        int32_t type = 0;
+        ControllerKind::Moved moved;
+        bool learnsControl = false;
+    };
+    const Rule* ruleOf(int32_t type) const;
+
+    std::vector<Rule> rules_;         // set at construction, read only after
     std::map<InputKey, float> rest_;  // polling thread only (cleared by resting())
     mutable std::mutex foundLock_;    // guards found_: the polling thread writes, the window reads
     std::optional<InputKey> found_;

@@ -1,14 +1,8 @@
 #include "controller/session/controller_list.h"
 
 #include "controller/diag/trace.h"
-#include "controller/input/input_event.h"
-#include "controller/input/midi_control.h"
 
 namespace gantrix {
-
-namespace {
-constexpr int32_t kMidiChannels = 16;
-}
 
 void ControllerList::reset() {
     entries_.clear();
@@ -41,27 +35,18 @@ int ControllerList::append(const ControllerRow& row) {
 
 int ControllerList::rowFor(const InputKey& key) {
     const int found = rowOf(key);
-    if (found >= 0 || key.type() != uint32_t(kMidiDevice))
+    if (found >= 0)
         return found;
-    const auto port = static_cast<int32_t>(key.id());
-    const auto channel = static_cast<int32_t>(key.channel());
-    if (key.control() == 0) {
-        // A whole channel of another port than the fixed rows' (MIDI channels are 1 to 16).
-        if (channel < 1 || channel > kMidiChannels)
-            return found;
-        return append({midiRowText(port, channel), kMidiDevice, port, channel,
-                       "midi" + std::to_string(channel) + ".bmp", 1});
-    }
-    const MidiControl control = MidiControl::fromCode(key.control());
-    return append({midiRowText(port, channel) + ", " + control.rowText(), kMidiDevice, port,
-                   channel, "midi" + std::to_string(channel) + ".bmp", 1, control.code()});
-}
-
-std::string midiRowText(int port, int channel) {
-    return "MIDI " + std::to_string(port) + ", Channel " + std::to_string(channel);
+    const ControllerKind* kind = kindOfType(kinds_, key.type());
+    if (kind == nullptr || !kind->rowFor)
+        return found;
+    const std::optional<ControllerRow> row = kind->rowFor(
+        static_cast<int32_t>(key.id()), static_cast<int32_t>(key.channel()), key.control());
+    return row ? append(*row) : found;
 }
 
 void ControllerList::build(const std::vector<ControllerKind>& kinds) {
+    kinds_ = kinds;
     for (const ControllerKind& kind : kinds) {
         if (!kind.buildTrace.empty())
             traceToFile("%s", kind.buildTrace.c_str());

@@ -12,10 +12,6 @@
 
 namespace gantrix {
 
-// The text of a MIDI channel's row: "MIDI 0, Channel 1"; a row of one of its controls adds the
-// control's name ("MIDI 0, Channel 1, CC 21").
-std::string midiRowText(int port, int channel);
-
 // One row of the controller list: which controller it offers, the picture that shows it and how
 // many controllable parts are linked to it. A plain value record.
 struct ControllerEntry {
@@ -59,15 +55,16 @@ public:
 
     // Erases every entry and row and sets the list-index counter to 0.
     void reset();
-    // Appends the rows of every kind, in order (writing each kind's build trace first).
+    // Appends the rows of every kind, in order (writing each kind's build trace first), and
+    // keeps the kinds to name the rows added later.
     void build(const std::vector<ControllerKind>& kinds);
 
     // Appends one row after all others (a MIDI control found by learning, or named by a stored
     // link) and returns its list index.
     int append(const ControllerRow& row);
-    // The row of a controller, appending the row of a MIDI control or channel (1 to 16) when the
-    // list has none for it (a control learned, a port other than the fixed rows'); -1 when the
-    // controller has no row and is no such MIDI controller.
+    // The row of a controller, appending the row its kind gives it when the list has none for it
+    // (a MIDI control learned, a port other than the fixed rows'); -1 when the controller has no
+    // row and its kind offers none.
     int rowFor(const InputKey& key);
 
     // The entry of a list index, or nullptr when there is none.
@@ -90,6 +87,7 @@ private:
     void add(const ControllerRow& row);
 
     ControllerRowsView* view_ = nullptr;
+    std::vector<ControllerKind> kinds_;  // those of the last build
     std::map<int32_t, ControllerEntry> entries_;
     std::vector<std::string> rows_;  // the row texts, in list order
     int32_t nextIndex_ = 0;          // the next free list index

@@ -21,6 +21,7 @@
 #include "controller/input/keyboard_device.h"
 #include "controller/input/midi_control.h"
 #include "controller/input/midi_device.h"
+#include "controller/kinds/default_kinds.h"
 #include "controller/session/control_learner.h"
 #include "tools/testing/jack_server.h"
 #include "tools/testing/temp_folder.h"
@@ -157,7 +158,7 @@ TEST_F(VirtualPadTest, LearningTakesTheAxisMovedAQuarterOfItsRange) {
     Destinations destinations;
     InputManager manager(table, destinations);
     manager.addDevice(joystick);
-    ControlLearner learner;
+    ControlLearner learner(defaultControllerKinds());
     manager.setEventWatch(&learner);
     manager.startListening(InputManager::ListenFor::learning);
     ASSERT_TRUE(manager.isListening());
@@ -191,7 +192,7 @@ TEST_F(VirtualPadTest, LearningTakesAPressedButtonWithAndWithoutASession) {
         manager.addDevice(joystick);
         PacketLogSink packetLog(packetLogPath());
         destinations.add(packetLog);
-        ControlLearner learner;
+        ControlLearner learner(defaultControllerKinds());
         manager.setEventWatch(&learner);
         if (session)
             manager.start();
@@ -260,7 +261,7 @@ TEST_F(LearnAndShapeTest, LearningTakesTheSpaceBar) {
     Destinations destinations;
     InputManager manager(table, destinations);
     manager.addDevice(keyboard);
-    ControlLearner learner;
+    ControlLearner learner(defaultControllerKinds());
     manager.setEventWatch(&learner);
     manager.startListening(InputManager::ListenFor::learning);
     std::this_thread::sleep_for(60ms);

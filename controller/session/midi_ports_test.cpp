@@ -33,13 +33,13 @@ using test_services::readFile;
 // An instrument on the private server: an output port "<name>:out".
 class Instrument {
 public:
-    explicit Instrument(const std::string& name) : output(RtMidi::UNIX_JACK, name) {
-        output.openVirtualPort("out");
+    explicit Instrument(const std::string& name) : output_(RtMidi::UNIX_JACK, name) {
+        output_.openVirtualPort("out");
     }
-    void send(Message message) { output.sendMessage(&message); }
+    void send(Message message) { output_.sendMessage(&message); }
 
 private:
-    RtMidiOut output;
+    RtMidiOut output_;
 };
 
 class MidiPortsTest : public ::testing::Test {
@@ -77,7 +77,7 @@ protected:
     // Reads a setting into the session as Open does, stored port names giving device numbers.
     void open(Session& session, const std::string& path) {
         session.prepareSetting();
-        SettingsInfo settings(path);
+        SettingsInfo settings(path, session.kinds());
         ASSERT_TRUE(settings.Read());
         MappingTable stored;
         settings.RestoreLinks(stored, [&session](const MapRecord& map) {
@@ -86,7 +86,7 @@ protected:
         session.links().apply(LinkCommand::restore(stored));
     }
     std::string save(const Session& session) {
-        SettingsInfo settings(folder.path() + "/saved.gxs");
+        SettingsInfo settings(folder.path() + "/saved.gxs", session.kinds());
         EXPECT_TRUE(settings.StartEmpty());
         EXPECT_TRUE(settings.AddLinks(session.mappingTable(), [&session](const InputKey& key) {
             return session.storedDeviceName(key);
@@ -143,7 +143,7 @@ TEST_F(MidiPortsTest, AControlLearnedFromAnotherPortIsSavedWithItsPortAndComesBa
     session.parts().insert(part);
     session.parts().setDisplayOrder({&item});
 
-    ControlLearner learner;
+    ControlLearner learner(session.kinds());
     session.inputManager().setEventWatch(&learner);
     session.inputManager().startListening(InputManager::ListenFor::learning);
     const auto deadline = std::chrono::steady_clock::now() + 10s;

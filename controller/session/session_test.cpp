@@ -179,7 +179,7 @@ TEST_F(SessionTest, ALinkMadeToAnotherPortStoresThatPortsName) {
     EXPECT_EQ(session.storedDeviceName(learned), "pads:out");
     EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 0, 1)), "") << "port 0 is not tied";
 
-    SettingsInfo settings("saved.gxs");
+    SettingsInfo settings("saved.gxs", session.kinds());
     ASSERT_TRUE(settings.StartEmpty());
     ASSERT_TRUE(settings.AddLinks(session.mappingTable(), [&](const InputKey& key) {
         return session.storedDeviceName(key);

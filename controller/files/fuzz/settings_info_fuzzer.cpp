@@ -12,9 +12,36 @@
 #include "controller/engine/mapping_table.h"
 #include "controller/files/fuzz/fuzz_input.h"
 #include "controller/files/settings_info.h"
+#include "controller/input/midi_control.h"
+
+namespace {
+
+// The reader knows no kind of its own: a kind of MIDI's type whose links carry a control and a
+// device name, as the program's MIDI kind does.
+const std::vector<gantrix::ControllerKind>& kinds() {
+    static const std::vector<gantrix::ControllerKind> made = [] {
+        gantrix::ControllerKind midi;
+        midi.type = gantrix::kMidiDevice;
+        midi.linkAttributes = {
+            {"control",
+             [](const gantrix::StoredControl& link) {
+                 return gantrix::MidiControl::fromCode(link.control).text();
+             },
+             [](std::string_view text, gantrix::StoredControl& link) {
+                 if (const auto found = gantrix::MidiControl::parse(text))
+                     link.control = found->code();
+             }},
+            {"port", [](const gantrix::StoredControl& link) { return link.device; },
+             [](std::string_view text, gantrix::StoredControl& link) { link.device = text; }}};
+        return std::vector<gantrix::ControllerKind>{midi};
+    }();
+    return made;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    gantrix::SettingsInfo settings("input.gxs");
+    gantrix::SettingsInfo settings("input.gxs", kinds());
     settings.useText(gantrix::fuzzing::asText(data, size));
     if (!settings.Read()) {
         if (settings.NumPuppets() != 0 || !settings.GetSceneFile().empty())
@@ -71,19 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<std::string> saved = settings.documentText();
     if (!saved)
         std::abort();
-    gantrix::SettingsInfo again("again.gxs");
+    gantrix::SettingsInfo again("again.gxs", kinds());
     again.useText(*saved);
     if (!again.Read() || again.GetSceneFile() != "show.ssf")
         std::abort();
     // The file's own maps come first there and keep their controllers, so the shaping's round
     // trip is checked on a setting that holds only the new links.
-    gantrix::SettingsInfo fresh("fresh.gxs");
+    gantrix::SettingsInfo fresh("fresh.gxs", kinds());
     if (!fresh.StartEmpty() || !fresh.AddLinks(links, naming))
         std::abort();
     const std::optional<std::string> freshText = fresh.documentText();
     if (!freshText)
         std::abort();
-    gantrix::SettingsInfo reread("reread.gxs");
+    gantrix::SettingsInfo reread("reread.gxs", kinds());
     reread.useText(*freshText);
     gantrix::MappingTable rereadLinks;
     if (!reread.Read() || reread.RestoreLinks(rereadLinks) != links.size() ||

@@ -27,39 +27,39 @@ public:
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         if (index < 0)
             return;
-        joystick = SDL_JoystickOpen(index);
-        if (joystick != nullptr)
-            instance = SDL_JoystickInstanceID(joystick);
+        joystick_ = SDL_JoystickOpen(index);
+        if (joystick_ != nullptr)
+            instance_ = SDL_JoystickInstanceID(joystick_);
     }
     ~VirtualJoystick() { unplug(); }
     VirtualJoystick(const VirtualJoystick&) = delete;
     VirtualJoystick& operator=(const VirtualJoystick&) = delete;
 
-    bool ready() const { return joystick != nullptr; }
+    bool ready() const { return joystick_ != nullptr; }
 
     // Values take effect at the reader's next SDL update, as a real controller's would.
-    void setAxis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick, axis, value); }
+    void setAxis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick_, axis, value); }
     void setButton(int button, bool down) {
-        SDL_JoystickSetVirtualButton(joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
+        SDL_JoystickSetVirtualButton(joystick_, button, down ? SDL_PRESSED : SDL_RELEASED);
     }
-    void setHat(Uint8 bits) { SDL_JoystickSetVirtualHat(joystick, 0, bits); }
+    void setHat(Uint8 bits) { SDL_JoystickSetVirtualHat(joystick_, 0, bits); }
 
     void unplug() {
-        if (joystick == nullptr)
+        if (joystick_ == nullptr)
             return;
         for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-            if (SDL_JoystickGetDeviceInstanceID(index) == instance) {
+            if (SDL_JoystickGetDeviceInstanceID(index) == instance_) {
                 SDL_JoystickDetachVirtual(index);
                 break;
             }
         }
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
+        SDL_JoystickClose(joystick_);
+        joystick_ = nullptr;
     }
 
 private:
-    SDL_Joystick* joystick = nullptr;
-    SDL_JoystickID instance = -1;
+    SDL_Joystick* joystick_ = nullptr;
+    SDL_JoystickID instance_ = -1;
 };
 
 }  // namespace gantrix::testing

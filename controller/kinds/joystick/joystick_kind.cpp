@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "controller/input/input_event.h"
@@ -12,6 +13,9 @@ namespace {
 constexpr int kJoysticks = 3;
 constexpr int kButtons = 8;
 constexpr int kFirstButtonChannel = 20;
+// How far from its rest an axis, hat or slider must move to be learned: a quarter of its range
+// (-100 .. 100), so that a stick touched in passing is not taken.
+constexpr float kLearnMove = 50.0f;
 
 // The six rows of a joystick after its eight buttons. The hat rows carry the pictures as they
 // have always been paired: "Hat X" shows the hat-y picture and "Hat Y" the hat-x picture.
@@ -32,6 +36,7 @@ constexpr AxisRow kAxisRows[] = {
 ControllerKind joystickKind() {
     ControllerKind kind;
     kind.name = "joystick";
+    kind.type = kJoystickDevice;
     for (int index = 0; index < kJoysticks; ++index) {
         const std::string prefix = "Joystick " + std::to_string(index) + ", ";
         for (int n = 1; n <= kButtons; ++n) {
@@ -48,6 +53,12 @@ ControllerKind joystickKind() {
     kind.makeDevice = [](int index) { return std::make_unique<JoystickDevice>(index); };
     kind.probe = probeJoystick;
     kind.probeOften = true;  // a look at SDL's list of controllers, as every poll makes
+    // A button is learned when pressed; an axis when it has moved far from where it rested.
+    kind.moved = [](const InputEvent& event, float rest) {
+        if (event.channel >= JoystickDevice::kFirstButtonChannel)
+            return event.value != 0.0f;
+        return std::fabs(event.value - rest) >= kLearnMove;
+    };
     return kind;
 }
 

@@ -13,6 +13,7 @@ constexpr int kSpaceBarChannel = 57;  // scan code of the space bar
 ControllerKind keyboardKind() {
     ControllerKind kind;
     kind.name = "keyboard";
+    kind.type = kKeyboardDevice;
     kind.rows.push_back({"Key - Space", kKeyboardDevice, kKeyboard, kSpaceBarChannel, "", 0});
     kind.buildTrace = "Adding keyboard device";
     kind.devices = 1;
@@ -20,6 +21,8 @@ ControllerKind keyboardKind() {
     KeyboardDevice::ReportedKeys keys;
     for (const ControllerRow& row : kind.rows) keys.set(static_cast<std::size_t>(row.channel));
     kind.makeDevice = [keys](int index) { return std::make_unique<KeyboardDevice>(index, keys); };
+    kind.moved = [](const InputEvent& event, float) { return event.value != 0.0f; };  // pressed
+    kind.scale = {1.0f, true};  // a key reads 0 or 1
     return kind;
 }
 

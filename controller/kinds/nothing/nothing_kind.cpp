@@ -7,6 +7,7 @@ namespace gantrix {
 ControllerKind nothingKind() {
     ControllerKind kind;
     kind.name = "nothing";
+    kind.type = kNoController;
     kind.rows.push_back({"Nothing", kNoController, 0, 0, "joy-but-0.bmp", 0});
     return kind;
 }
