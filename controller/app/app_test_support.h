@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QString>
 #include <QTreeWidget>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,22 @@ inline bool waitUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
+}
+
+// The window's control named `name` (its object name); the test stops when there is none.
+template <typename T>
+T& named(const QObject& window, const QString& name) {
+    T* found = window.findChild<T*>(name);
+    if (found == nullptr) {
+        ADD_FAILURE() << "no control named " << name.toStdString();
+        std::abort();
+    }
+    return *found;
+}
+
+// The window's menu command named `name`.
+inline QAction* namedAction(const QObject& window, const QString& name) {
+    return &named<QAction>(window, name);
 }
 
 // Answers every modal interaction from a script and records what was shown.
@@ -114,25 +132,25 @@ using TempFolder = test_services::TempFolder;
 // remembers (servers) is not offered to the next; the folder before is restored afterwards.
 class PrivateConfig {
 public:
-    PrivateConfig() : folder("config") {
+    PrivateConfig() : folder_("config") {
         if (const char* before = getenv("XDG_CONFIG_HOME"))
-            previous = before;
-        setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+            previous_ = before;
+        setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
     }
     ~PrivateConfig() {
-        if (previous)
-            setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+        if (previous_)
+            setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
     }
     PrivateConfig(const PrivateConfig&) = delete;
     PrivateConfig& operator=(const PrivateConfig&) = delete;
 
-    const std::string& path() const { return folder.path(); }
+    const std::string& path() const { return folder_.path(); }
 
 private:
-    TempFolder folder;
-    std::optional<std::string> previous;
+    TempFolder folder_;
+    std::optional<std::string> previous_;
 };
 
 // The tree as text: "text{child,child}" for every entry, top-level entries joined by " | ".

@@ -37,9 +37,9 @@ private:
         QRect first;
         Shares shares;
     };
-    QWidget& area;
-    QSize firstSize;
-    std::vector<Follower> followers;
+    QWidget& area_;
+    QSize firstSize_;
+    std::vector<Follower> followers_;
 };
 
 }  // namespace gantrix

@@ -67,7 +67,7 @@ protected:
     void SetUp() override { writeShow(show); }
     void newSetting(MainWindow& window) {
         modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-        window.newSettingAction()->trigger();
+        namedAction(window, "newSetting")->trigger();
     }
 
     PrivateConfig config;
@@ -181,49 +181,47 @@ TEST_F(DestinationsTest, AddedServersAndTheLastChosenAreOfferedInTheNextRun) {
 TEST_F(DestinationsTest, StatusSaysWhenTheLogsCannotBeWrittenAndWhenTheyCanAgain) {
     MainWindow window(modals, idleDevices());
     window.show();
+    const QLabel& status = named<QLabel>(window, "sessionStatus");
     flushLogs();  // the window's own lines are written before the disk fills
     LogWriter::failWritesForTests(ENOSPC);
     traceToFile("lost on a full disk");
     flushLogs();
-    window.sessionStatus().refresh();
-    EXPECT_TRUE(window.sessionStatusLabel().text().endsWith(
-        " | Log: cannot write debug.txt: No space left on device; log lines are lost until "
-        "writing works again"))
-        << window.sessionStatusLabel().text().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return status.text().endsWith(
+            " | Log: cannot write debug.txt: No space left on device; log lines are lost until "
+            "writing works again");
+    })) << status.text().toStdString();
     LogWriter::failWritesForTests(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     traceToFile("written again");
     flushLogs();
-    window.sessionStatus().refresh();
-    EXPECT_TRUE(
-        window.sessionStatusLabel().text().endsWith(" | Log: writing works again (1 lines lost)"))
-        << window.sessionStatusLabel().text().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return status.text().endsWith(" | Log: writing works again (1 lines lost)");
+    })) << status.text().toStdString();
 }
 
+// The status line refreshes itself a few times a second: each state shows within the wait.
 TEST_F(DestinationsTest, StatusShowsStoppedOrRunningWithPacketsAndTheLastOne) {
     std::vector<ScriptedDevice*> devices;
     MainWindow window(modals, idleDevices(&devices));
     window.show();
+    const QLabel& status = named<QLabel>(window, "sessionStatus");
+    const auto shows = [&](const char* start) {
+        return waitUntil([&] { return status.text().startsWith(start); });
+    };
     newSetting(window);
-    EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Stopped | 0 packets sent"));
+    EXPECT_TRUE(shows("Stopped | 0 packets sent")) << status.text().toStdString();
     window.partTree().setCurrentItem(leafOf(window, "Nod"));
     clickRow(window, kSpace);
     choose(window, 1);
     window.sessionButton().click();
-    window.sessionStatus().refresh();
-    EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Running | 0 packets sent"));
+    EXPECT_TRUE(shows("Running | 0 packets sent")) << status.text().toStdString();
     devices.at(4)->push({kKeyboardDevice, 0, 57, 1.0f});
-    for (int wait = 0; wait < 200 && window.session().batchesSent() < 1; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    window.sessionStatus().refresh();
-    EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Running | 1 packets sent"))
-        << window.sessionStatusLabel().text().toStdString();
+    EXPECT_TRUE(shows("Running | 1 packets sent")) << status.text().toStdString();
     // The parts the last packet drove, as the tree names them.
-    EXPECT_TRUE(window.sessionStatusLabel().text().endsWith("last: Dog/Nod 1.0"))
-        << window.sessionStatusLabel().text().toStdString();
+    EXPECT_TRUE(status.text().endsWith("last: Dog/Nod 1.0")) << status.text().toStdString();
     window.sessionButton().click();
-    window.sessionStatus().refresh();
-    EXPECT_TRUE(window.sessionStatusLabel().text().startsWith("Stopped | 1 packets sent"));
+    EXPECT_TRUE(shows("Stopped | 1 packets sent")) << status.text().toStdString();
 }
 
 }  // namespace

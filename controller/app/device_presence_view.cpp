@@ -22,16 +22,16 @@ void showRowPresence(QListWidgetItem& item, const DevicePresence* presence) {
 
 DevicePresenceView::DevicePresenceView(QListWidget& listBox, Session& sessionState,
                                        SessionStatus& statusBar, QObject* parent)
-    : QObject(parent), list(listBox), session(sessionState), status(statusBar) {
-    connect(&timer, &QTimer::timeout, this, &DevicePresenceView::refresh);
-    timer.start(kRefreshMs);
+    : QObject(parent), list_(listBox), session_(sessionState), status_(statusBar) {
+    connect(&timer_, &QTimer::timeout, this, &DevicePresenceView::refresh);
+    timer_.start(kRefreshMs);
     // Rows made anew (New, Open) show their devices at once, not at the next tick: one refresh
     // once the whole list is in.
-    connect(list.model(), &QAbstractItemModel::rowsInserted, this, [this] {
-        if (!refreshQueued) {
-            refreshQueued = true;
+    connect(list_.model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!refreshQueued_) {
+            refreshQueued_ = true;
             QTimer::singleShot(0, this, [this] {
-                refreshQueued = false;
+                refreshQueued_ = false;
                 refresh();
             });
         }
@@ -39,16 +39,16 @@ DevicePresenceView::DevicePresenceView(QListWidget& listBox, Session& sessionSta
 }
 
 void DevicePresenceView::refresh() {
-    const std::vector<PresenceChange> changes = session.refreshPresence();
+    const std::vector<PresenceChange> changes = session_.refreshPresence();
     // Every row, every time: New and Open build the rows anew, and a row costs a comparison.
-    for (int row = 0; row < list.count(); ++row)
-        showRowPresence(*list.item(row), session.rowPresence(row));
+    for (int row = 0; row < list_.count(); ++row)
+        showRowPresence(*list_.item(row), session_.rowPresence(row));
     if (changes.empty())
         return;
     QStringList told;
     for (const PresenceChange& change : changes)
         told << QString::fromStdString(presenceText(change.presence));
-    status.noteDevices(told.join(QStringLiteral("; ")));
+    status_.noteDevices(told.join(QStringLiteral("; ")));
 }
 
 }  // namespace gantrix

@@ -38,11 +38,11 @@ public:
     void refresh();
 
 private:
-    QListWidget& list;
-    Session& session;
-    SessionStatus& status;
-    QTimer timer;
-    bool refreshQueued = false;  // a refresh waits for the rows being added
+    QListWidget& list_;
+    Session& session_;
+    SessionStatus& status_;
+    QTimer timer_;
+    bool refreshQueued_ = false;  // a refresh waits for the rows being added
 };
 
 }  // namespace gantrix

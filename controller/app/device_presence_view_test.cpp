@@ -75,7 +75,7 @@ protected:
         window = std::make_unique<MainWindow>(modals, joysticksOnly());
         window->show();
         modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-        window->newSettingAction()->trigger();
+        namedAction(*window, "newSetting")->trigger();
         ASSERT_TRUE(modals.boxes.empty());
     }
     void TearDown() override {
@@ -89,7 +89,7 @@ protected:
         return *window->controllerList().item(row);
     }
     std::string tooltip(int joystick) { return xAxisRow(joystick).toolTip().toStdString(); }
-    std::string statusBar() { return window->sessionStatusLabel().text().toStdString(); }
+    std::string statusBar() { return named<QLabel>(*window, "sessionStatus").text().toStdString(); }
 
     InputSubsystem sdl;  // keeps the virtual controllers alive across the devices' stops
     std::unique_ptr<VirtualJoystick> first;
@@ -110,8 +110,7 @@ TEST_F(DevicePresenceViewTest, AnAbsentJoysticksRowsTurnNormalWithItsNameWhenPlu
     // Between sessions.
     VirtualJoystick second("Second Pad", 2);
     ASSERT_TRUE(second.ready()) << SDL_GetError();
-    window->devicePresenceView().refresh();
-    EXPECT_FALSE(greyed(xAxisRow(1)));
+    EXPECT_TRUE(waitUntil([&] { return !greyed(xAxisRow(1)); }));  // the view's own refresh
     EXPECT_EQ(tooltip(1), "Joystick 1: connected (Second Pad)");
     EXPECT_NE(statusBar().find("Joystick 1: connected (Second Pad)"), std::string::npos)
         << statusBar();

@@ -19,31 +19,31 @@ constexpr int kCheckMilliseconds = 20;
 }
 
 LearnController::LearnController(MainWindow& mainWindow, QPushButton& learnButton)
-    : window(mainWindow), button(learnButton), learner(mainWindow.session().kinds()) {
-    button.setCheckable(true);
+    : window_(mainWindow), button_(learnButton), learner_(mainWindow.session().kinds()) {
+    button_.setCheckable(true);
     // The space bar is a show key and a key to learn: it must never press the button.
-    button.setFocusPolicy(Qt::NoFocus);
-    button.setToolTip(QStringLiteral("Link the selected part to the next control you move (%1)")
-                          .arg(QString::fromLatin1(kShortcut)));
-    connect(&button, &QPushButton::clicked, this, [this] { toggle(); });
-    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kShortcut)), &window);
+    button_.setFocusPolicy(Qt::NoFocus);
+    button_.setToolTip(QStringLiteral("Link the selected part to the next control you move (%1)")
+                           .arg(QString::fromLatin1(kShortcut)));
+    connect(&button_, &QPushButton::clicked, this, [this] { toggle(); });
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kShortcut)), &window_);
     connect(shortcut, &QShortcut::activated, this, [this] { toggle(); });
-    connect(&window.partTree(), &QTreeWidget::currentItemChanged, this, [this] {
+    connect(&window_.partTree(), &QTreeWidget::currentItemChanged, this, [this] {
         if (waiting_)
             cancel();
         updateButton();
     });
     // Choosing a row by hand answers the question too: learning ends.
-    connect(&window.controllerList(), &QListWidget::itemClicked, this, [this] {
+    connect(&window_.controllerList(), &QListWidget::itemClicked, this, [this] {
         if (!waiting_)
             return;
         finish();
         // The click's link has shown itself; a refused click left the waiting text.
-        if (window.statusLine().text() == QString::fromLatin1(kWaitingText))
-            window.mappingEditor().selectPart(window.partTree().currentItem());
+        if (window_.statusLine().text() == QString::fromLatin1(kWaitingText))
+            window_.mappingEditor().selectPart(window_.partTree().currentItem());
     });
-    timer.setInterval(kCheckMilliseconds);
-    connect(&timer, &QTimer::timeout, this, [this] { check(); });
+    timer_.setInterval(kCheckMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, [this] { check(); });
     qApp->installEventFilter(this);
     updateButton();
 }
@@ -56,9 +56,9 @@ LearnController::~LearnController() {
 
 void LearnController::updateButton() {
     const bool partSelected =
-        window.links().parts().find(window.partTree().currentItem()) != nullptr;
-    button.setEnabled(partSelected || waiting_);
-    button.setChecked(waiting_);
+        window_.links().parts().find(window_.partTree().currentItem()) != nullptr;
+    button_.setEnabled(partSelected || waiting_);
+    button_.setChecked(waiting_);
 }
 
 void LearnController::toggle() {
@@ -69,20 +69,20 @@ void LearnController::toggle() {
 }
 
 void LearnController::start() {
-    QTreeWidgetItem* leaf = window.partTree().currentItem();
-    if (window.links().parts().find(leaf) == nullptr) {
-        window.mappingEditor().linkController(0);  // says to select a part first
+    QTreeWidgetItem* leaf = window_.partTree().currentItem();
+    if (window_.links().parts().find(leaf) == nullptr) {
+        window_.mappingEditor().linkController(0);  // says to select a part first
         updateButton();
         return;
     }
-    part = leaf;
+    part_ = leaf;
     waiting_ = true;
-    InputManager& manager = window.inputManager();
-    learner.forget();
-    manager.setEventWatch(&learner);
+    InputManager& manager = window_.inputManager();
+    learner_.forget();
+    manager.setEventWatch(&learner_);
     manager.startListening(InputManager::ListenFor::learning);
-    window.statusLine().setText(QString::fromLatin1(kWaitingText));
-    timer.start();
+    window_.statusLine().setText(QString::fromLatin1(kWaitingText));
+    timer_.start();
     updateButton();
 }
 
@@ -90,13 +90,13 @@ void LearnController::cancel() {
     if (!waiting_)
         return;
     finish();
-    window.mappingEditor().selectPart(window.partTree().currentItem());
+    window_.mappingEditor().selectPart(window_.partTree().currentItem());
 }
 
 void LearnController::finish() {
-    timer.stop();
+    timer_.stop();
     waiting_ = false;
-    InputManager& manager = window.inputManager();
+    InputManager& manager = window_.inputManager();
     manager.setEventWatch(nullptr);
     // Polling that the live values still ask for goes on.
     manager.stopListening(InputManager::ListenFor::learning);
@@ -104,23 +104,23 @@ void LearnController::finish() {
 }
 
 void LearnController::check() {
-    InputManager& manager = window.inputManager();
+    InputManager& manager = window_.inputManager();
     // A session that ended (or a setting that was opened) while waiting stopped the polling.
     if (!manager.isRunning() && !manager.isListening())
         manager.startListening(InputManager::ListenFor::learning);
-    const auto found = learner.learned();
+    const auto found = learner_.learned();
     if (!found)
         return;
     finish();
-    const int row = window.session().controllers().rowFor(*found);
+    const int row = window_.session().controllers().rowFor(*found);
     if (row < 0) {
-        window.statusLine().setText(QString::fromLatin1(kNoRowText));
+        window_.statusLine().setText(QString::fromLatin1(kNoRowText));
         return;
     }
     // The part's own status first, so a refusal leaves it showing, as after a click on the row.
-    window.mappingEditor().selectPart(window.partTree().currentItem());
-    if (window.partTree().currentItem() == part)
-        window.mappingEditor().linkController(row);
+    window_.mappingEditor().selectPart(window_.partTree().currentItem());
+    if (window_.partTree().currentItem() == part_)
+        window_.mappingEditor().linkController(row);
 }
 
 bool LearnController::eventFilter(QObject* watched, QEvent* event) {

@@ -46,12 +46,12 @@ private:
     void check();   // the timer: takes what the learner found
     void updateButton();
 
-    MainWindow& window;
-    QPushButton& button;
-    ControlLearner learner;
-    QTimer timer;
+    MainWindow& window_;
+    QPushButton& button_;
+    ControlLearner learner_;
+    QTimer timer_;
     bool waiting_ = false;
-    const void* part = nullptr;  // the part being linked (its tree entry)
+    const void* part_ = nullptr;  // the part being linked (its tree entry)
 };
 
 }  // namespace gantrix

@@ -43,7 +43,7 @@ protected:
         writeShow(show);
         window.show();
         modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-        window.newSettingAction()->trigger();
+        namedAction(window, "newSetting")->trigger();
         ASSERT_EQ(devices.size(), 5u);  // three joysticks, MIDI, the keyboard
         ASSERT_TRUE(modals.boxes.empty());
     }
@@ -54,8 +54,8 @@ protected:
     }
     // Starts learning and waits for the polling thread to take the resting values.
     void startLearning() {
-        window.learnButton().click();
-        ASSERT_TRUE(window.learnController().waiting());
+        named<QPushButton>(window, "learnButton").click();
+        ASSERT_TRUE(named<QPushButton>(window, "learnButton").isChecked());
         QTest::qWait(60);
     }
     ScriptedDevice& midi() { return *devices[3]; }
@@ -69,28 +69,28 @@ protected:
 };
 
 TEST_F(LearnControllerTest, AMovedMidiControlGetsItsOwnRowAndTheSameRuleAsAClick) {
-    EXPECT_FALSE(window.learnButton().isEnabled()) << "no part selected";
+    EXPECT_FALSE(named<QPushButton>(window, "learnButton").isEnabled()) << "no part selected";
     select("Nod");
-    ASSERT_TRUE(window.learnButton().isEnabled());
+    ASSERT_TRUE(named<QPushButton>(window, "learnButton").isEnabled());
     startLearning();
     EXPECT_EQ(status(), LearnController::kWaitingText);
     EXPECT_TRUE(window.inputManager().isListening()) << "no session: the devices are listened to";
-    EXPECT_TRUE(window.learnButton().isChecked());
+    EXPECT_TRUE(named<QPushButton>(window, "learnButton").isChecked());
 
     midi().push(midiControl(21, 40.0f));
-    ASSERT_TRUE(waitUntil([&] { return !window.learnController().waiting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !named<QPushButton>(window, "learnButton").isChecked(); }));
     ASSERT_EQ(window.controllerList().count(), 61);
     EXPECT_EQ(row(60), "*MIDI 0, Channel 1, CC 21");
     EXPECT_EQ(leafOf(window, "Nod")->text(0).toStdString(), "Nod - MIDI 0, Channel 1, CC 21");
     EXPECT_EQ(status(), "Nod - MIDI 0, Channel 1, CC 21");
     EXPECT_FALSE(window.inputManager().isListening());
-    EXPECT_FALSE(window.learnButton().isChecked());
+    EXPECT_FALSE(named<QPushButton>(window, "learnButton").isChecked());
 
     // Another part learning the same control is refused as a click on its row would be.
     select("Turn");
     startLearning();
     midi().push(midiControl(21, 10.0f));
-    ASSERT_TRUE(waitUntil([&] { return !window.learnController().waiting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !named<QPushButton>(window, "learnButton").isChecked(); }));
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_TRUE(modals.boxes.front().startsWith("You may only have one controllable part"));
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Turn")), 0);
@@ -100,7 +100,7 @@ TEST_F(LearnControllerTest, AMovedMidiControlGetsItsOwnRowAndTheSameRuleAsAClick
     // A second control of the same channel is a controller of its own.
     startLearning();
     midi().push(midiControl(22, 10.0f));
-    ASSERT_TRUE(waitUntil([&] { return !window.learnController().waiting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !named<QPushButton>(window, "learnButton").isChecked(); }));
     EXPECT_EQ(row(61), "*MIDI 0, Channel 1, CC 22");
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Turn")), 61);
 }
@@ -110,22 +110,23 @@ TEST_F(LearnControllerTest, LearnedControlsAndShapingComeBackOnOpen) {
     select("Nod");
     startLearning();
     midi().push(midiControl(21, 40.0f));
-    ASSERT_TRUE(waitUntil([&] { return !window.learnController().waiting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !named<QPushButton>(window, "learnButton").isChecked(); }));
     window.shapingPanel().invertBox().setChecked(true);
     window.shapingPanel().deadzoneBox().setValue(0.08);
 
     modals.fileAnswers.push_back(QString::fromStdString(show.file("learned.gxs")));
-    window.saveSettingAction()->trigger();
+    namedAction(window, "saveSetting")->trigger();
     std::ifstream file(show.file("learned.gxs"));
     const std::string saved{std::istreambuf_iterator<char>(file), {}};
     EXPECT_NE(saved.find(R"(control="cc21" invert="1" deadzone="0.08")"), std::string::npos)
         << saved;
 
     modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-    window.newSettingAction()->trigger();  // the rows of the fixed controllers only, no links
+    namedAction(window, "newSetting")
+        ->trigger();  // the rows of the fixed controllers only, no links
     ASSERT_EQ(window.controllerList().count(), 60);
     modals.fileAnswers.push_back(QString::fromStdString(show.file("learned.gxs")));
-    window.openSettingAction()->trigger();
+    namedAction(window, "openSetting")->trigger();
     ASSERT_EQ(window.controllerList().count(), 61);
     EXPECT_EQ(row(60), "*MIDI 0, Channel 1, CC 21");
     EXPECT_EQ(leafOf(window, "Nod")->text(0).toStdString(), "Nod - MIDI 0, Channel 1, CC 21");
@@ -138,22 +139,22 @@ TEST_F(LearnControllerTest, EscapeAndASecondClickCancel) {
     select("Nod");
     startLearning();
     QTest::keyClick(&window.partTree(), Qt::Key_Escape);
-    EXPECT_FALSE(window.learnController().waiting());
+    EXPECT_FALSE(named<QPushButton>(window, "learnButton").isChecked());
     EXPECT_EQ(status(), "Nod - Nothing");
     EXPECT_FALSE(window.inputManager().isListening());
 
     startLearning();
     QTest::keyClick(&window.partTree(), Qt::Key_Down);  // keys reach no control while learning
     EXPECT_EQ(window.partTree().currentItem(), leafOf(window, "Nod"));
-    window.learnButton().click();
-    EXPECT_FALSE(window.learnController().waiting());
+    named<QPushButton>(window, "learnButton").click();
+    EXPECT_FALSE(named<QPushButton>(window, "learnButton").isChecked());
     midi().push(midiControl(21, 40.0f));
     QTest::qWait(60);
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Nod")), 0) << "nothing learned after cancel";
 
     startLearning();
     clickRow(window, 9);  // chosen by hand: learning ends with the click's link
-    EXPECT_FALSE(window.learnController().waiting());
+    EXPECT_FALSE(named<QPushButton>(window, "learnButton").isChecked());
     EXPECT_EQ(status(), "Nod - Joystick 0, X Axis");
     EXPECT_FALSE(window.inputManager().isListening());
 }

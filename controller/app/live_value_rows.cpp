@@ -15,8 +15,8 @@
 namespace gantrix {
 
 LiveValueRows::LiveValueRows(MainWindow& mainWindow, QWidget& shapingArea)
-    : QObject(&mainWindow), window(mainWindow) {
-    QListWidget& list = window.controllerList();
+    : QObject(&mainWindow), window_(mainWindow) {
+    QListWidget& list = window_.controllerList();
     delegate_ = new LiveValueDelegate(this);
     listDelegate_ = list.itemDelegate();
     list.setItemDelegate(delegate_);
@@ -27,28 +27,28 @@ LiveValueRows::LiveValueRows(MainWindow& mainWindow, QWidget& shapingArea)
         "controllers are tested or a session runs)"));
     if (auto* row = qobject_cast<QBoxLayout*>(shapingArea.layout()))
         row->addWidget(linkValue_);
-    timer.setInterval(kRefreshMs);
-    connect(&timer, &QTimer::timeout, this, &LiveValueRows::refresh);
+    timer_.setInterval(kRefreshMs);
+    connect(&timer_, &QTimer::timeout, this, &LiveValueRows::refresh);
     // The display's pace while the list is on screen, no work while it is not.
     list.installEventFilter(this);
     if (list.isVisible())
-        timer.start();
+        timer_.start();
 }
 
 LiveValueRows::~LiveValueRows() {
-    QListWidget& list = window.controllerList();
+    QListWidget& list = window_.controllerList();
     list.removeEventFilter(this);
     // The view does not own its delegate: it must not keep drawing with one that is gone.
     list.setItemDelegate(listDelegate_);
 }
 
 bool LiveValueRows::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window.controllerList()) {
+    if (watched == &window_.controllerList()) {
         if (event->type() == QEvent::Show) {
-            timer.start();
+            timer_.start();
             refresh();
         } else if (event->type() == QEvent::Hide) {
-            timer.stop();
+            timer_.stop();
         }
     }
     return QObject::eventFilter(watched, event);
@@ -63,7 +63,7 @@ QString LiveValueRows::linkText(std::optional<double> input, double output) {
 
 bool LiveValueRows::showReading(int row, std::optional<float> value, const ReadingScale& scale,
                                 bool runStart) {
-    QListWidgetItem& item = *window.controllerList().item(row);
+    QListWidgetItem& item = *window_.controllerList().item(row);
     if (shares_.size() <= static_cast<size_t>(row))
         shares_.resize(row + 1);
     std::optional<float>& shownShare = shares_[row];
@@ -86,19 +86,19 @@ bool LiveValueRows::showReading(int row, std::optional<float> value, const Readi
 }
 
 void LiveValueRows::showLinkReading() {
-    const Links& links = window.links();
-    const int row = links.rowOf(window.partTree().currentItem());
-    const ControllerEntry* entry = row > 0 ? window.controllers().find(row) : nullptr;
+    const Links& links = window_.links();
+    const int row = links.rowOf(window_.partTree().currentItem());
+    const ControllerEntry* entry = row > 0 ? window_.controllers().find(row) : nullptr;
     if (entry == nullptr) {
         linkValue_->clear();
         return;
     }
     const std::optional<float> input = LiveValues::find(table_, entry->inputKey());
-    linkValue_->setText(linkText(input, input ? window.shapingPanel().outputFor(*input) : 0.0));
+    linkValue_->setText(linkText(input, input ? window_.shapingPanel().outputFor(*input) : 0.0));
 }
 
 void LiveValueRows::clear() {
-    QListWidget& list = window.controllerList();
+    QListWidget& list = window_.controllerList();
     for (int row = 0; row < list.count(); ++row)
         showReading(row, std::nullopt, ReadingScale{}, true);
     linkValue_->clear();
@@ -106,23 +106,23 @@ void LiveValueRows::clear() {
 }
 
 void LiveValueRows::refresh() {
-    const InputManager& manager = window.inputManager();
+    const InputManager& manager = window_.inputManager();
     if (!manager.isRunning() && !manager.isListening()) {
         if (showing_)
             clear();
         return;
     }
-    if (window.isMinimized())
+    if (window_.isMinimized())
         return;
     const uint64_t run = manager.liveValues().readInto(table_).run;
     const bool runStart = run != runShown_;
     if (runStart)
         shares_.clear();  // what another run (of other devices, maybe) read is no baseline
     runShown_ = run;
-    QListWidget& list = window.controllerList();
-    const ControllerList& controllers = window.controllers();
+    QListWidget& list = window_.controllerList();
+    const ControllerList& controllers = window_.controllers();
     int movedRow = -1;
-    const std::vector<ControllerKind>& kinds = window.session().kinds();
+    const std::vector<ControllerKind>& kinds = window_.session().kinds();
     for (int row = 0; row < list.count(); ++row) {
         const ControllerEntry* entry = controllers.find(row);
         const ControllerKind* kind = entry != nullptr ? kindOfType(kinds, entry->type) : nullptr;

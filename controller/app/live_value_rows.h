@@ -58,11 +58,11 @@ private:
     void showLinkReading();
     void clear();
 
-    MainWindow& window;
+    MainWindow& window_;
     LiveValueDelegate* delegate_ = nullptr;          // the list's, a child of this
     QAbstractItemDelegate* listDelegate_ = nullptr;  // the list's own, given back at the end
     QLabel* linkValue_ = nullptr;                    // a child of the shaping area
-    QTimer timer;
+    QTimer timer_;
     LiveValues::Table table_;  // the copy read last, kept for its capacity
     bool showing_ = false;     // some row may show a reading
     bool follow_ = false;

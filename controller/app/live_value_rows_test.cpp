@@ -133,15 +133,16 @@ TEST_F(LiveValueRowsTest, TheMovedAxisShowsInTestModeAndInTheSessionThatEndsIt) 
     EXPECT_EQ(linkShown(), "");
 
     testAction().trigger();
-    ASSERT_TRUE(window.testControllersMode().on());
+    ASSERT_TRUE(namedAction(window, "testControllers")->isChecked());
     EXPECT_TRUE(testAction().isChecked());
     EXPECT_TRUE(window.inputManager().isListening());
     EXPECT_FALSE(window.inputManager().isRunning());
     EXPECT_EQ(window.statusLine().text(), TestControllersMode::kOnText);
     EXPECT_TRUE(waitUntil([&] {
-        return window.sessionStatusLabel().text().startsWith(
-            "Testing controllers | 0 packets sent");
-    })) << window.sessionStatusLabel().text().toStdString();
+        return named<QLabel>(window, "sessionStatus")
+            .text()
+            .startsWith("Testing controllers | 0 packets sent");
+    })) << named<QLabel>(window, "sessionStatus").text().toStdString();
     // Where the axis rests shows before it moves.
     EXPECT_TRUE(waitUntil([&] { return shown(xRow) == "0"; })) << shown(xRow).toStdString();
 
@@ -161,9 +162,10 @@ TEST_F(LiveValueRowsTest, TheMovedAxisShowsInTestModeAndInTheSessionThatEndsIt) 
 
     startSession();
     EXPECT_TRUE(waitUntil([&] { return !testAction().isChecked(); })) << "the session ends it";
-    EXPECT_TRUE(waitUntil([&] { return window.sessionStatusLabel().text().startsWith("Running"); }))
-        << window.sessionStatusLabel().text().toStdString();
-    EXPECT_FALSE(window.testControllersMode().on());
+    EXPECT_TRUE(waitUntil([&] {
+        return named<QLabel>(window, "sessionStatus").text().startsWith("Running");
+    })) << named<QLabel>(window, "sessionStatus").text().toStdString();
+    EXPECT_FALSE(namedAction(window, "testControllers")->isChecked());
     SDL_JoystickSetVirtualAxis(pad, 0, -32768);
     ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "-100"; })) << shown(xRow).toStdString();
     EXPECT_TRUE(waitUntil([&] { return linkShown() == LiveValueRows::linkText(-100, 100); }))
@@ -186,21 +188,21 @@ TEST_F(LiveValueRowsTest, TheMovedAxisShowsInTestModeAndInTheSessionThatEndsIt) 
 TEST_F(LiveValueRowsTest, LearningAndTestingKeepEachOthersPolling) {
     window.partTree().setCurrentItem(leafOf(window, "Nod"));
     testAction().trigger();
-    window.learnButton().click();
-    ASSERT_TRUE(window.learnController().waiting());
+    named<QPushButton>(window, "learnButton").click();
+    ASSERT_TRUE(named<QPushButton>(window, "learnButton").isChecked());
     testAction().trigger();  // off while learning
-    EXPECT_FALSE(window.testControllersMode().on());
+    EXPECT_FALSE(namedAction(window, "testControllers")->isChecked());
     EXPECT_TRUE(window.inputManager().isListening()) << "learning still listens";
     QTest::qWait(60);  // the learner takes the resting values
     SDL_JoystickSetVirtualAxis(pad, 0, 32767);
-    ASSERT_TRUE(waitUntil([&] { return !window.learnController().waiting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !named<QPushButton>(window, "learnButton").isChecked(); }));
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Nod")), xRow);
     EXPECT_FALSE(window.inputManager().isListening());
 
-    window.learnButton().click();
+    named<QPushButton>(window, "learnButton").click();
     testAction().trigger();
-    window.learnButton().click();  // learning cancelled while testing
-    EXPECT_FALSE(window.learnController().waiting());
+    named<QPushButton>(window, "learnButton").click();  // learning cancelled while testing
+    EXPECT_FALSE(named<QPushButton>(window, "learnButton").isChecked());
     EXPECT_TRUE(window.inputManager().isListening()) << "testing still listens";
     SDL_JoystickSetVirtualAxis(pad, 0, 0);
     EXPECT_TRUE(waitUntil([&] { return shown(xRow) == "0"; })) << shown(xRow).toStdString();
@@ -268,14 +270,14 @@ TEST_F(LiveValueRowsTest, TestingGoesOnWithTheDevicesOfANewSetting) {
     testAction().trigger();
     ASSERT_TRUE(waitUntil([&] { return !shown(xRow).isEmpty(); }));
     window.settingsCommands().newSettingFromScene(show.file("show.ssf"));
-    EXPECT_TRUE(window.testControllersMode().on());
+    EXPECT_TRUE(namedAction(window, "testControllers")->isChecked());
     SDL_JoystickSetVirtualAxis(pad, 0, 32767);
     EXPECT_TRUE(waitUntil([&] { return shown(xRow) == "100"; })) << shown(xRow).toStdString();
     EXPECT_TRUE(window.inputManager().isListening());
 
     MainWindow empty(modals, realJoysticks());
     empty.testControllersAction()->trigger();
-    EXPECT_FALSE(empty.testControllersMode().on());
+    EXPECT_FALSE(namedAction(empty, "testControllers")->isChecked());
     EXPECT_FALSE(empty.testControllersAction()->isChecked());
     EXPECT_FALSE(empty.inputManager().isListening());
     EXPECT_EQ(empty.statusLine().text(), TestControllersMode::kNoRowsText);

@@ -290,35 +290,47 @@ void MainWindow::followAreaGrowth(QWidget& area, const DialogUnits& units) {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     newSetting_ = file->addAction(QStringLiteral("&New Gantrix Setting"));
+    newSetting_->setObjectName(QStringLiteral("newSetting"));
     newSetting_->setShortcut(QKeySequence::New);
     openSetting_ = file->addAction(QStringLiteral("&Open Gantrix Setting"));
+    openSetting_->setObjectName(QStringLiteral("openSetting"));
     openSetting_->setShortcut(QKeySequence::Open);
     saveSetting_ = file->addAction(QStringLiteral("&Save Gantrix Setting"));
+    saveSetting_->setObjectName(QStringLiteral("saveSetting"));
     saveSetting_->setShortcut(QKeySequence::Save);
     saveSettingAs_ = file->addAction(QStringLiteral("Save &As..."));
+    saveSettingAs_->setObjectName(QStringLiteral("saveSettingAs"));
     saveSettingAs_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     file->addSeparator();
     exit_ = file->addAction(QStringLiteral("E&xit"));
+    exit_->setObjectName(QStringLiteral("exit"));
     exit_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(exit_, &QAction::triggered, this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     undo_ = edit->addAction(QStringLiteral("&Undo Link"));
+    undo_->setObjectName(QStringLiteral("undo"));
     undo_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
     redo_ = edit->addAction(QStringLiteral("&Redo Link"));
+    redo_->setObjectName(QStringLiteral("redo"));
     redo_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
 
     QMenu* sessionMenu = menuBar()->addMenu(QStringLiteral("&Session"));
     // Not a single key: a shortcut is matched before the performer's keys are kept from the
     // window, and a key the show uses must never stop it.
     startStop_ = sessionMenu->addAction(QStringLiteral("&Start Puppeteering"));
+    startStop_->setObjectName(QStringLiteral("startStop"));
     startStop_->setShortcut(QKeySequence(Qt::Key_F5));
     showDestinations_ = sessionMenu->addAction(QStringLiteral("&Destinations..."));
+    showDestinations_->setObjectName(QStringLiteral("destinations"));
     testControllers_ = sessionMenu->addAction(QStringLiteral("&Test controllers"));
+    testControllers_->setObjectName(QStringLiteral("testControllers"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));
+    extensiveHelp_->setObjectName(QStringLiteral("extensiveHelp"));
     about_ = help->addAction(QStringLiteral("&About"));
+    about_->setObjectName(QStringLiteral("about"));
 }
 
 void MainWindow::connectCommands() {

@@ -74,45 +74,26 @@ public:
     ModelMappings& modelMappings() { return *mappings_; }
     const ControllerList& controllers() { return sessionState_->controllers(); }
     MappingEditor& mappingEditor() { return *editor_; }
-    LearnController& learnController() { return *learn_; }
     ShapingPanel& shapingPanel() { return *shaping_; }
     LiveValueRows& liveValueRows() { return *liveValues_; }
-    TestControllersMode& testControllersMode() { return *testMode_; }
     SettingsCommands& settingsCommands() { return *settings_; }
     SettingDocument& settingDocument() { return *document_; }
     DestinationsWindow& destinationsWindow() { return *destinations_; }
-    SessionStatus& sessionStatus() { return *status_; }
-    DevicePresenceView& devicePresenceView() { return *presence_; }
-    // The status bar's text: the session's state, packets and last packet.
-    QLabel& sessionStatusLabel() { return *statusLabel_; }
     ModalInteraction& modals() { return modals_; }
 
-    // Controls by their role (their object names are given in the constructor).
+    // Controls by their role. Every control and menu command has an object name (given where it
+    // is made), by which the tests find the ones that have no accessor here.
     QTreeWidget& partTree() { return *partTree_; }
     QListWidget& controllerList() { return *controllerList_; }
     QLineEdit& statusLine() { return *statusLine_; }
     QComboBox& serverBox() { return *serverBox_; }
     QPushButton& sessionButton() { return *sessionButton_; }
-    QPushButton& learnButton() { return *learnButton_; }
     PictureControl& joystickPicture() { return *joystickPicture_; }
     PictureControl& midiPicture() { return *midiPicture_; }
-    PictureControl& modelIconControl(int slot) { return *iconControls_.at(slot); }
 
-    // The File, Edit and Help menu commands, for the handlers that work with settings files and
-    // links, and the two small dialogs.
-    QAction* newSettingAction() const { return newSetting_; }
-    QAction* openSettingAction() const { return openSetting_; }
-    QAction* saveSettingAction() const { return saveSetting_; }
-    QAction* saveSettingAsAction() const { return saveSettingAs_; }
-    QAction* exitAction() const { return exit_; }
-    QAction* undoAction() const { return undo_; }
-    QAction* redoAction() const { return redo_; }
+    // The Session menu's commands the screenshots tool drives.
     QAction* destinationsAction() const { return showDestinations_; }
-    // Session > Start Puppeteering / Stop Puppeteering (F5), as the button.
-    QAction* startStopAction() const { return startStop_; }
     QAction* testControllersAction() const { return testControllers_; }
-    QAction* extensiveHelpAction() const { return extensiveHelp_; }
-    QAction* aboutAction() const { return about_; }
 
     // The two visualisation pictures (joystick and MIDI).
     QImage& joystickImage() { return joystickImage_; }

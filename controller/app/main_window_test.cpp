@@ -23,6 +23,8 @@
 namespace gantrix {
 namespace {
 
+using testing::named;
+using testing::namedAction;
 using testing::ScriptedInteraction;
 
 TEST(MainWindow, OpensEmptyWithTheListAndStartDisabled) {
@@ -37,7 +39,8 @@ TEST(MainWindow, OpensEmptyWithTheListAndStartDisabled) {
     EXPECT_EQ(window.serverBox().count(), 0);
     EXPECT_TRUE(window.statusLine().isReadOnly());
     for (int slot = 0; slot < ModelMappings::kSlots; ++slot) {
-        EXPECT_TRUE(window.modelIconControl(slot).isHidden());
+        EXPECT_TRUE(
+            named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(slot)).isHidden());
     }
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_TRUE(modals.boxes.empty());
@@ -51,13 +54,15 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     EXPECT_EQ(area->size(), units.size(375, 262));
     EXPECT_EQ(window.partTree().geometry(), units.rect(7, 51, 204, 129));
     EXPECT_EQ(window.controllerList().geometry(), units.rect(213, 49, 81, 116));
-    EXPECT_EQ(window.learnButton().geometry(), units.rect(213, 167, 81, 13));
+    EXPECT_EQ(named<QPushButton>(window, "learnButton").geometry(), units.rect(213, 167, 81, 13));
     EXPECT_EQ(window.statusLine().geometry(), units.rect(7, 182, 287, 12));
     EXPECT_EQ(window.sessionButton().geometry(), units.rect(213, 204, 80, 13));
     EXPECT_EQ(window.joystickPicture().geometry(), units.rect(305, 51, 63, 75));
     EXPECT_EQ(window.midiPicture().geometry(), units.rect(305, 138, 63, 75));
-    EXPECT_EQ(window.modelIconControl(0).geometry(), units.rect(50, 7, 30, 30));
-    EXPECT_EQ(window.modelIconControl(9).geometry(), units.rect(339, 7, 30, 30));
+    EXPECT_EQ(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(0)).geometry(),
+              units.rect(50, 7, 30, 30));
+    EXPECT_EQ(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(9)).geometry(),
+              units.rect(339, 7, 30, 30));
     EXPECT_EQ(window.serverBox().geometry().topLeft(), units.rect(145, 205, 62, 12).topLeft());
 
     QStringList groups;
@@ -95,8 +100,9 @@ TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {
     const QRect status = window.statusLine().geometry();
     const QRect button = window.sessionButton().geometry();
     const QRect joystick = window.joystickPicture().geometry();
-    const QRect icon = window.modelIconControl(0).geometry();
-    const QRect learn = window.learnButton().geometry();
+    const QRect icon =
+        named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(0)).geometry();
+    const QRect learn = named<QPushButton>(window, "learnButton").geometry();
     QWidget* shaping = area->findChild<QWidget*>(QStringLiteral("shapingArea"));
     ASSERT_NE(shaping, nullptr);
     const QRect shapingPlace = shaping->geometry();
@@ -109,9 +115,10 @@ TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {
     EXPECT_EQ(window.statusLine().geometry(), status.adjusted(0, 100, 200, 100));
     EXPECT_EQ(window.sessionButton().geometry(), button.translated(0, 100));
     EXPECT_EQ(window.joystickPicture().geometry(), joystick.translated(200, 0));
-    EXPECT_EQ(window.modelIconControl(0).geometry(), icon);
+    EXPECT_EQ(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(0)).geometry(), icon);
     // Learn stays under the list, the shaping group along the bottom edge.
-    EXPECT_EQ(window.learnButton().geometry(), learn.adjusted(100, 100, 200, 100));
+    EXPECT_EQ(named<QPushButton>(window, "learnButton").geometry(),
+              learn.adjusted(100, 100, 200, 100));
     EXPECT_EQ(shaping->geometry(), shapingPlace.adjusted(0, 100, 200, 100));
 
     window.resize(window.minimumSize());  // and back: everything where it was placed
@@ -181,8 +188,8 @@ TEST(MainWindow, HelpMenuOpensAboutAndExtensiveHelp) {
     DialogSeen help;
     modals.dialogScripts.push_back(pressOk(about));
     modals.dialogScripts.push_back(pressOk(help));
-    window.aboutAction()->trigger();
-    window.extensiveHelpAction()->trigger();
+    namedAction(window, "about")->trigger();
+    namedAction(window, "extensiveHelp")->trigger();
     ASSERT_EQ(modals.dialogsRun, 2);
 
     const DialogUnits units(dialogFont());
@@ -237,7 +244,7 @@ TEST(MainWindow, ExitDuringASessionEndsThePollingThreadBeforeTheWindowGoes) {
     MainWindow window(modals, testing::idleDevices(&devices));
     window.show();
     modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-    window.newSettingAction()->trigger();
+    namedAction(window, "newSetting")->trigger();
     window.partTree().setCurrentItem(testing::leafOf(window, "Nod"));
     testing::clickRow(window, 59);
     window.session().destinationList().add(sink);

@@ -27,24 +27,24 @@ QString text(const std::string& utf8) {
 }  // namespace
 
 void ListBoxRows::clearRows() {
-    const QSignalBlocker quiet(list);
-    list.clear();
+    const QSignalBlocker quiet(list_);
+    list_.clear();
 }
 
 void ListBoxRows::appendRow(const std::string& rowText) {
-    const QSignalBlocker quiet(list);
-    list.addItem(text(rowText));
+    const QSignalBlocker quiet(list_);
+    list_.addItem(text(rowText));
 }
 
 void ListBoxRows::setRowText(int row, const std::string& rowText) {
-    const QSignalBlocker quiet(list);
-    if (QListWidgetItem* item = list.item(row))
+    const QSignalBlocker quiet(list_);
+    if (QListWidgetItem* item = list_.item(row))
         item->setText(text(rowText));
 }
 
-MappingEditor::MappingEditor(MainWindow& mainWindow) : QObject(&mainWindow), window(mainWindow) {
-    QListWidget& list = window.controllerList();
-    connect(&window.partTree(), &QTreeWidget::currentItemChanged, this,
+MappingEditor::MappingEditor(MainWindow& mainWindow) : QObject(&mainWindow), window_(mainWindow) {
+    QListWidget& list = window_.controllerList();
+    connect(&window_.partTree(), &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectPart(current); });
     // A choice by keyboard or by a click on another row changes the current row; a click on the
     // row that is current already changes nothing and is caught as a click. Rows the program
@@ -55,44 +55,45 @@ MappingEditor::MappingEditor(MainWindow& mainWindow) : QObject(&mainWindow), win
     });
     connect(&list, &QListWidget::itemClicked, this, [this, &list](QListWidgetItem* item) {
         const int row = list.row(item);
-        if (row >= 0 && row == rowBeforePress)
+        if (row >= 0 && row == rowBeforePress_)
             linkController(row);
     });
     list.viewport()->installEventFilter(this);
-    connect(&window.joystickPicture(), &PictureControl::clicked, this,
+    connect(&window_.joystickPicture(), &PictureControl::clicked, this,
             &MappingEditor::explainPictures);
-    connect(&window.midiPicture(), &PictureControl::clicked, this, &MappingEditor::explainPictures);
-    window.links().addObserver(*this);
+    connect(&window_.midiPicture(), &PictureControl::clicked, this,
+            &MappingEditor::explainPictures);
+    window_.links().addObserver(*this);
 }
 
 MappingEditor::~MappingEditor() {
-    window.links().removeObserver(*this);
+    window_.links().removeObserver(*this);
 }
 
 bool MappingEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress &&
-        watched == window.controllerList().viewport()) {
-        rowBeforePress = window.controllerList().currentRow();
+        watched == window_.controllerList().viewport()) {
+        rowBeforePress_ = window_.controllerList().currentRow();
     }
     return QObject::eventFilter(watched, event);
 }
 
 void MappingEditor::selectRowQuietly(int row) {
-    const QSignalBlocker quiet(window.controllerList());
-    window.controllerList().setCurrentRow(row);
+    const QSignalBlocker quiet(window_.controllerList());
+    window_.controllerList().setCurrentRow(row);
 }
 
 void MappingEditor::selectPart(QTreeWidgetItem* item) {
-    QListWidget& list = window.controllerList();
-    const ControllablePart* part = window.links().parts().find(item);
+    QListWidget& list = window_.controllerList();
+    const ControllablePart* part = window_.links().parts().find(item);
     if (part == nullptr) {
-        window.statusLine().setText(QStringLiteral(" "));
+        window_.statusLine().setText(QStringLiteral(" "));
         list.setEnabled(false);
         return;
     }
     const int row = part->controller;
-    const ControllerList& controllers = window.controllers();
-    window.statusLine().setText(text(part->label + " - " + controllers.rowText(row)));
+    const ControllerList& controllers = window_.controllers();
+    window_.statusLine().setText(text(part->label + " - " + controllers.rowText(row)));
     if (row != 0)
         selectRowQuietly(row);
     if (const ControllerEntry* entry = controllers.find(row))
@@ -102,21 +103,21 @@ void MappingEditor::selectPart(QTreeWidgetItem* item) {
 }
 
 void MappingEditor::linkController(int row) {
-    QTreeWidgetItem* leaf = window.partTree().currentItem();
-    Links& links = window.links();
+    QTreeWidgetItem* leaf = window_.partTree().currentItem();
+    Links& links = window_.links();
     const int formerRow = links.rowOf(leaf);
     switch (links.apply(LinkCommand::link(leaf, row))) {
         case LinkOutcome::noPart:
-            window.modals().informationBox(&window,
-                                           QStringLiteral("Please select a part of the puppet to\n"
-                                                          "control from the list on the left."));
+            window_.modals().informationBox(&window_,
+                                            QStringLiteral("Please select a part of the puppet to\n"
+                                                           "control from the list on the left."));
             break;
         case LinkOutcome::refused:
             selectRowQuietly(formerRow);
-            window.modals().okBox(
-                &window, QStringLiteral("You may only have one controllable part linked to each "
-                                        "controller.\nIf you want to use this controller please "
-                                        "reassign the previously controlled model part."));
+            window_.modals().okBox(
+                &window_, QStringLiteral("You may only have one controllable part linked to each "
+                                         "controller.\nIf you want to use this controller please "
+                                         "reassign the previously controlled model part."));
             break;
         default:
             break;
@@ -126,11 +127,11 @@ void MappingEditor::linkController(int row) {
 // Shows a change of the links: the leaf of a linked part names its controller, the status line
 // repeats it, and the chosen row is selected and lit up in its picture.
 void MappingEditor::linksChanged(const LinkChange& change) {
-    const Links& links = window.links();
+    const Links& links = window_.links();
     auto leafOf = [](TreeItem item) {
         return static_cast<QTreeWidgetItem*>(const_cast<void*>(item));
     };
-    const ModelMappings& mappings = window.modelMappings();
+    const ModelMappings& mappings = window_.modelMappings();
     if (change.outcome == LinkOutcome::restored) {
         for (TreeItem item : change.parts) {
             const ControllablePart* part = links.parts().find(item);
@@ -143,7 +144,7 @@ void MappingEditor::linksChanged(const LinkChange& change) {
     if (change.outcome != LinkOutcome::linked)
         return;
     const QString partText = text(links.partText(change.part));
-    window.statusLine().setText(partText);
+    window_.statusLine().setText(partText);
     leafOf(change.part)->setText(0, partText);
     leafOf(change.part)->setIcon(0, mappings.leafIconFor(change.row > 0));
     const ControllerEntry* linked = links.controllers().find(change.row);
@@ -154,9 +155,9 @@ void MappingEditor::linksChanged(const LinkChange& change) {
 }
 
 void MappingEditor::showPicture(bool joystick, const std::string& bitmap) {
-    ModelMappings& mappings = window.modelMappings();
-    QImage& image = joystick ? window.joystickImage() : window.midiImage();
-    PictureControl& control = joystick ? window.joystickPicture() : window.midiPicture();
+    ModelMappings& mappings = window_.modelMappings();
+    QImage& image = joystick ? window_.joystickImage() : window_.midiImage();
+    PictureControl& control = joystick ? window_.joystickPicture() : window_.midiPicture();
     mappings.loadPicture(mappings.baseFolder() + kPicturesFolder + bitmap, image, false);
     control.showPicture(image);
 }
@@ -172,10 +173,10 @@ void MappingEditor::showControllerPicture(const ControllerEntry& entry) {
 }
 
 void MappingEditor::explainPictures() {
-    window.modals().informationBox(
-        &window, QStringLiteral("Click on a model part to control using the tree on the left.\n"
-                                "Then select a controller from the list box on the right.\n"
-                                "This picture will light up when you click in the box."));
+    window_.modals().informationBox(
+        &window_, QStringLiteral("Click on a model part to control using the tree on the left.\n"
+                                 "Then select a controller from the list box on the right.\n"
+                                 "This picture will light up when you click in the box."));
 }
 
 }  // namespace gantrix

@@ -17,14 +17,14 @@ class MainWindow;
 // count as the user's choice: the box's signals are blocked while the rows change.
 class ListBoxRows : public ControllerRowsView {
 public:
-    explicit ListBoxRows(QListWidget& listBox) : list(listBox) {}
+    explicit ListBoxRows(QListWidget& listBox) : list_(listBox) {}
 
     void clearRows() override;
     void appendRow(const std::string& text) override;
     void setRowText(int row, const std::string& text) override;
 
 private:
-    QListWidget& list;
+    QListWidget& list_;
 };
 
 // The linking of controllable parts to controllers in the window: select a leaf of the part tree,
@@ -59,8 +59,8 @@ private:
     void selectRowQuietly(int row);
     void showPicture(bool joystick, const std::string& bitmap);
 
-    MainWindow& window;
-    int rowBeforePress = -1;  // the list's current row when the mouse was last pressed on it
+    MainWindow& window_;
+    int rowBeforePress_ = -1;  // the list's current row when the mouse was last pressed on it
 };
 
 }  // namespace gantrix

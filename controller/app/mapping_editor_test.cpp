@@ -35,7 +35,7 @@ protected:
         writeShow(show);
         window.show();
         modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-        window.newSettingAction()->trigger();
+        namedAction(window, "newSetting")->trigger();
         ASSERT_EQ(window.controllerList().count(), 60);
         ASSERT_TRUE(modals.boxes.empty()) << modals.boxes.front().toStdString();
     }
@@ -145,9 +145,9 @@ TEST_F(MappingEditorTest, LeavesAreMarkedLinkedOrUnlinked) {
     EXPECT_EQ(marks(), "-L");
 
     modals.fileAnswers.push_back(QString::fromStdString(show.file("marks.gxs")));
-    window.saveSettingAsAction()->trigger();
+    namedAction(window, "saveSettingAs")->trigger();
     modals.fileAnswers.push_back(QString::fromStdString(show.file("marks.gxs")));
-    window.openSettingAction()->trigger();
+    namedAction(window, "openSetting")->trigger();
     EXPECT_EQ(marks(), "-L");
     EXPECT_NE(window.modelMappings().leafIconFor(true).pixmap(15).toImage(),
               window.modelMappings().leafIconFor(false).pixmap(15).toImage());
@@ -290,7 +290,7 @@ TEST(MappingEditorSession, ALinkMadeDuringASessionTakesEffectAtOnce) {
     MainWindow window(modals, idleDevices(&devices));
     window.show();
     modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-    window.newSettingAction()->trigger();
+    namedAction(window, "newSetting")->trigger();
     ASSERT_EQ(devices.size(), 5u);
     RecordingSink sink;
     window.session().destinationList().add(sink);

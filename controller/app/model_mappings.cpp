@@ -97,65 +97,66 @@ QPixmap leafMark(const QPixmap& ball, bool linked) {
 ModelMappings::ModelMappings(QTreeWidget& tree, std::array<PictureControl*, kSlots> controls,
                              PartTable& partTable, SessionControls& sessionControls,
                              ModalInteraction& modalInteraction, QWidget* parent)
-    : treeWidget(tree),
-      iconControls(controls),
-      session(sessionControls),
-      modals(modalInteraction),
-      dialogParent(parent),
-      parts(partTable) {
+    : treeWidget_(tree),
+      iconControls_(controls),
+      session_(sessionControls),
+      modals_(modalInteraction),
+      dialogParent_(parent),
+      parts_(partTable) {
     for (int slot = 0; slot < kSlots; ++slot) {
-        if (iconControls[slot] == nullptr)
+        if (iconControls_[slot] == nullptr)
             continue;
-        connect(iconControls[slot], &PictureControl::clicked, this,
+        connect(iconControls_[slot], &PictureControl::clicked, this,
                 [this, slot] { expandPuppet(slot); });
     }
 }
 
 void ModelMappings::setUpTreeImages() {
     initProgramResources();
-    images = {treeImage(":/graphics/tree-leaf.bmp"), treeImage(":/graphics/tree-leaf-selected.bmp"),
-              treeImage(":/graphics/folder-closed.bmp"), treeImage(":/graphics/folder-open.bmp")};
+    images_ = {treeImage(":/graphics/tree-leaf.bmp"),
+               treeImage(":/graphics/tree-leaf-selected.bmp"),
+               treeImage(":/graphics/folder-closed.bmp"), treeImage(":/graphics/folder-open.bmp")};
     for (const bool linked : {false, true}) {
-        QIcon& icon = linked ? linkedLeafIcon : leafIcon;
+        QIcon& icon = linked ? linkedLeafIcon_ : leafIcon_;
         icon = QIcon();
-        icon.addPixmap(leafMark(images[kLeafImage], linked), QIcon::Normal);
-        icon.addPixmap(leafMark(images[kLeafSelectedImage], linked), QIcon::Selected);
+        icon.addPixmap(leafMark(images_[kLeafImage], linked), QIcon::Normal);
+        icon.addPixmap(leafMark(images_[kLeafSelectedImage], linked), QIcon::Selected);
     }
-    folderIcon = QIcon();
-    folderIcon.addPixmap(images[kFolderImage], QIcon::Normal);
-    folderIcon.addPixmap(images[kFolderOpenImage], QIcon::Selected);
-    treeWidget.setIconSize(QSize(15, 15));
+    folderIcon_ = QIcon();
+    folderIcon_.addPixmap(images_[kFolderImage], QIcon::Normal);
+    folderIcon_.addPixmap(images_[kFolderOpenImage], QIcon::Selected);
+    treeWidget_.setIconSize(QSize(15, 15));
 }
 
 QTreeWidgetItem* ModelMappings::topLevelSlot(int slot) const {
-    return slot >= 0 && slot < kSlots ? topLevelSlots[slot] : nullptr;
+    return slot >= 0 && slot < kSlots ? topLevelSlots_[slot] : nullptr;
 }
 
 void ModelMappings::clearTree() {
-    topLevelSlots.fill(nullptr);
-    parts.clear();
-    treeWidget.clear();
+    topLevelSlots_.fill(nullptr);
+    parts_.clear();
+    treeWidget_.clear();
 }
 
 QTreeWidgetItem* ModelMappings::insertSorted(QTreeWidgetItem* parent, const QString& text,
                                              bool leaf) {
     // Sorted entries go before the first sibling whose text sorts after theirs (letter case
     // ignored, so "arm" and "Arm" stand together); equal texts keep their insertion order.
-    const int count = parent ? parent->childCount() : treeWidget.topLevelItemCount();
+    const int count = parent ? parent->childCount() : treeWidget_.topLevelItemCount();
     int index = count;
     for (int i = 0; i < count; ++i) {
-        const QTreeWidgetItem* sibling = parent ? parent->child(i) : treeWidget.topLevelItem(i);
+        const QTreeWidgetItem* sibling = parent ? parent->child(i) : treeWidget_.topLevelItem(i);
         if (QString::compare(sibling->text(0), text, Qt::CaseInsensitive) > 0) {
             index = i;
             break;
         }
     }
     auto* item = new QTreeWidgetItem(QStringList(text));
-    item->setIcon(0, leaf ? leafIcon : folderIcon);
+    item->setIcon(0, leaf ? leafIcon_ : folderIcon_);
     if (parent) {
         parent->insertChild(index, item);
     } else {
-        treeWidget.insertTopLevelItem(index, item);
+        treeWidget_.insertTopLevelItem(index, item);
     }
     return item;
 }
@@ -164,7 +165,7 @@ QTreeWidgetItem* ModelMappings::insertAfter(QTreeWidgetItem* parent, QTreeWidget
                                             const QString& text, bool leaf) {
     const int index = sibling ? parent->indexOfChild(sibling) + 1 : parent->childCount();
     auto* item = new QTreeWidgetItem(QStringList(text));
-    item->setIcon(0, leaf ? leafIcon : folderIcon);
+    item->setIcon(0, leaf ? leafIcon_ : folderIcon_);
     parent->insertChild(index, item);
     return item;
 }
@@ -180,42 +181,42 @@ void ModelMappings::addPart(QTreeWidgetItem* group, const QString& text, int act
     part.label = cutLabel(text.toStdString());
     part.group = group;
     part.item = leaf;
-    parts.insert(part);
+    parts_.insert(part);
 }
 
 void ModelMappings::storeTopLevel(int slot, QTreeWidgetItem* item) {
     // Only ten slots exist; entries of puppets from the eleventh on (and the scene-wide entries
     // of such a scene) stay in the tree without a slot.
     if (slot >= 0 && slot < kSlots)
-        topLevelSlots[slot] = item;
+        topLevelSlots_[slot] = item;
 }
 
 void ModelMappings::showIcon(int position) {
-    PictureControl* control = iconControls[position];
+    PictureControl* control = iconControls_[position];
     if (control == nullptr)
         return;
     // A puppet without an icon of its own keeps the silhouette placeholder rather than a blank.
-    if (modelIcons[position].isNull()) {
+    if (modelIcons_[position].isNull()) {
         initProgramResources();
         control->showPicture(QImage(QStringLiteral(":/graphics/model-placeholder.bmp")));
     } else {
-        control->showPicture(modelIcons[position]);
+        control->showPicture(modelIcons_[position]);
     }
     control->show();
     control->repaint();
 }
 
 void ModelMappings::buildScene(const std::string& ssfPath) {
-    topLevelSlots.fill(nullptr);
+    topLevelSlots_.fill(nullptr);
     // Icons belong to the scene they were loaded for: a puppet whose icon fails to load must not
     // show the icon of the puppet that stood at its position in the scene before.
-    modelIcons.fill(QImage());
+    modelIcons_.fill(QImage());
 
     const std::string scenePath = localPath(ssfPath);
     auto scene = std::make_unique<SceneInfo>(scenePath);
     if (!scene->Read()) {
-        modals.informationBox(dialogParent, QString::fromStdString(scenePath));
-        modals.informationBox(dialogParent, QStringLiteral("Failed to parse SSF."));
+        modals_.informationBox(dialogParent_, QString::fromStdString(scenePath));
+        modals_.informationBox(dialogParent_, QStringLiteral("Failed to parse SSF."));
     }
     SceneHeader header;
     scene->GetHeader(header);
@@ -224,16 +225,16 @@ void ModelMappings::buildScene(const std::string& ssfPath) {
     if (!refusal.empty()) {
         QString text = QString::fromStdString(refusal);
         text[0] = text[0].toUpper();
-        modals.informationBox(dialogParent, text + QLatin1Char('.'));
+        modals_.informationBox(dialogParent_, text + QLatin1Char('.'));
     }
-    session.refillServers(header.nickname, header.server, header.port, refusal.empty());
+    session_.refillServers(header.nickname, header.server, header.port, refusal.empty());
 
     const int puppetCount = static_cast<int>(scene->NumPuppets());
     // Icon controls of positions the new scene does not use would still show an earlier
     // scene's puppets; they are hidden.
     for (int position = puppetCount; position < kSlots; ++position) {
-        if (iconControls[position])
-            iconControls[position]->hide();
+        if (iconControls_[position])
+            iconControls_[position]->hide();
     }
     for (int position = 0; position < puppetCount; ++position) {
         PuppetInfo puppet;
@@ -254,8 +255,8 @@ void ModelMappings::buildScene(const std::string& ssfPath) {
     }
     if (scene->NumCameras() > 0) {
         auto* top = new QTreeWidgetItem(QStringList(QString::fromLatin1(kCameraViewsText)));
-        top->setIcon(0, folderIcon);
-        treeWidget.addTopLevelItem(top);
+        top->setIcon(0, folderIcon_);
+        treeWidget_.addTopLevelItem(top);
         QTreeWidgetItem* group =
             insertAfter(top, nullptr, QString::fromLatin1(kCameraViewsText), false);
         for (size_t i = 0; i < scene->NumCameras(); ++i) {
@@ -267,8 +268,8 @@ void ModelMappings::buildScene(const std::string& ssfPath) {
     }
     for (const FixedTopLevel& fixed : fixedTopLevels()) {
         auto* top = new QTreeWidgetItem(QStringList(QString::fromLatin1(fixed.text)));
-        top->setIcon(0, folderIcon);
-        treeWidget.addTopLevelItem(top);
+        top->setIcon(0, folderIcon_);
+        treeWidget_.addTopLevelItem(top);
         for (const FixedGroup& fixedGroup : fixed.groups) {
             QTreeWidgetItem* group = insertSorted(top, QString::fromLatin1(fixedGroup.text), false);
             for (const FixedLeaf& leaf : fixedGroup.leaves) {
@@ -282,14 +283,14 @@ void ModelMappings::buildScene(const std::string& ssfPath) {
 
     // The parts in the order the tree shows them: restored links go to the first part shown.
     std::vector<TreeItem> shown;
-    for (int t = 0; t < treeWidget.topLevelItemCount(); ++t) {
-        QTreeWidgetItem* top = treeWidget.topLevelItem(t);
+    for (int t = 0; t < treeWidget_.topLevelItemCount(); ++t) {
+        QTreeWidgetItem* top = treeWidget_.topLevelItem(t);
         for (int g = 0; g < top->childCount(); ++g) {
             QTreeWidgetItem* group = top->child(g);
             for (int l = 0; l < group->childCount(); ++l) shown.push_back(group->child(l));
         }
     }
-    parts.setDisplayOrder(std::move(shown));
+    parts_.setDisplayOrder(std::move(shown));
 
     scene.reset();
     sceneFileName_ = fileNameOf(ssfPath);
@@ -299,14 +300,14 @@ void ModelMappings::buildPuppet(int position, const std::string& rgmName) {
     const std::string rgmPath = localPath(workFolder_ + "\\" + rgmName);
     auto mapping = std::make_unique<MappingInfo>(rgmPath);
     if (!mapping->Read()) {
-        modals.informationBox(dialogParent, QString::fromStdString(rgmPath));
-        modals.informationBox(dialogParent, QStringLiteral("Failed to parse RGM."));
+        modals_.informationBox(dialogParent_, QString::fromStdString(rgmPath));
+        modals_.informationBox(dialogParent_, QStringLiteral("Failed to parse RGM."));
     }
     MappingHeader header;
     mapping->GetHeader(header);
 
     if (position < kSlots) {
-        loadPicture(workFolder_ + "\\" + header.icon, modelIcons[position], true);
+        loadPicture(workFolder_ + "\\" + header.icon, modelIcons_[position], true);
         if (position < kShownIcons)
             showIcon(position);
     }
@@ -339,9 +340,9 @@ void ModelMappings::buildPuppet(int position, const std::string& rgmName) {
 
 void ModelMappings::expandPuppet(int slot) {
     for (int s = 0; s < kSlots; ++s) {
-        if (topLevelSlots[s] == nullptr)
+        if (topLevelSlots_[s] == nullptr)
             continue;
-        topLevelSlots[s]->setExpanded(s == slot);
+        topLevelSlots_[s]->setExpanded(s == slot);
     }
 }
 
@@ -374,7 +375,7 @@ bool ModelMappings::loadPicture(const std::string& path, QImage& picture, bool r
 
     QImage decoded;
     if (!decoded.loadFromData(header + rest, "BMP")) {
-        modals.informationBox(dialogParent, QStringLiteral("Attach returned false"));
+        modals_.informationBox(dialogParent_, QStringLiteral("Attach returned false"));
         return true;
     }
     picture = decoded;

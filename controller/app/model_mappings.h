@@ -68,16 +68,16 @@ public:
     // pointing at a deleted entry.
     void clearTree();
 
-    PartTable& partTable() { return parts; }
-    const PartTable& partTable() const { return parts; }
-    QTreeWidget& tree() { return treeWidget; }
+    PartTable& partTable() { return parts_; }
+    const PartTable& partTable() const { return parts_; }
+    QTreeWidget& tree() { return treeWidget_; }
     // The top-level entry in a slot, or nullptr.
     QTreeWidgetItem* topLevelSlot(int slot) const;
-    const QImage& modelIcon(int slot) const { return modelIcons.at(slot); }
+    const QImage& modelIcon(int slot) const { return modelIcons_.at(slot); }
     // The image list: four 15 by 15 images, white made transparent.
-    const std::array<QPixmap, 4>& treeImages() const { return images; }
+    const std::array<QPixmap, 4>& treeImages() const { return images_; }
     // The mark of a leaf whose part is linked to a controller, or of one that is not.
-    const QIcon& leafIconFor(bool linked) const { return linked ? linkedLeafIcon : leafIcon; }
+    const QIcon& leafIconFor(bool linked) const { return linked ? linkedLeafIcon_ : leafIcon_; }
 
     // The folder of the setting or scene file the user chose, without a trailing separator.
     const std::string& workFolder() const { return workFolder_; }
@@ -96,19 +96,19 @@ private:
     void storeTopLevel(int slot, QTreeWidgetItem* item);
     void showIcon(int position);
 
-    QTreeWidget& treeWidget;
-    std::array<PictureControl*, kSlots> iconControls;
-    SessionControls& session;
-    ModalInteraction& modals;
-    QWidget* dialogParent;
+    QTreeWidget& treeWidget_;
+    std::array<PictureControl*, kSlots> iconControls_;
+    SessionControls& session_;
+    ModalInteraction& modals_;
+    QWidget* dialogParent_;
 
-    PartTable& parts;
-    std::array<QTreeWidgetItem*, kSlots> topLevelSlots{};
-    std::array<QImage, kSlots> modelIcons;
-    std::array<QPixmap, 4> images;  // in TreeImage order
-    QIcon leafIcon;                 // red ball, green when selected, faded: not linked
-    QIcon linkedLeafIcon;           // the same with a white tick: linked
-    QIcon folderIcon;               // closed folder, open when selected
+    PartTable& parts_;
+    std::array<QTreeWidgetItem*, kSlots> topLevelSlots_{};
+    std::array<QImage, kSlots> modelIcons_;
+    std::array<QPixmap, 4> images_;  // in TreeImage order
+    QIcon leafIcon_;                 // red ball, green when selected, faded: not linked
+    QIcon linkedLeafIcon_;           // the same with a white tick: linked
+    QIcon folderIcon_;               // closed folder, open when selected
 
     std::string workFolder_;
     std::string baseFolder_;

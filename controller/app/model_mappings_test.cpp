@@ -21,6 +21,7 @@
 namespace gantrix {
 namespace {
 
+using testing::named;
 using testing::ScriptedInteraction;
 using testing::TempFolder;
 using testing::treeText;
@@ -166,11 +167,13 @@ TEST_F(ModelMappingsTest, SceneBuildsTheThreeLevelTreeWithItsTargetNumbers) {
     EXPECT_EQ(mappings().modelIcon(0).size(), QSize(8, 6));
     EXPECT_EQ(mappings().modelIcon(0).pixelColor(2, 2), QColor(Qt::red));
     EXPECT_TRUE(mappings().modelIcon(1).isNull());
-    EXPECT_EQ(window.modelIconControl(0).picture(), mappings().modelIcon(0));
-    EXPECT_EQ(window.modelIconControl(1).picture().size(), QSize(60, 60));  // the placeholder
-    EXPECT_FALSE(window.modelIconControl(0).isHidden());
-    EXPECT_FALSE(window.modelIconControl(1).isHidden());
-    EXPECT_TRUE(window.modelIconControl(2).isHidden());
+    EXPECT_EQ(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(0)).picture(),
+              mappings().modelIcon(0));
+    EXPECT_EQ(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(1)).picture().size(),
+              QSize(60, 60));  // the placeholder
+    EXPECT_FALSE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(0)).isHidden());
+    EXPECT_FALSE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(1)).isHidden());
+    EXPECT_TRUE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(2)).isHidden());
     EXPECT_EQ(mappings().baseFolder(), folderOf(show.path()) + "/");
     EXPECT_EQ(mappings().sceneFileName(), "show.ssf");
 
@@ -208,7 +211,7 @@ TEST_F(ModelMappingsTest, MissingRgmShowsItsPathThenFailureAndTheNextPuppetIsBui
     EXPECT_EQ(mappings().topLevelSlot(1)->text(0), "");
     EXPECT_EQ(mappings().topLevelSlot(1)->childCount(), 0);
     EXPECT_EQ((parts().at("Cat/Head/Nod")), std::make_tuple(1, 2, 4));
-    EXPECT_FALSE(window.modelIconControl(1).isHidden());
+    EXPECT_FALSE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(1)).isHidden());
 }
 
 TEST_F(ModelMappingsTest, FailedSceneShowsTwoBoxesAndBuildsTheEmptyScene) {
@@ -266,7 +269,8 @@ TEST_F(ModelMappingsTest, IconClickExpandsItsPuppetAndCollapsesEveryOtherSlot) {
     for (int slot = 0; slot <= 3; ++slot) mappings().topLevelSlot(slot)->setExpanded(true);
 
     window.show();
-    QTest::mouseClick(&window.modelIconControl(2), Qt::LeftButton);
+    QTest::mouseClick(&named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(2)),
+                      Qt::LeftButton);
     EXPECT_FALSE(mappings().topLevelSlot(0)->isExpanded());
     EXPECT_FALSE(mappings().topLevelSlot(1)->isExpanded());
     EXPECT_TRUE(mappings().topLevelSlot(2)->isExpanded());
@@ -299,9 +303,11 @@ TEST_F(ModelMappingsTest, SceneOfElevenPuppetsBuildsEveryPuppetAndKeepsTenSlots)
         EXPECT_EQ(mappings().topLevelSlot(slot)->text(0), "P");
     }
     for (int slot = 0; slot < ModelMappings::kShownIcons; ++slot) {
-        EXPECT_FALSE(window.modelIconControl(slot).isHidden()) << slot;
+        EXPECT_FALSE(
+            named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(slot)).isHidden())
+            << slot;
     }
-    EXPECT_TRUE(window.modelIconControl(9).isHidden());
+    EXPECT_TRUE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(9)).isHidden());
     mappings().expandPuppet(9);
     EXPECT_TRUE(mappings().topLevelSlot(9)->isExpanded());
 }
@@ -313,15 +319,17 @@ TEST_F(ModelMappingsTest, ANewSceneShowsOnlyItsOwnIcons) {
     show.write("big.ssf", scene(puppet(0, "p.rgm") + puppet(1, "p.rgm") + puppet(2, "p.rgm")));
     show.write("small.ssf", scene(puppet(0, "q.rgm")));
     build("big.ssf");
-    EXPECT_FALSE(window.modelIconControl(2).isHidden());
-    EXPECT_EQ(window.modelIconControl(0).picture().size(), QSize(8, 6));
+    EXPECT_FALSE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(2)).isHidden());
+    EXPECT_EQ(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(0)).picture().size(),
+              QSize(8, 6));
     build("small.ssf");
     // Q has no icon: its control shows the placeholder, not P's icon from the scene before.
     EXPECT_TRUE(mappings().modelIcon(0).isNull());
-    EXPECT_EQ(window.modelIconControl(0).picture().size(), QSize(60, 60));
-    EXPECT_FALSE(window.modelIconControl(0).isHidden());
-    EXPECT_TRUE(window.modelIconControl(1).isHidden());
-    EXPECT_TRUE(window.modelIconControl(2).isHidden());
+    EXPECT_EQ(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(0)).picture().size(),
+              QSize(60, 60));
+    EXPECT_FALSE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(0)).isHidden());
+    EXPECT_TRUE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(1)).isHidden());
+    EXPECT_TRUE(named<PictureControl>(window, QStringLiteral("modelIcon%1").arg(2)).isHidden());
     EXPECT_EQ(mappings().topLevelSlot(1)->text(0), "Camera");
     EXPECT_EQ(mappings().topLevelSlot(2), nullptr);
 }

@@ -46,12 +46,12 @@ bool isEditableText(const QObject* target) {
 }  // namespace
 
 PerformerKeyGuard::PerformerKeyGuard(std::function<bool()> running, QObject* parent)
-    : QObject(parent), sessionRunning(std::move(running)) {}
+    : QObject(parent), sessionRunning_(std::move(running)) {}
 
 bool PerformerKeyGuard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
-    if (!sessionRunning())
+    if (!sessionRunning_())
         return false;
     const int key = static_cast<const QKeyEvent*>(event)->key();
     if (isModifierKey(key))

@@ -24,7 +24,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::function<bool()> sessionRunning;
+    std::function<bool()> sessionRunning_;
 };
 
 }  // namespace gantrix

@@ -23,39 +23,39 @@ const QString kOtherRow = QStringLiteral("Other...");
 SessionControls::SessionControls(QComboBox& box, QPushButton& button, QLineEdit& status,
                                  Session& sessionState, ModalInteraction& modalInteraction,
                                  QWidget* parent)
-    : serverBox(box),
-      sessionButton(button),
-      statusLine(status),
-      session(sessionState),
-      modals(modalInteraction),
-      dialogParent(parent) {
-    connect(&serverBox, qOverload<int>(&QComboBox::activated), this,
+    : serverBox_(box),
+      sessionButton_(button),
+      statusLine_(status),
+      session_(sessionState),
+      modals_(modalInteraction),
+      dialogParent_(parent) {
+    connect(&serverBox_, qOverload<int>(&QComboBox::activated), this,
             &SessionControls::chooseServer);
-    connect(&sessionButton, &QPushButton::clicked, this, &SessionControls::toggleSession);
+    connect(&sessionButton_, &QPushButton::clicked, this, &SessionControls::toggleSession);
 }
 
 SessionControls::~SessionControls() = default;
 
 void SessionControls::refillServers(const std::string& nickname, const std::string& address,
                                     uint16_t port, bool offerSceneServer) {
-    serverBox.clear();
+    serverBox_.clear();
     servers_.clear();
-    serverBox.addItem(kOtherRow);
+    serverBox_.addItem(kOtherRow);
     servers_.add(kThisComputerAddress, kThisComputerPort, kThisComputerNickname);
-    serverBox.addItem(QString::fromLatin1(kThisComputerNickname));
+    serverBox_.addItem(QString::fromLatin1(kThisComputerNickname));
     if (offerSceneServer) {
         const int number = servers_.add(address, port, nickname);
-        serverBox.addItem(QString::fromStdString(servers_.find(number)->nickname));
+        serverBox_.addItem(QString::fromStdString(servers_.find(number)->nickname));
     }
     for (const ServerRecord& server : remembered_.added()) offer(server);
     chosenRow_ = -1;
-    serverBox.setCurrentIndex(-1);
+    serverBox_.setCurrentIndex(-1);
     if (const std::optional<ServerRecord> last = remembered_.lastChosen()) {
         offer(*last);
         // The server chosen last is chosen again, as the box shows it: Start sends to it.
         const int row = rowOf(last->address, last->port);
         if (row > 0) {
-            serverBox.setCurrentIndex(row);
+            serverBox_.setCurrentIndex(row);
             chooseServer(row);
         }
     }
@@ -74,20 +74,20 @@ int SessionControls::rowOf(const std::string& address, uint16_t port) const {
 // The drop-down list is as wide as its longest row, so no nickname is cut there, and the box
 // names its whole row in its tooltip where the narrow box cuts it.
 void SessionControls::fitRows() {
-    const QFontMetrics metrics(serverBox.view()->font());
+    const QFontMetrics metrics(serverBox_.view()->font());
     int widest = 0;
-    for (int row = 0; row < serverBox.count(); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(serverBox.itemText(row)));
-    serverBox.view()->setMinimumWidth(widest + 4 * metrics.averageCharWidth() +
-                                      serverBox.view()->verticalScrollBar()->sizeHint().width());
-    serverBox.setToolTip(serverBox.currentText());
+    for (int row = 0; row < serverBox_.count(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(serverBox_.itemText(row)));
+    serverBox_.view()->setMinimumWidth(widest + 4 * metrics.averageCharWidth() +
+                                       serverBox_.view()->verticalScrollBar()->sizeHint().width());
+    serverBox_.setToolTip(serverBox_.currentText());
 }
 
 void SessionControls::offer(const ServerRecord& server) {
     if (rowOf(server.address, server.port) > 0)
         return;
     const int number = servers_.add(server.address, server.port, server.nickname, server.kind);
-    serverBox.addItem(serverRowText(*servers_.find(number)));
+    serverBox_.addItem(serverRowText(*servers_.find(number)));
 }
 
 std::string SessionControls::nameOf(const std::string& host, uint16_t port) const {
@@ -109,7 +109,7 @@ std::string SessionControls::nameOf(const std::string& host, uint16_t port) cons
 }
 
 bool SessionControls::removeDestination(const std::string& host, uint16_t port) {
-    const bool removed = session.removeServer(host, port);
+    const bool removed = session_.removeServer(host, port);
     if (removed)
         emit destinationsChanged();
     return removed;
@@ -118,32 +118,32 @@ bool SessionControls::removeDestination(const std::string& host, uint16_t port) 
 void SessionControls::chooseServer(int row) {
     if (row < 0)
         return;
-    if (serverBox.itemText(row) == kOtherRow) {
-        NewServerDialog dialog(dialogParent, servers_, modals);
-        if (modals.runDialog(dialog) != NewServerDialog::kSaved) {
+    if (serverBox_.itemText(row) == kOtherRow) {
+        NewServerDialog dialog(dialogParent_, servers_, modals_);
+        if (modals_.runDialog(dialog) != NewServerDialog::kSaved) {
             // The box goes on showing the server chosen before, not "Other...".
-            serverBox.setCurrentIndex(chosenRow_);
+            serverBox_.setCurrentIndex(chosenRow_);
             return;
         }
         if (const ServerRecord* record = servers_.find(servers_.lastServer())) {
             const ServerRecord saved = *record;
-            serverBox.addItem(serverRowText(saved));
+            serverBox_.addItem(serverRowText(saved));
             fitRows();
             remembered_.add(saved);
             remembered_.setLastChosen(saved);
             // Only the server entered here: no destination the user did not choose.
             registerSink(saved.address, saved.port, saved.kind);
             // The box shows the new server while the message waits for its OK.
-            serverBox.setCurrentIndex(servers_.lastServer());
-            modals.informationBox(dialogParent, QString::fromStdString(saved.nickname) +
-                                                    QStringLiteral(" added successfully."));
+            serverBox_.setCurrentIndex(servers_.lastServer());
+            modals_.informationBox(dialogParent_, QString::fromStdString(saved.nickname) +
+                                                      QStringLiteral(" added successfully."));
         } else {
-            modals.informationBox(dialogParent, QStringLiteral("Somebody set up us the bomb!"));
+            modals_.informationBox(dialogParent_, QStringLiteral("Somebody set up us the bomb!"));
         }
-        serverBox.setCurrentIndex(servers_.lastServer());
-        serverBox.update();
+        serverBox_.setCurrentIndex(servers_.lastServer());
+        serverBox_.update();
         chosenRow_ = servers_.lastServer();
-        serverBox.setToolTip(serverBox.currentText());
+        serverBox_.setToolTip(serverBox_.currentText());
         serverChosen_ = true;
         return;
     }
@@ -151,59 +151,60 @@ void SessionControls::chooseServer(int row) {
         registerSink(record->address, record->port, record->kind);
         remembered_.setLastChosen(*record);
         chosenRow_ = row;
-        serverBox.setToolTip(serverBox.currentText());
+        serverBox_.setToolTip(serverBox_.currentText());
     } else {
-        modals.informationBox(dialogParent, QStringLiteral("Somebody really set up us the bomb!"));
+        modals_.informationBox(dialogParent_,
+                               QStringLiteral("Somebody really set up us the bomb!"));
     }
     serverChosen_ = true;
 }
 
 void SessionControls::toggleSession() {
     if (!serverChosen_) {
-        modals.informationBox(dialogParent,
-                              QStringLiteral("Have you made all the mappings you want\n"
-                                             "using the Model Mappings window?\n\n"
-                                             "Also, please select a server or enter a\n"
-                                             "new one using the box on the left"));
+        modals_.informationBox(dialogParent_,
+                               QStringLiteral("Have you made all the mappings you want\n"
+                                              "using the Model Mappings window?\n\n"
+                                              "Also, please select a server or enter a\n"
+                                              "new one using the box on the left"));
         return;
     }
     if (sessionRunning_) {
         stopSession();
         return;
     }
-    session.start();
+    session_.start();
     // Packets flow from here on: the button and the status line say so before the box waits
     // for its OK.
-    sessionButton.setText(QStringLiteral("Stop Puppeteering"));
+    sessionButton_.setText(QStringLiteral("Stop Puppeteering"));
     sessionRunning_ = true;
     emit sessionStateChanged();
-    if (serverBox.currentIndex() == 1) {
+    if (serverBox_.currentIndex() == 1) {
         const QString text = QStringLiteral("Session Started, please run Thespar");
-        statusLine.setText(text);
-        modals.informationBox(dialogParent, text);
+        statusLine_.setText(text);
+        modals_.informationBox(dialogParent_, text);
     } else {
-        statusLine.setText(QStringLiteral("Session Started"));
-        modals.informationBox(dialogParent, QStringLiteral("Session Started."));
+        statusLine_.setText(QStringLiteral("Session Started"));
+        modals_.informationBox(dialogParent_, QStringLiteral("Session Started."));
     }
 }
 
 void SessionControls::stopSession() {
     if (!sessionRunning_)
         return;
-    session.stop();
-    statusLine.setText(QStringLiteral("Session stopped."));
-    sessionButton.setText(QStringLiteral("Start Puppeteering"));
+    session_.stop();
+    statusLine_.setText(QStringLiteral("Session stopped."));
+    sessionButton_.setText(QStringLiteral("Start Puppeteering"));
     sessionRunning_ = false;
     emit sessionStateChanged();
 }
 
 std::vector<std::pair<std::string, uint16_t>> SessionControls::registeredSinks() const {
-    return session.servers();
+    return session_.servers();
 }
 
 void SessionControls::registerSink(const std::string& host, uint16_t port,
                                    const std::string& kind) {
-    if (session.addServer(host, port, kind))
+    if (session_.addServer(host, port, kind))
         emit destinationsChanged();
 }
 

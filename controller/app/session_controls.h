@@ -73,12 +73,12 @@ private:
     // Makes the server a destination of the session (once per host and port) in its protocol.
     void registerSink(const std::string& host, uint16_t port, const std::string& kind);
 
-    QComboBox& serverBox;
-    QPushButton& sessionButton;
-    QLineEdit& statusLine;
-    Session& session;
-    ModalInteraction& modals;
-    QWidget* dialogParent;
+    QComboBox& serverBox_;
+    QPushButton& sessionButton_;
+    QLineEdit& statusLine_;
+    Session& session_;
+    ModalInteraction& modals_;
+    QWidget* dialogParent_;
 
     // Adds a server to the box and the list unless one with its host and port is there.
     void offer(const ServerRecord& server);

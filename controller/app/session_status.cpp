@@ -14,50 +14,50 @@
 namespace gantrix {
 
 SessionStatus::SessionStatus(QLabel& statusLabel, Session& sessionState)
-    : label(statusLabel), session(sessionState) {
-    label.setObjectName(QStringLiteral("sessionStatus"));
-    connect(&timer, &QTimer::timeout, this, &SessionStatus::refresh);
-    timer.start(kRefreshMs);
-    rateClock.start();
+    : label_(statusLabel), session_(sessionState) {
+    label_.setObjectName(QStringLiteral("sessionStatus"));
+    connect(&timer_, &QTimer::timeout, this, &SessionStatus::refresh);
+    timer_.start(kRefreshMs);
+    rateClock_.start();
     refresh();
 }
 
 void SessionStatus::refresh() {
-    const bool running = session.isRunning();
-    const uint64_t sent = session.batchesSent();
-    if (sent < countAtRateStart || !running) {
-        countAtRateStart = sent;
-        rate = 0;
-        rateClock.restart();
-    } else if (rateClock.elapsed() >= 1000) {
-        rate = double(sent - countAtRateStart) * 1000.0 / double(rateClock.restart());
-        countAtRateStart = sent;
+    const bool running = session_.isRunning();
+    const uint64_t sent = session_.batchesSent();
+    if (sent < countAtRateStart_ || !running) {
+        countAtRateStart_ = sent;
+        rate_ = 0;
+        rateClock_.restart();
+    } else if (rateClock_.elapsed() >= 1000) {
+        rate_ = double(sent - countAtRateStart_) * 1000.0 / double(rateClock_.restart());
+        countAtRateStart_ = sent;
     }
-    QString text = running                    ? QStringLiteral("Running")
-                   : isTesting && isTesting() ? QStringLiteral("Testing controllers")
-                                              : QStringLiteral("Stopped");
+    QString text = running                      ? QStringLiteral("Running")
+                   : isTesting_ && isTesting_() ? QStringLiteral("Testing controllers")
+                                                : QStringLiteral("Stopped");
     text += QStringLiteral(" | %1 packets sent").arg(sent);
     if (running)
-        text += QStringLiteral(", %1/s").arg(rate, 0, 'f', 0);
-    const Batch last = session.inputManager().activity().lastBatch();
+        text += QStringLiteral(", %1/s").arg(rate_, 0, 'f', 0);
+    const Batch last = session_.inputManager().activity().lastBatch();
     if (!last.empty() && sent > 0)
         text += QStringLiteral(" | last: ") + packetParts(last);
-    if (running && session.realtimeRefused())
+    if (running && session_.realtimeRefused())
         text += QStringLiteral(" | ") + QString::fromLatin1(kRealtimeRefusedNotice);
-    if (!deviceNews.isEmpty())
-        text += QStringLiteral(" | ") + deviceNews;
+    if (!deviceNews_.isEmpty())
+        text += QStringLiteral(" | ") + deviceNews_;
     // A log write that fails (a full disk) and its end, as the log writer says them.
     const LogWriter::Notice logNews = LogWriter::shared().notice();
     if (!logNews.text.empty())
         text += QStringLiteral(" | ") + QString::fromStdString(logNews.text);
-    label.setText(text);
+    label_.setText(text);
 }
 
 // The parts a packet drives, as the tree names them, with their values: "Toblin/Head turn 91.6".
 // A few at most: the status bar is one line.
 QString SessionStatus::packetParts(const Batch& batch) const {
     constexpr size_t kShown = 3;
-    const TargetNames* names = session.targetNames();
+    const TargetNames* names = session_.targetNames();
     QStringList parts;
     for (size_t i = 0; i < batch.size() && i < kShown; ++i) {
         const CommandRecord& record = batch[i];
@@ -75,12 +75,12 @@ QString SessionStatus::packetParts(const Batch& batch) const {
 }
 
 void SessionStatus::showTestingWhen(std::function<bool()> testing) {
-    isTesting = std::move(testing);
+    isTesting_ = std::move(testing);
     refresh();
 }
 
 void SessionStatus::noteDevices(const QString& news) {
-    deviceNews = news;
+    deviceNews_ = news;
     refresh();
 }
 

@@ -38,14 +38,14 @@ public:
 private:
     QString packetParts(const Batch& batch) const;
 
-    QLabel& label;
-    Session& session;
-    QTimer timer;
-    QElapsedTimer rateClock;
-    uint64_t countAtRateStart = 0;
-    double rate = 0;
-    QString deviceNews;
-    std::function<bool()> isTesting;
+    QLabel& label_;
+    Session& session_;
+    QTimer timer_;
+    QElapsedTimer rateClock_;
+    uint64_t countAtRateStart_ = 0;
+    double rate_ = 0;
+    QString deviceNews_;
+    std::function<bool()> isTesting_;
 };
 
 }  // namespace gantrix

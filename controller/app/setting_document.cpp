@@ -12,34 +12,34 @@ namespace gantrix {
 SettingDocument::SettingDocument(QWidget& mainWindow, Links& sessionLinks, LinkHistory& linkHistory,
                                  ModalInteraction& modalInteraction, QAction& undo, QAction& redo,
                                  std::function<bool()> saveSetting)
-    : window(mainWindow),
-      links(sessionLinks),
-      history(linkHistory),
-      modals(modalInteraction),
-      undoAction(undo),
-      redoAction(redo),
-      save(std::move(saveSetting)) {
-    links.addObserver(*this);
-    connect(&undoAction, &QAction::triggered, this, &SettingDocument::undo);
-    connect(&redoAction, &QAction::triggered, this, &SettingDocument::redo);
+    : window_(mainWindow),
+      links_(sessionLinks),
+      history_(linkHistory),
+      modals_(modalInteraction),
+      undoAction_(undo),
+      redoAction_(redo),
+      save_(std::move(saveSetting)) {
+    links_.addObserver(*this);
+    connect(&undoAction_, &QAction::triggered, this, &SettingDocument::undo);
+    connect(&redoAction_, &QAction::triggered, this, &SettingDocument::redo);
     showState();
 }
 
 SettingDocument::~SettingDocument() {
-    links.removeObserver(*this);
+    links_.removeObserver(*this);
 }
 
 void SettingDocument::started(const std::string&) {
     path_.clear();
     hasSetting_ = true;
-    history.markSaved();
+    history_.markSaved();
     showState();
 }
 
 void SettingDocument::opened(const std::string& gxsPath) {
     path_ = gxsPath;
     hasSetting_ = true;
-    history.markSaved();
+    history_.markSaved();
     showState();
 }
 
@@ -48,7 +48,7 @@ void SettingDocument::saved(const std::string& gxsPath) {
 }
 
 bool SettingDocument::isModified() const {
-    return hasSetting_ && history.isModified();
+    return hasSetting_ && history_.isModified();
 }
 
 QString SettingDocument::shownName() const {
@@ -66,9 +66,9 @@ bool SettingDocument::mayDropChanges(const QString& action) {
                              "The links of %1 have changed since it was saved.\n"
                              "Save them before %2?")
                              .arg(shownName(), action);
-    switch (modals.askSaveChanges(&window, text)) {
+    switch (modals_.askSaveChanges(&window_, text)) {
         case UnsavedAnswer::save:
-            return save() && !isModified();
+            return save_() && !isModified();
         case UnsavedAnswer::discard:
             return true;
         case UnsavedAnswer::cancel:
@@ -78,12 +78,12 @@ bool SettingDocument::mayDropChanges(const QString& action) {
 }
 
 void SettingDocument::undo() {
-    history.undo();
+    history_.undo();
     showState();
 }
 
 void SettingDocument::redo() {
-    history.redo();
+    history_.redo();
     showState();
 }
 
@@ -93,18 +93,19 @@ void SettingDocument::linksChanged(const LinkChange&) {
 
 void SettingDocument::showState() {
     const QString name = shownName();
-    window.setWindowTitle(name.isEmpty() ? QStringLiteral("Gantrix")
-                                         : name + (isModified() ? QStringLiteral("*") : QString()) +
-                                               QStringLiteral(" - Gantrix"));
+    window_.setWindowTitle(name.isEmpty()
+                               ? QStringLiteral("Gantrix")
+                               : name + (isModified() ? QStringLiteral("*") : QString()) +
+                                     QStringLiteral(" - Gantrix"));
     // The Edit menu names the step it takes back: "Undo Invert of Head turn".
     const auto named = [](const char* command, const std::string& step) {
         return QString::fromLatin1(command) +
                QString::fromStdString(step.empty() ? std::string("Link") : step);
     };
-    undoAction.setText(named("&Undo ", history.undoText()));
-    redoAction.setText(named("&Redo ", history.redoText()));
-    undoAction.setEnabled(history.canUndo());
-    redoAction.setEnabled(history.canRedo());
+    undoAction_.setText(named("&Undo ", history_.undoText()));
+    redoAction_.setText(named("&Redo ", history_.redoText()));
+    undoAction_.setEnabled(history_.canUndo());
+    redoAction_.setEnabled(history_.canRedo());
 }
 
 }  // namespace gantrix

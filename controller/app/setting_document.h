@@ -55,13 +55,13 @@ public:
 private:
     void showState();
 
-    QWidget& window;
-    Links& links;
-    LinkHistory& history;
-    ModalInteraction& modals;
-    QAction& undoAction;
-    QAction& redoAction;
-    std::function<bool()> save;
+    QWidget& window_;
+    Links& links_;
+    LinkHistory& history_;
+    ModalInteraction& modals_;
+    QAction& undoAction_;
+    QAction& redoAction_;
+    std::function<bool()> save_;
     std::string path_;
     bool hasSetting_ = false;
 };

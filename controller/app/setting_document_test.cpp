@@ -35,7 +35,7 @@ protected:
         writeShow(show);
         window.show();
         modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-        window.newSettingAction()->trigger();
+        namedAction(window, "newSetting")->trigger();
     }
     void link(const std::string& label, int row) {
         window.partTree().setCurrentItem(leafOf(window, label));
@@ -57,14 +57,14 @@ TEST_F(SettingDocumentTest, TitleNamesTheSettingAndMarksLinksThatDifferFromItsFi
     EXPECT_EQ(window.windowTitle(), "Untitled* - Gantrix");
 
     modals.fileAnswers.push_back(QString::fromStdString(show.file("mine.gxs")));
-    window.saveSettingAsAction()->trigger();
+    namedAction(window, "saveSettingAs")->trigger();
     EXPECT_EQ(window.windowTitle(), "mine.gxs - Gantrix");
 
     // Save now writes the setting's own file without asking for one.
     link("Turn", kSpace);
     EXPECT_EQ(window.windowTitle(), "mine.gxs* - Gantrix");
     const size_t asked = modals.fileRequests.size();
-    window.saveSettingAction()->trigger();
+    namedAction(window, "saveSetting")->trigger();
     EXPECT_EQ(modals.fileRequests.size(), asked);
     EXPECT_EQ(window.windowTitle(), "mine.gxs - Gantrix");
     EXPECT_NE(readFile(show.file("mine.gxs")).find("channel=\"57\""), std::string::npos);
@@ -72,19 +72,20 @@ TEST_F(SettingDocumentTest, TitleNamesTheSettingAndMarksLinksThatDifferFromItsFi
     // Back to the saved links by undo: no mark.
     link("Turn", kNothing);
     EXPECT_EQ(window.windowTitle(), "mine.gxs* - Gantrix");
-    window.undoAction()->trigger();
+    namedAction(window, "undo")->trigger();
     EXPECT_EQ(window.windowTitle(), "mine.gxs - Gantrix");
 
     modals.fileAnswers.push_back(QString::fromStdString(show.file("mine.gxs")));
-    window.openSettingAction()->trigger();
+    namedAction(window, "openSetting")->trigger();
     EXPECT_EQ(window.windowTitle(), "mine.gxs - Gantrix");
     EXPECT_TRUE(modals.questions.empty());
 }
 
 TEST_F(SettingDocumentTest, UndoAndRedoTakeBackLinksReleasesAndNothing) {
-    EXPECT_EQ(window.undoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-    EXPECT_EQ(window.redoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
-    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_EQ(namedAction(window, "undo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(namedAction(window, "redo")->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    EXPECT_FALSE(namedAction(window, "undo")->isEnabled());
 
     link("Nod", kJoystick0X);
     link("Nod", kSpace);    // moves: the joystick row is free again
@@ -105,17 +106,17 @@ TEST_F(SettingDocumentTest, UndoAndRedoTakeBackLinksReleasesAndNothing) {
     };
     for (int state = 3; state > 0; --state) {
         expectShown(state);
-        ASSERT_TRUE(window.undoAction()->isEnabled());
-        window.undoAction()->trigger();
+        ASSERT_TRUE(namedAction(window, "undo")->isEnabled());
+        namedAction(window, "undo")->trigger();
     }
     expectShown(0);
-    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_FALSE(namedAction(window, "undo")->isEnabled());
     EXPECT_TRUE(tableEntries(window).size() <= 1u);  // at most the entry "Nothing" keeps
     for (int state = 1; state <= 3; ++state) {
-        window.redoAction()->trigger();
+        namedAction(window, "redo")->trigger();
         expectShown(state);
     }
-    EXPECT_FALSE(window.redoAction()->isEnabled());
+    EXPECT_FALSE(namedAction(window, "redo")->isEnabled());
     // The polling thread's table follows: after the last redo no controller drives Nod.
     for (const auto& entry : tableEntries(window)) EXPECT_NE(entry[0], 0x10000);
 }
@@ -132,16 +133,17 @@ TEST_F(SettingDocumentTest, NewOpenAndCloseAskToSaveDiscardOrCancel) {
         {"New",
          [&] {
              modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-             window.newSettingAction()->trigger();
+             namedAction(window, "newSetting")->trigger();
          },
          [&] { return leafText("Nod") == "Nod"; }},
         {"Open",
          [&] {
              modals.fileAnswers.push_back(QString::fromStdString(show.file("other.gxs")));
-             window.openSettingAction()->trigger();
+             namedAction(window, "openSetting")->trigger();
          },
          [&] { return window.windowTitle() == "other.gxs - Gantrix"; }},
-        {"Exit", [&] { window.exitAction()->trigger(); }, [&] { return !window.isVisible(); }},
+        {"Exit", [&] { namedAction(window, "exit")->trigger(); },
+         [&] { return !window.isVisible(); }},
     };
     struct Answer {
         UnsavedAnswer answer;
@@ -162,7 +164,7 @@ TEST_F(SettingDocumentTest, NewOpenAndCloseAskToSaveDiscardOrCancel) {
             window.show();
             modals.fileAnswers.clear();  // a cancelled command leaves its own answer unused
             modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
-            window.newSettingAction()->trigger();
+            namedAction(window, "newSetting")->trigger();
             std::filesystem::remove(show.file("saved.gxs"));
             link("Nod", kJoystick0X);
             modals.questions.clear();
@@ -189,29 +191,30 @@ TEST_F(SettingDocumentTest, NewOpenAndCloseAskToSaveDiscardOrCancel) {
 TEST_F(SettingDocumentTest, ShapingMarksTheTitleIsUndoneByNameAndIsAskedAbout) {
     link("Nod", kJoystick0X);
     modals.fileAnswers.push_back(QString::fromStdString(show.file("mine.gxs")));
-    window.saveSettingAsAction()->trigger();
+    namedAction(window, "saveSettingAs")->trigger();
     ASSERT_EQ(window.windowTitle(), "mine.gxs - Gantrix");
     window.partTree().setCurrentItem(leafOf(window, "Nod"));
 
     window.shapingPanel().invertBox().click();
     EXPECT_EQ(window.windowTitle(), "mine.gxs* - Gantrix");
-    EXPECT_EQ(window.undoAction()->text(), "&Undo Invert of Nod");
+    EXPECT_EQ(namedAction(window, "undo")->text(), "&Undo Invert of Nod");
     window.shapingPanel().curveBox().setValue(2.0);
-    EXPECT_EQ(window.undoAction()->text(), "&Undo Curve of Nod");
+    EXPECT_EQ(namedAction(window, "undo")->text(), "&Undo Curve of Nod");
 
-    window.undoAction()->trigger();
+    namedAction(window, "undo")->trigger();
     EXPECT_EQ(window.shapingPanel().curveBox().value(), 1.0);
-    EXPECT_EQ(window.redoAction()->text(), "&Redo Curve of Nod");
-    window.undoAction()->trigger();
+    EXPECT_EQ(namedAction(window, "redo")->text(), "&Redo Curve of Nod");
+    namedAction(window, "undo")->trigger();
     EXPECT_FALSE(window.shapingPanel().invertBox().isChecked());
     EXPECT_EQ(window.windowTitle(), "mine.gxs - Gantrix");
-    EXPECT_EQ(window.undoAction()->text(), "&Undo Link");  // Nod's link, made before the save
-    window.redoAction()->trigger();
+    EXPECT_EQ(namedAction(window, "undo")->text(),
+              "&Undo Link");  // Nod's link, made before the save
+    namedAction(window, "redo")->trigger();
     EXPECT_TRUE(window.shapingPanel().invertBox().isChecked());
     EXPECT_EQ(window.windowTitle(), "mine.gxs* - Gantrix");
 
     modals.saveAnswers = {UnsavedAnswer::cancel};
-    window.exitAction()->trigger();
+    namedAction(window, "exit")->trigger();
     ASSERT_EQ(modals.questions.size(), 1u);
     EXPECT_TRUE(modals.questions[0].startsWith("The links of mine.gxs have changed"));
     EXPECT_TRUE(window.isVisible());
@@ -220,9 +223,9 @@ TEST_F(SettingDocumentTest, ShapingMarksTheTitleIsUndoneByNameAndIsAskedAbout) {
 TEST_F(SettingDocumentTest, NothingChangedMeansNoQuestion) {
     link("Nod", kJoystick0X);
     link("Nod", kNothing);
-    window.undoAction()->trigger();
-    window.undoAction()->trigger();
-    window.exitAction()->trigger();
+    namedAction(window, "undo")->trigger();
+    namedAction(window, "undo")->trigger();
+    namedAction(window, "exit")->trigger();
     EXPECT_TRUE(modals.questions.empty());
     EXPECT_FALSE(window.isVisible());
 }
@@ -233,14 +236,14 @@ TEST_F(SettingDocumentTest, ClosingDuringASessionAsksBeforeStoppingIt) {
     ASSERT_TRUE(window.session().isRunning());
 
     modals.yesNoAnswers = {false};
-    window.exitAction()->trigger();
+    namedAction(window, "exit")->trigger();
     ASSERT_EQ(modals.questions.size(), 1u);
     EXPECT_EQ(modals.questions[0], "A session is running.\nStop it and quit?");
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.session().isRunning());
 
     modals.yesNoAnswers = {true};
-    window.exitAction()->trigger();
+    namedAction(window, "exit")->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.session().isRunning());
     EXPECT_EQ(window.sessionButton().text(), "Start Puppeteering");

@@ -39,12 +39,12 @@ bool templateAbsent(const std::string& path) {
 
 }  // namespace
 
-SettingsCommands::SettingsCommands(MainWindow& mainWindow) : window(mainWindow) {}
+SettingsCommands::SettingsCommands(MainWindow& mainWindow) : window_(mainWindow) {}
 
 SettingsCommands::~SettingsCommands() = default;
 
 std::string SettingsCommands::templatePath() const {
-    return localPath(window.modelMappings().workFolder() + "\\" + kTemplateName);
+    return localPath(window_.modelMappings().workFolder() + "\\" + kTemplateName);
 }
 
 SettingsCommands::Template SettingsCommands::loadTemplate(SettingsInfo& settings) {
@@ -54,51 +54,51 @@ SettingsCommands::Template SettingsCommands::loadTemplate(SettingsInfo& settings
 }
 
 void SettingsCommands::reportParseFailure(const std::string& path) {
-    window.modals().informationBox(&window, QString::fromStdString(path));
-    window.modals().informationBox(&window, QStringLiteral("GXS parsing failed!"));
+    window_.modals().informationBox(&window_, QString::fromStdString(path));
+    window_.modals().informationBox(&window_, QStringLiteral("GXS parsing failed!"));
 }
 
 // Shaping values that make no sense were ignored: each is named in debug.txt, the first (with how
 // many more) in the status line, once for this reading of the file.
 void SettingsCommands::reportShapingProblems(const SettingsInfo& settings) {
     const std::vector<std::string> lines =
-        shapingProblemLines(settings.ShapingProblems(), window.session().targetNames());
+        shapingProblemLines(settings.ShapingProblems(), window_.session().targetNames());
     if (lines.empty())
         return;
     for (const std::string& line : lines) traceToFile("%s\n", line.c_str());
     QString shown = QString::fromStdString(lines.front());
     if (lines.size() > 1)
         shown += QStringLiteral(" (and %1 more in debug.txt)").arg(lines.size() - 1);
-    window.statusLine().setText(shown);
+    window_.statusLine().setText(shown);
 }
 
 void SettingsCommands::prepareSetting() {
-    window.sessionControls().stopSession();
+    window_.sessionControls().stopSession();
     // The tree goes first: its entries are the keys of the session's part table.
-    window.modelMappings().clearTree();
-    window.session().prepareSetting();
+    window_.modelMappings().clearTree();
+    window_.session().prepareSetting();
 }
 
 const PacketLogSink* SettingsCommands::packetLog() const {
-    return window.session().packetLog();
+    return window_.session().packetLog();
 }
 
 void SettingsCommands::newSetting() {
-    if (!window.settingDocument().mayDropChanges(QStringLiteral("starting a new setting")))
+    if (!window_.settingDocument().mayDropChanges(QStringLiteral("starting a new setting")))
         return;
     const FileDialogRequest request{
         QStringLiteral("Open SSF File"),
         {{QStringLiteral("Stage Scene File files (*.ssf)"), QStringLiteral("*.ssf")},
          {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}},
         QStringLiteral("SSF")};
-    const std::optional<QString> chosen = window.modals().openFileName(&window, request);
+    const std::optional<QString> chosen = window_.modals().openFileName(&window_, request);
     if (!chosen)
         return;
     newSettingFromScene(chosen->toStdString());
 }
 
 void SettingsCommands::newSettingFromScene(const std::string& ssfPath) {
-    window.modelMappings().setWorkFolder(folderOf(ssfPath));
+    window_.modelMappings().setWorkFolder(folderOf(ssfPath));
 
     // Only a check: a scene with a broken template can be performed but not saved.
     Template found = Template::read;
@@ -110,20 +110,20 @@ void SettingsCommands::newSettingFromScene(const std::string& ssfPath) {
     }
 
     prepareSetting();
-    window.modelMappings().buildScene(ssfPath);
-    window.session().setTargetNames(sceneTargetNames(ssfPath, folderOf(ssfPath)));
-    window.sessionButton().setEnabled(true);
-    window.settingDocument().started(ssfPath);
+    window_.modelMappings().buildScene(ssfPath);
+    window_.session().setTargetNames(sceneTargetNames(ssfPath, folderOf(ssfPath)));
+    window_.sessionButton().setEnabled(true);
+    window_.settingDocument().started(ssfPath);
     if (found == Template::absent)
-        window.statusLine().setText(QStringLiteral(
+        window_.statusLine().setText(QStringLiteral(
             "No \"empty.gxs\" next to the scene: the setting starts from an empty one."));
 }
 
 void SettingsCommands::openSetting() {
-    if (!window.settingDocument().mayDropChanges(QStringLiteral("opening another setting")))
+    if (!window_.settingDocument().mayDropChanges(QStringLiteral("opening another setting")))
         return;
     const std::optional<QString> chosen =
-        window.modals().openFileName(&window, settingsRequest("Open GXS File"));
+        window_.modals().openFileName(&window_, settingsRequest("Open GXS File"));
     if (!chosen)
         return;
     openSettingFile(chosen->toStdString());
@@ -137,29 +137,29 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
     if (!read)
         reportParseFailure(gxsPath);  // and go on with no scene and no links
 
-    ModelMappings& mappings = window.modelMappings();
+    ModelMappings& mappings = window_.modelMappings();
     mappings.setWorkFolder(folderOf(gxsPath));
     const std::string ssfPath = mappings.workFolder() + "\\" + settings.GetSceneFile();
     mappings.buildScene(ssfPath);
-    window.session().setTargetNames(sceneTargetNames(ssfPath, mappings.workFolder()));
+    window_.session().setTargetNames(sceneTargetNames(ssfPath, mappings.workFolder()));
     MappingTable stored;
-    Session& session = window.session();
+    Session& session = window_.session();
     settings.RestoreLinks(stored, [&session](const MapRecord& map) {
         return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
     });
-    window.links().apply(LinkCommand::restore(stored));
+    window_.links().apply(LinkCommand::restore(stored));
     reportShapingProblems(settings);
 
-    window.sessionButton().setEnabled(true);
+    window_.sessionButton().setEnabled(true);
     // A file that could not be read is not the setting's file: Save must not write over it unasked.
     if (read)
-        window.settingDocument().opened(gxsPath);
+        window_.settingDocument().opened(gxsPath);
     else
-        window.settingDocument().started({});
+        window_.settingDocument().started({});
 }
 
 bool SettingsCommands::saveSetting() {
-    return saveSettingTo(window.settingDocument().path());
+    return saveSettingTo(window_.settingDocument().path());
 }
 
 bool SettingsCommands::saveSettingAs() {
@@ -172,15 +172,15 @@ bool SettingsCommands::saveSettingTo(const std::string& knownPath) {
         reportParseFailure(settings.path());
         return false;
     }
-    settings.SetSceneFile(window.modelMappings().sceneFileName());
-    const Session& session = window.session();
-    settings.AddLinks(window.mappingTable(),
+    settings.SetSceneFile(window_.modelMappings().sceneFileName());
+    const Session& session = window_.session();
+    settings.AddLinks(window_.mappingTable(),
                       [&session](const InputKey& key) { return session.storedDeviceName(key); });
 
     std::string target = knownPath;
     if (target.empty()) {
         const std::optional<QString> chosen =
-            window.modals().saveFileName(&window, settingsRequest("Save GXS File"));
+            window_.modals().saveFileName(&window_, settingsRequest("Save GXS File"));
         if (!chosen)
             return false;
         target = chosen->toStdString();
@@ -189,13 +189,13 @@ bool SettingsCommands::saveSettingTo(const std::string& knownPath) {
     if (!settings.save(target)) {
         // Why, when the path itself is the reason (a loop of links, a folder).
         const std::string problem = filerules::saveProblem(target);
-        window.modals().informationBox(
-            &window, QStringLiteral("The Gantrix setting could not be saved to\n%1%2")
-                         .arg(QString::fromStdString(target),
-                              QString::fromStdString(problem.empty() ? "" : "\n" + problem)));
+        window_.modals().informationBox(
+            &window_, QStringLiteral("The Gantrix setting could not be saved to\n%1%2")
+                          .arg(QString::fromStdString(target),
+                               QString::fromStdString(problem.empty() ? "" : "\n" + problem)));
         return false;
     }
-    window.settingDocument().saved(target);
+    window_.settingDocument().saved(target);
     return true;
 }
 

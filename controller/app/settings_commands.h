@@ -56,7 +56,7 @@ private:
     void reportParseFailure(const std::string& path);
     void reportShapingProblems(const SettingsInfo& settings);
 
-    MainWindow& window;
+    MainWindow& window_;
 };
 
 }  // namespace gantrix

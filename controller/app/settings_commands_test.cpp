@@ -46,15 +46,15 @@ protected:
 
     void newSetting(const std::string& ssf = "show.ssf") {
         modals.fileAnswers.push_back(QString::fromStdString(show.file(ssf)));
-        window.newSettingAction()->trigger();
+        namedAction(window, "newSetting")->trigger();
     }
     void openSetting(const std::string& path) {
         modals.fileAnswers.push_back(QString::fromStdString(path));
-        window.openSettingAction()->trigger();
+        namedAction(window, "openSetting")->trigger();
     }
     void saveSetting(const std::string& path) {
         modals.fileAnswers.push_back(QString::fromStdString(path));
-        window.saveSettingAction()->trigger();
+        namedAction(window, "saveSetting")->trigger();
     }
     void link(const std::string& label, int row) {
         QTreeWidgetItem* leaf = leafOf(window, label);
@@ -145,9 +145,9 @@ TEST_F(SettingsCommandsTest, NewAndOpenNameEveryLeafOfTheTreeForOsc) {
 
 TEST_F(SettingsCommandsTest, CancelledDialogsChangeNothing) {
     modals.fileAnswers.push_back(QString());
-    window.newSettingAction()->trigger();
+    namedAction(window, "newSetting")->trigger();
     modals.fileAnswers.push_back(QString());
-    window.openSettingAction()->trigger();
+    namedAction(window, "openSetting")->trigger();
     EXPECT_EQ(window.controllerList().count(), 0);
     EXPECT_FALSE(window.sessionButton().isEnabled());
     EXPECT_TRUE(devices.empty());
@@ -400,7 +400,7 @@ TEST_F(SettingsCommandsTest, StoredLinksThatMatchNoRowOrNoLeafAreKeptAndSavedAga
     EXPECT_EQ(tableEntries(window),
               (std::vector<std::vector<int>>{{0x10014, 0, 0, 9}, {0x10500, 0, 0, 0}}));
     modals.fileAnswers.push_back(QString::fromStdString(show.file("again.gxs")));
-    window.saveSettingAsAction()->trigger();
+    namedAction(window, "saveSettingAs")->trigger();
     const std::string saved = readFile(show.file("again.gxs"));
     EXPECT_NE(saved.find("num=\"5\""), std::string::npos);
     EXPECT_EQ(saved.find("joint=\"1\""), std::string::npos);

@@ -32,24 +32,23 @@ public:
 
     void linksChanged(const LinkChange& change) override;
 
-    QCheckBox& invertBox() { return *invert; }
-    QDoubleSpinBox& deadzoneBox() { return *deadzone; }
-    QDoubleSpinBox& minBox() { return *min; }
-    QDoubleSpinBox& maxBox() { return *max; }
-    QDoubleSpinBox& curveBox() { return *curve; }
+    QCheckBox& invertBox() { return *invert_; }
+    QDoubleSpinBox& deadzoneBox() { return *deadzone_; }
+    QDoubleSpinBox& maxBox() { return *max_; }
+    QDoubleSpinBox& curveBox() { return *curve_; }
 
 private:
     void edited();
     Shaping fromBoxes() const;
 
-    MainWindow& window;
-    QCheckBox* invert = nullptr;
-    QDoubleSpinBox* deadzone = nullptr;
-    QDoubleSpinBox* min = nullptr;
-    QDoubleSpinBox* max = nullptr;
-    QDoubleSpinBox* curve = nullptr;
-    bool showing = false;   // the boxes are being filled: their signals are no edit
-    bool applying = false;  // an edit of the boxes is being carried out
+    MainWindow& window_;
+    QCheckBox* invert_ = nullptr;
+    QDoubleSpinBox* deadzone_ = nullptr;
+    QDoubleSpinBox* min_ = nullptr;
+    QDoubleSpinBox* max_ = nullptr;
+    QDoubleSpinBox* curve_ = nullptr;
+    bool showing_ = false;   // the boxes are being filled: their signals are no edit
+    bool applying_ = false;  // an edit of the boxes is being carried out
 };
 
 }  // namespace gantrix

@@ -30,19 +30,19 @@ public:
     int start() override { return 0; }
     int stop() override { return 0; }
     int poll(EventList& events) override {
-        std::lock_guard lock(guard);
-        for (const InputEvent& event : waiting) events.push_back(event);
-        waiting.clear();
+        std::lock_guard lock(guard_);
+        for (const InputEvent& event : waiting_) events.push_back(event);
+        waiting_.clear();
         return static_cast<int>(events.size());
     }
     void push(const InputEvent& event) {
-        std::lock_guard lock(guard);
-        waiting.push_back(event);
+        std::lock_guard lock(guard_);
+        waiting_.push_back(event);
     }
 
 private:
-    std::mutex guard;  // guards waiting: the test thread pushes, the polling thread polls
-    std::vector<InputEvent> waiting;
+    std::mutex guard_;  // guards waiting: the test thread pushes, the polling thread polls
+    std::vector<InputEvent> waiting_;
 };
 
 // Keeps every record it is sent, for the test thread to wait for.
@@ -51,13 +51,13 @@ public:
     bool open() override { return true; }
     bool close() override { return true; }
     bool send(const Frame& frame) override {
-        std::lock_guard lock(guard);
-        for (const CommandRecord& record : frame.records) records.push_back(record);
+        std::lock_guard lock(guard_);
+        for (const CommandRecord& record : frame.records) records_.push_back(record);
         return true;
     }
     size_t count() {
-        std::lock_guard lock(guard);
-        return records.size();
+        std::lock_guard lock(guard_);
+        return records_.size();
     }
     // Waits until at least `wanted` records arrived; false when they do not come in time.
     bool waitFor(size_t wanted) {
@@ -70,13 +70,13 @@ public:
         return false;
     }
     CommandRecord at(size_t i) {
-        std::lock_guard lock(guard);
-        return records.at(i);
+        std::lock_guard lock(guard_);
+        return records_.at(i);
     }
 
 private:
-    std::mutex guard;  // guards records: the polling thread sends, the test thread reads
-    std::vector<CommandRecord> records;
+    std::mutex guard_;  // guards records: the polling thread sends, the test thread reads
+    std::vector<CommandRecord> records_;
 };
 
 // Devices that report nothing, so that window tests never read the machine's keyboard or

@@ -18,24 +18,24 @@ constexpr auto kReason = InputManager::ListenFor::liveValues;
 }  // namespace
 
 TestControllersMode::TestControllersMode(MainWindow& mainWindow, QAction& testAction)
-    : QObject(&mainWindow), window(mainWindow), action(testAction) {
-    action.setCheckable(true);
-    action.setShortcut(QKeySequence(QString::fromLatin1(kShortcut)));
-    action.setToolTip(QStringLiteral("Show every controller's reading without a session"));
-    connect(&action, &QAction::toggled, this, [this](bool checked) { setOn(checked); });
-    timer.setInterval(kCheckMilliseconds);
-    connect(&timer, &QTimer::timeout, this, [this] { check(); });
+    : QObject(&mainWindow), window_(mainWindow), action_(testAction) {
+    action_.setCheckable(true);
+    action_.setShortcut(QKeySequence(QString::fromLatin1(kShortcut)));
+    action_.setToolTip(QStringLiteral("Show every controller's reading without a session"));
+    connect(&action_, &QAction::toggled, this, [this](bool checked) { setOn(checked); });
+    timer_.setInterval(kCheckMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, [this] { check(); });
 }
 
 TestControllersMode::~TestControllersMode() {
     if (on_)
-        window.inputManager().stopListening(kReason);
+        window_.inputManager().stopListening(kReason);
 }
 
 void TestControllersMode::showChecked() {
-    const QSignalBlocker quiet(action);
-    action.setChecked(on_);
-    window.liveValueRows().followMovedControls(on_);
+    const QSignalBlocker quiet(action_);
+    action_.setChecked(on_);
+    window_.liveValueRows().followMovedControls(on_);
 }
 
 void TestControllersMode::setOn(bool on) {
@@ -43,14 +43,14 @@ void TestControllersMode::setOn(bool on) {
         showChecked();
         return;
     }
-    InputManager& manager = window.inputManager();
+    InputManager& manager = window_.inputManager();
     if (on && manager.isRunning()) {
-        window.statusLine().setText(QString::fromLatin1(kSessionText));
+        window_.statusLine().setText(QString::fromLatin1(kSessionText));
         showChecked();
         return;
     }
-    if (on && window.controllerList().count() == 0) {
-        window.statusLine().setText(QString::fromLatin1(kNoRowsText));
+    if (on && window_.controllerList().count() == 0) {
+        window_.statusLine().setText(QString::fromLatin1(kNoRowsText));
         showChecked();
         return;
     }
@@ -58,22 +58,22 @@ void TestControllersMode::setOn(bool on) {
     showChecked();
     if (on_) {
         manager.startListening(kReason);
-        timer.start();
-        window.statusLine().setText(QString::fromLatin1(kOnText));
+        timer_.start();
+        window_.statusLine().setText(QString::fromLatin1(kOnText));
         return;
     }
-    timer.stop();
+    timer_.stop();
     manager.stopListening(kReason);
     // The status line tells of the selected part again.
-    window.mappingEditor().selectPart(window.partTree().currentItem());
+    window_.mappingEditor().selectPart(window_.partTree().currentItem());
 }
 
 void TestControllersMode::check() {
-    InputManager& manager = window.inputManager();
+    InputManager& manager = window_.inputManager();
     if (manager.isRunning()) {
         // The session polls for itself now; the test is over.
         on_ = false;
-        timer.stop();
+        timer_.stop();
         manager.stopListening(kReason);
         showChecked();
         return;

@@ -38,9 +38,9 @@ private:
     void check();  // while on: a session started, or the polling was stopped by a new setting
     void showChecked();
 
-    MainWindow& window;
-    QAction& action;
-    QTimer timer;
+    MainWindow& window_;
+    QAction& action_;
+    QTimer timer_;
     bool on_ = false;
 };
 

@@ -299,7 +299,7 @@ TEST_F(WindowThroughXTest, ShapingMarksTheTitleAndCtrlZTakesItBack) {
         return windowPlace(mainWindow).topLeft() +
                tree.viewport()->mapTo(&reference, tree.visualItemRect(item).center());
     };
-    click(onScreen(reference.modelIconControl(0)));
+    click(onScreen(named<PictureControl>(reference, QStringLiteral("modelIcon%1").arg(0))));
     reference.modelMappings().expandPuppet(0);
     QCoreApplication::processEvents();
     QTreeWidgetItem* turn = leafOf(reference, "Turn");

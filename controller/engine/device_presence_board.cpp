@@ -3,33 +3,22 @@
 namespace gantrix {
 
 void DevicePresenceBoard::publish(std::vector<Entry> entries) {
-    pending_ = std::move(entries);
-    hasPending_ = true;
-    offer();
+    handover_.publish(std::move(entries));
 }
 
 void DevicePresenceBoard::offer() {
-    if (!hasPending_)
-        return;
-    std::unique_lock lock(guard_, std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    stored_.swap(pending_);
-    hasPending_ = false;
-    version_.fetch_add(1, std::memory_order_release);
+    handover_.offer();
 }
 
 DevicePresenceBoard::Snapshot DevicePresenceBoard::snapshot() const {
-    std::lock_guard lock(guard_);
-    return {version_.load(std::memory_order_acquire), stored_};
+    Snapshot snapshot;
+    snapshot.version =
+        handover_.read([&](const std::vector<Entry>& stored) { snapshot.entries = stored; });
+    return snapshot;
 }
 
 void DevicePresenceBoard::clear() {
-    std::lock_guard lock(guard_);
-    stored_.clear();
-    pending_.clear();
-    hasPending_ = false;
-    version_.fetch_add(1, std::memory_order_release);
+    handover_.reset({});
 }
 
 }  // namespace gantrix

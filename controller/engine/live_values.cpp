@@ -16,22 +16,24 @@ auto lowerBound(Table& table, InputKey key) {
 }  // namespace
 
 void LiveValues::restart() {
-    own_.clear();
-    ++ownRun_;
-    ownChanged_ = true;
+    RunTable& own = handover_.own();
+    own.table.clear();
+    ++own.run;
+    handover_.markChanged();
 }
 
 void LiveValues::set(InputKey key, float value) {
-    auto place = lowerBound(own_, key);
-    if (place != own_.end() && place->key == key) {
+    Table& own = handover_.own().table;
+    auto place = lowerBound(own, key);
+    if (place != own.end() && place->key == key) {
         if (place->value == value)
             return;
         place->value = value;
     } else {
         // A controller read for the first time in this run: the only time the table grows.
-        own_.insert(place, Reading{key, value});
+        own.insert(place, Reading{key, value});
     }
-    ownChanged_ = true;
+    handover_.markChanged();
 }
 
 void LiveValues::take(const EventList& events) {
@@ -47,21 +49,16 @@ void LiveValues::take(const EventList& events) {
 }
 
 void LiveValues::offer() {
-    if (!ownChanged_)
-        return;
-    std::unique_lock lock(shownGuard_, std::try_to_lock);
-    if (!lock.owns_lock())
-        return;
-    shown_ = own_;  // the capacity is kept: a table of the usual size allocates nothing
-    shownRun_ = ownRun_;
-    ownChanged_ = false;
-    version_.fetch_add(1, std::memory_order_release);
+    handover_.offer();
 }
 
 LiveValues::Handed LiveValues::readInto(Table& into) const {
-    std::lock_guard lock(shownGuard_);
-    into = shown_;
-    return {version_.load(std::memory_order_relaxed), shownRun_};
+    Handed handed;
+    handed.version = handover_.read([&](const RunTable& shown) {
+        into = shown.table;  // the capacity of `into` is kept
+        handed.run = shown.run;
+    });
+    return handed;
 }
 
 std::optional<float> LiveValues::find(const Table& table, InputKey key) {

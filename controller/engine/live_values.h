@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "controller/engine/handover.h"
 #include "controller/engine/input_key.h"
 #include "controller/input/input_event.h"
 
@@ -16,14 +15,10 @@ namespace gantrix {
 // kept under the key a link to it has: a MIDI control's reading under its control's key (with the
 // control's own value) and under its channel's key, as the mapping-table lookup sees it.
 //
-// Publishing never waits: the polling thread keeps its own table and hands a copy over only when
-// the window does not hold the guard at that moment; otherwise the table waits for the next
-// cycle's offer, so the window sees a reading late, never a torn table, and the polling thread
-// is never held up by the window.
+// Publishing never waits: the table goes to the window through a `Handover` (see handover.h), so
+// the window sees a reading late, never a torn table, and the polling thread is never held up.
 //
-// Threads: `own_`, `ownChanged_` and `ownRun_` belong to the polling thread alone; `shown_` and
-// `shownRun_` are guarded by `shownGuard_`, which the polling thread only tries (never waits for);
-// `version_` is atomic and changes only under `shownGuard_`.
+// Threads: as `Handover`'s: the polling thread builds and offers, the window thread reads.
 class LiveValues {
 public:
     struct Reading {
@@ -46,7 +41,7 @@ public:
     void offer();
 
     // Any thread: grows by one with every table handed over, so a reader knows when to read.
-    uint64_t version() const { return version_.load(std::memory_order_acquire); }
+    uint64_t version() const { return handover_.version(); }
     // What a read handed over: the table's version and the number of the run it belongs to.
     struct Handed {
         uint64_t version = 0;
@@ -59,15 +54,14 @@ public:
     static std::optional<float> find(const Table& table, InputKey key);
 
 private:
+    // A run's table and the run's number, as handed over together.
+    struct RunTable {
+        Table table;
+        uint64_t run = 0;
+    };
     void set(InputKey key, float value);
 
-    Table own_;                      // polling thread only
-    bool ownChanged_ = false;        // polling thread only: own_ differs from what was handed over
-    uint64_t ownRun_ = 0;            // polling thread only: the run own_ belongs to
-    mutable std::mutex shownGuard_;  // guards shown_ and shownRun_
-    Table shown_;
-    uint64_t shownRun_ = 0;
-    std::atomic<uint64_t> version_{0};
+    Handover<RunTable> handover_;
 };
 
 }  // namespace gantrix

@@ -2,20 +2,19 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "controller/engine/command_record.h"
+#include "controller/engine/handover.h"
 
 namespace gantrix {
 
 // What the polling thread publishes about the running session for the window's status line: how
-// many batches it handed to the sinks and the last one. Publishing never waits: the polling
-// thread only tries the guard; when the window holds it at that moment, the batch waits in the
-// polling thread's own copy and is offered again at the next cycle, so it is late, never lost.
+// many batches it handed to the sinks and the last one. Publishing never waits: the last batch
+// goes to the window through a `Handover` (see handover.h); when the window holds its guard at
+// that moment, the batch is offered again at the next cycle, so it is late, never lost.
 //
 // Threads: the polling thread publishes and offers, the window thread reads. `sent_` is atomic;
-// `last_` is guarded by `lastGuard_` (the polling thread uses try_lock only); `pending_` and
-// `hasPending_` belong to the polling thread alone.
+// the last batch is guarded as `Handover` says.
 class SessionActivity {
 public:
     // Polling thread: one batch was handed to the sinks.
@@ -30,10 +29,7 @@ public:
 
 private:
     std::atomic<uint64_t> sent_{0};
-    mutable std::mutex lastGuard_;  // guards last_
-    Batch last_;
-    Batch pending_;            // the last batch published, until stored in last_
-    bool hasPending_ = false;  // pending_ is newer than last_
+    Handover<Batch> last_;
 };
 
 }  // namespace gantrix

@@ -26,7 +26,6 @@ public:
     // `pieceSize` bytes as reads of a file would be.
     void OpenText(std::string_view text, std::size_t pieceSize = kBufferSize);
     void Close();
-    bool IsOpen() const { return fd_ >= 0 || fromText_; }
 
     // True when no character is left to read (also after a read error, see Failed).
     bool AtEnd() { return pos_ == end_ && !Refill(); }
