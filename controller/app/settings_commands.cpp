@@ -103,7 +103,7 @@ void SettingsCommands::newSettingFromScene(const std::string& ssfPath) {
     // Only a check: a scene with a broken template can be performed but not saved.
     Template found = Template::read;
     {
-        SettingsInfo settingsTemplate(templatePath(), window.session().kinds());
+        SettingsInfo settingsTemplate(templatePath(), window_.session().kinds());
         found = loadTemplate(settingsTemplate);
         if (found == Template::unreadable)
             reportParseFailure(settingsTemplate.path());
@@ -132,7 +132,7 @@ void SettingsCommands::openSetting() {
 void SettingsCommands::openSettingFile(const std::string& gxsPath) {
     prepareSetting();
 
-    SettingsInfo settings(localPath(gxsPath), window.session().kinds());
+    SettingsInfo settings(localPath(gxsPath), window_.session().kinds());
     const bool read = settings.Read();
     if (!read)
         reportParseFailure(gxsPath);  // and go on with no scene and no links
@@ -167,7 +167,7 @@ bool SettingsCommands::saveSettingAs() {
 }
 
 bool SettingsCommands::saveSettingTo(const std::string& knownPath) {
-    SettingsInfo settings(templatePath(), window.session().kinds());
+    SettingsInfo settings(templatePath(), window_.session().kinds());
     if (loadTemplate(settings) == Template::unreadable) {
         reportParseFailure(settings.path());
         return false;
