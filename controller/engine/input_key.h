@@ -6,10 +6,10 @@
 namespace gantrix {
 
 // The packed identity of one controller: (type & 0xFF) << 16 | (id & 0xFF) << 8 | (channel & 0xFF),
-// and above those 24 bits the control of a MIDI channel a link names (MidiControl's code; 0, the
-// whole channel, for every other controller). Only the low byte of type, id and channel counts, so
-// two controllers that agree in those bytes share a key. Keys order as unsigned numbers, so keys
-// without a control keep their order.
+// and above those 24 bits the control a link names within its channel (for MIDI, MidiControl's
+// code; 0 for the whole channel, and for the kinds whose channels have no controls). Only the low
+// byte of type, id and channel counts, so two controllers that agree in those bytes share a key.
+// Keys order as unsigned numbers, so keys without a control keep their order.
 class InputKey {
 public:
     constexpr InputKey() = default;

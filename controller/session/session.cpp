@@ -59,9 +59,8 @@ void Session::seatDevices() {
     std::vector<DevicePresenceTracker::Seat> seats;
     for (size_t at = 0; at < devices_.size(); ++at) {
         const ControllerKind& kind = kinds_[deviceSlots_[at].kind];
-        const int32_t type = kind.rows.empty() ? kNoController : kind.rows.front().type;
         seats.push_back(
-            {type, deviceSlots_[at].number, devices_[at].get(), kind.probe, kind.probeOften});
+            {kind.type, deviceSlots_[at].number, devices_[at].get(), kind.probe, kind.probeOften});
     }
     presence_.reset(std::move(seats));
 }
@@ -115,15 +114,11 @@ bool Session::syncNamedDevices(size_t k) {
 const ControllerKind* Session::namedKindOf(int type, size_t* index) const {
     for (size_t k = 0; k < kinds_.size(); ++k) {
         const ControllerKind& kind = kinds_[k];
-        if (!kind.names)
+        if (!kind.names || static_cast<uint8_t>(kind.type) != static_cast<uint8_t>(type))
             continue;
-        for (const ControllerRow& row : kind.rows) {
-            if (static_cast<uint8_t>(row.type) == static_cast<uint8_t>(type)) {
-                if (index != nullptr)
-                    *index = k;
-                return &kind;
-            }
-        }
+        if (index != nullptr)
+            *index = k;
+        return &kind;
     }
     return nullptr;
 }

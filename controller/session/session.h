@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller/engine/destination_health.h"
+#include "controller/engine/destination_kinds.h"
 #include "controller/engine/destinations.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
@@ -46,8 +47,10 @@ public:
 
     // Adds a destination server unless one with the same host and port is there already, of any
     // kind (see Destinations::addServer). Returns whether a destination was added.
-    // `kind` names the destination kind (destination_kinds.h); "udp" is the renderer's own.
-    bool addServer(const std::string& host, uint16_t port, const std::string& kind = "udp");
+    // `kind` names the destination kind (destination_kinds.h); the default kind, the renderer's
+    // own packets, when not given.
+    bool addServer(const std::string& host, uint16_t port,
+                   const std::string& kind = defaultDestinationKind().id);
     // The named addresses of the current scene's targets, for the destinations that send by name
     // (given to those there and to those added later; each takes them at its next session start).
     void setTargetNames(std::shared_ptr<const TargetNames> names);
