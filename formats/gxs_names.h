@@ -18,8 +18,11 @@ inline constexpr char kAction[] = "action";
 inline constexpr char kObject[] = "object";
 inline constexpr char kJoint[] = "joint";
 // Optional "map" attributes; a map without them links a whole controller and sends its raw value.
-inline constexpr char kControl[] = "control";    // one control of a MIDI channel: "cc21", "bend"
+inline constexpr char kControl[] = "control";    // a MIDI control ("cc21") or an OSC address
 inline constexpr char kPort[] = "port";          // the name of the MIDI port "num" numbered
+inline constexpr char kArg[] = "arg";            // the argument of an OSC address; 0 when absent
+inline constexpr char kInMin[] = "inmin";        // an OSC control's input range: read as -100
+inline constexpr char kInMax[] = "inmax";        // ... and as 100
 inline constexpr char kInvert[] = "invert";      // "1": the value is inverted
 inline constexpr char kDeadzone[] = "deadzone";  // share of the range around the centre
 inline constexpr char kMin[] = "min";            // the value sent at one end

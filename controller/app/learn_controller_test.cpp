@@ -44,7 +44,7 @@ protected:
         window.show();
         modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
         namedAction(window, "newSetting")->trigger();
-        ASSERT_EQ(devices.size(), 5u);  // three joysticks, MIDI, the keyboard
+        ASSERT_EQ(devices.size(), 6u);  // three joysticks, MIDI, the keyboard, OSC
         ASSERT_TRUE(modals.boxes.empty());
     }
     void select(const std::string& label) {

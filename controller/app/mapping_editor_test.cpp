@@ -291,7 +291,7 @@ TEST(MappingEditorSession, ALinkMadeDuringASessionTakesEffectAtOnce) {
     window.show();
     modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
     namedAction(window, "newSetting")->trigger();
-    ASSERT_EQ(devices.size(), 5u);
+    ASSERT_EQ(devices.size(), 6u);
     RecordingSink sink;
     window.session().destinationList().add(sink);
     window.inputManager().start();

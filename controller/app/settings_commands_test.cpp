@@ -98,11 +98,11 @@ TEST_F(SettingsCommandsTest, NewBuildsListTreeAndStartWithOneSetOfDevicesAndOneP
     newSetting();
     openSetting(show.file("missing.gxs"));
     // Every rebuild replaces the devices and the packet log: one set of each takes part.
-    EXPECT_EQ(devices.size(), 15u);
+    EXPECT_EQ(devices.size(), 18u);
     ASSERT_NE(window.settingsCommands().packetLog(), nullptr);
     EXPECT_NE(window.settingsCommands().packetLog(), firstLog);
     IdleProbe probe;
-    EXPECT_EQ(window.inputManager().addDevice(probe), 6);
+    EXPECT_EQ(window.inputManager().addDevice(probe), 7);
     EXPECT_EQ(window.session().destinationList().add(probe.sink), 2);
     EXPECT_TRUE(window.inputManager().removeDevice(probe));
     EXPECT_TRUE(window.session().destinationList().remove(probe.sink));

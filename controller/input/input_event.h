@@ -11,6 +11,7 @@ enum DeviceType : int32_t {
     kMidiDevice = 0,
     kJoystickDevice = 1,
     kKeyboardDevice = 2,
+    kOscDevice = 3,
 };
 
 // One reading of one controller: which device type, which device of that type, which of its

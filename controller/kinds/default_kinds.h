@@ -16,6 +16,7 @@ namespace gantrix {
     KIND(joystick) \
     KIND(midi) \
     KIND(keyboard) \
+    KIND(osc) \
     /* one line per kind, above this one */
 // clang-format on
 

@@ -27,6 +27,7 @@
 #include "controller/input/midi_control.h"
 #include "controller/input/midi_device.h"
 #include "controller/kinds/default_kinds.h"
+#include "controller/kinds/osc/osc_device.h"
 #include "tools/testing/jack_server.h"
 #include "tools/testing/temp_folder.h"
 
@@ -82,7 +83,7 @@ protected:
     std::vector<PushedDevice*> last;
 };
 
-TEST_F(SessionTest, TheProgramsKindsMakeThreeJoysticksMidiAndTheKeyboard) {
+TEST_F(SessionTest, TheProgramsKindsMakeThreeJoysticksMidiTheKeyboardAndOsc) {
     // The MIDI kind asks JACK for its ports; here no server answers, so port 0 alone is made.
     test_services::JackLock jackTurn;
     ASSERT_TRUE(jackTurn.held()) << jackTurn.error();
@@ -90,12 +91,13 @@ TEST_F(SessionTest, TheProgramsKindsMakeThreeJoysticksMidiAndTheKeyboard) {
     Session session(defaultControllerKinds());
     session.prepareSetting();
     const auto& devices = session.devices();
-    ASSERT_EQ(devices.size(), 5u);
+    ASSERT_EQ(devices.size(), 6u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NE(dynamic_cast<JoystickDevice*>(devices[i].get()), nullptr) << i;
     }
     EXPECT_NE(dynamic_cast<MidiDevice*>(devices[3].get()), nullptr);
     EXPECT_NE(dynamic_cast<KeyboardDevice*>(devices[4].get()), nullptr);
+    EXPECT_NE(dynamic_cast<OscDevice*>(devices[5].get()), nullptr);
     EXPECT_EQ(session.controllers().rowCount(), ControllerList::kRows);
 }
 
@@ -112,7 +114,7 @@ TEST_F(SessionTest, StoredPortNamesGiveTheDevicesTheirPortsHaveNow) {
     Session session(std::move(kinds));
     session.prepareSetting();
     EXPECT_EQ(made, (std::vector<std::string>{"joystick 0", "joystick 1", "joystick 2", "midi 0",
-                                              "midi 1", "keyboard 0"}));
+                                              "midi 1", "keyboard 0", "osc 0"}));
     EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 1, 1)), "") << "not tied yet";
 
     const struct {
@@ -130,7 +132,7 @@ TEST_F(SessionTest, StoredPortNamesGiveTheDevicesTheirPortsHaveNow) {
         EXPECT_EQ(session.deviceNumberFor(kMidiDevice, c.name, c.stored), c.number);
     }
     EXPECT_EQ(session.deviceNumberFor(kJoystickDevice, "keys:out", 1), 1) << "joysticks: numbers";
-    EXPECT_EQ(made.size(), 9u) << "devices 2, 3 and 4 made as they were numbered";
+    EXPECT_EQ(made.size(), 10u) << "devices 2, 3 and 4 made as they were numbered";
     EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 0, 1)), "keys:out");
     EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 4, 1, 0x115)), "away:out");
     EXPECT_EQ(session.storedDeviceName(InputKey(kMidiDevice, 3, 1)), "") << "numbered only";
@@ -145,7 +147,7 @@ TEST_F(SessionTest, StoredPortNamesGiveTheDevicesTheirPortsHaveNow) {
     EXPECT_EQ(session.deviceNumberFor(kMidiDevice, "keys:out", 0), 0);
     EXPECT_EQ(made.size(), before + 1);
     EXPECT_EQ(made.back(), "midi 0");
-    EXPECT_EQ(session.inputManager().deviceCount(), 5) << "the unnamed port 0 left";
+    EXPECT_EQ(session.inputManager().deviceCount(), 6) << "the unnamed port 0 left";
 }
 
 // A link made in the setting ties its port: a control learned from port 1 gets its own row after
@@ -199,14 +201,15 @@ TEST_F(SessionTest, EverySettingReplacesTheDevicesAndThePacketLog) {
     EXPECT_EQ(session.packetLog(), nullptr);
     for (int setting = 1; setting <= 3; ++setting) {
         session.prepareSetting();
-        EXPECT_EQ(alive, 5);
-        EXPECT_EQ(session.inputManager().deviceCount(), 5);
+        EXPECT_EQ(alive, 6);
+        EXPECT_EQ(session.inputManager().deviceCount(), 6);
         EXPECT_EQ(session.destinationList().count(), 1);
-        EXPECT_EQ(made.size(), 5u * setting);
+        EXPECT_EQ(made.size(), 6u * setting);
     }
     EXPECT_EQ(made.front(), "joystick 0");
     EXPECT_EQ(made[3], "midi 0");
     EXPECT_EQ(made[4], "keyboard 0");
+    EXPECT_EQ(made[5], "osc 0");
     ASSERT_NE(session.packetLog(), nullptr);
 }
 
@@ -244,7 +247,7 @@ TEST_F(SessionTest, ServersAreAddedOnceAndCanLeaveDuringASession) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(session.isRunning());
     EXPECT_TRUE(session.mappingTable().empty());
-    EXPECT_EQ(alive, 5);
+    EXPECT_EQ(alive, 6);
 }
 
 // The renderer's packets and OSC go out side by side, each destination in its own protocol; a
