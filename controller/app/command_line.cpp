@@ -139,7 +139,7 @@ std::string usageText(DestinationKinds kinds) {
         servers += std::string(" ") + kind->helpText;
     }
     return "usage: gantrix [FILE.gxs]\n"
-           "       gantrix --headless FILE.gxs [--server SERVER]...\n"
+           "       gantrix --headless FILE.gxs [--server SERVER]... [--osc-in [HOST:]PORT]\n"
            "       gantrix --help | --version\n"
            "\n"
            "  FILE.gxs            open this Gantrix setting at start\n"
@@ -147,6 +147,9 @@ std::string usageText(DestinationKinds kinds) {
            "                      send until SIGINT, SIGTERM or SIGHUP\n"
            "  --server SERVER     a server to send to (default: the scene's server); may be\n" +
            wrapped(servers, 22, 63) +
+           "  --osc-in [HOST:]PORT\n"
+           "                      take OSC input on this UDP port, on HOST (a dotted IPv4\n"
+           "                      address; default 127.0.0.1, this machine only)\n"
            "  --help, -h          print this help and exit\n"
            "  --version           print the program's version and exit\n";
 }
@@ -180,6 +183,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, Destinat
                 return invalid("not a server " + serverForms(kinds, true) +
                                " (port 1 to 65535): " + arguments[i]);
             line.servers.push_back(*server);
+        } else if (argument == "--osc-in") {
+            if (i + 1 == arguments.size())
+                return invalid("--osc-in needs PORT or HOST:PORT");
+            line.oscIn = OscEndpoint::parse(arguments[++i]);
+            if (!line.oscIn)
+                return invalid(
+                    "not an OSC input PORT or HOST:PORT (a dotted IPv4 address, port 1 "
+                    "to 65535): " +
+                    arguments[i]);
         } else if (argument.size() > 1 && argument[0] == '-') {
             return invalid("unknown option " + argument);
         } else if (!line.settingPath.empty()) {
@@ -246,6 +258,11 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     out << "Setting " << settingPath << "\n"
         << "Scene " << scenePath << std::endl;
+    if (line.oscIn) {
+        oscInputPlace().set(*line.oscIn);
+        out << "OSC in: " << line.oscIn->text()
+            << (line.oscIn->openToNetwork() ? " (open to the network)" : "") << std::endl;
+    }
 
     // The same session the window runs, without the tree of parts.
     Session session(defaultControllerKinds());

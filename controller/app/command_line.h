@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller/engine/destination_kinds.h"
+#include "controller/kinds/osc/osc_endpoint.h"
 
 namespace gantrix {
 
@@ -17,6 +18,8 @@ namespace gantrix {
 //                                                   no window: open the setting, send to the
 //                                                   servers (default: the scene's) until SIGINT,
 //                                                   SIGTERM or SIGHUP
+// Either form may add --osc-in PORT or --osc-in HOST:PORT: OSC input listens there (HOST is a
+// dotted IPv4 address, 127.0.0.1 by default) instead of where the window last listened.
 // A SERVER is SCHEME HOST:PORT OPTION of its destination kind (controller/engine/
 // destination_kind.h: gxp://HOST:PORT for the renderer's packets, osc://HOST:PORT for Open Sound
 // Control with numbered addresses, osc://HOST:PORT?names for OSC with the scene's named
@@ -36,6 +39,7 @@ struct CommandLine {
     Mode mode = Mode::window;
     std::string settingPath;           // empty: none given
     std::vector<ServerEntry> servers;  // with --server only, in the order given
+    std::optional<OscEndpoint> oscIn;  // with --osc-in only
     std::string error;                 // why the line is invalid
 };
 

@@ -57,6 +57,17 @@ TEST(CommandLine, AcceptedLines) {
     }
 }
 
+// OSC input listens on this machine only unless a host is given; the window and a headless
+// session both take it.
+TEST(CommandLine, OscInputTakesAPortOrAHostAndPort) {
+    EXPECT_FALSE(parseCommandLine({"show.gxs"}).oscIn);
+    EXPECT_EQ(parseCommandLine({"--osc-in", "9000"}).oscIn, (OscEndpoint{"127.0.0.1", 9000}));
+    const CommandLine headless =
+        parseCommandLine({"--headless", "x.gxs", "--osc-in", "0.0.0.0:8000"});
+    EXPECT_EQ(headless.mode, Mode::headless);
+    EXPECT_EQ(headless.oscIn, (OscEndpoint{"0.0.0.0", 8000}));
+}
+
 // What the program says about a server reads back as the same server.
 TEST(CommandLine, ServerEntriesReadBackFromTheirText) {
     for (const char* text : {"stage:6000", "osc://desk:9000", "osc://10.0.0.5:53000?names"}) {
@@ -73,7 +84,7 @@ TEST(CommandLine, HelpAndRefusalsNameEveryServerForm) {
     EXPECT_STREQ(
         usageText(),
         "usage: gantrix [FILE.gxs]\n"
-        "       gantrix --headless FILE.gxs [--server SERVER]...\n"
+        "       gantrix --headless FILE.gxs [--server SERVER]... [--osc-in [HOST:]PORT]\n"
         "       gantrix --help | --version\n"
         "\n"
         "  FILE.gxs            open this Gantrix setting at start\n"
@@ -84,6 +95,9 @@ TEST(CommandLine, HelpAndRefusalsNameEveryServerForm) {
         "                      for the renderer's packets, osc://HOST:PORT for Open Sound\n"
         "                      Control to /gantrix/<a>/<b>/<c>, osc://HOST:PORT?names for OSC\n"
         "                      to the scene's named addresses /<puppet>/<part>\n"
+        "  --osc-in [HOST:]PORT\n"
+        "                      take OSC input on this UDP port, on HOST (a dotted IPv4\n"
+        "                      address; default 127.0.0.1, this machine only)\n"
         "  --help, -h          print this help and exit\n"
         "  --version           print the program's version and exit\n");
     EXPECT_EQ(parseCommandLine({"--headless", "a.gxs", "--server"}).error,
@@ -119,6 +133,9 @@ TEST(CommandLine, RefusedLinesSayWhy) {
         {{"a.gxs", "--server", "h:1"}, "--server is for --headless only"},
         {{"a.gxs", "--server", "osc://h:1"}, "--server is for --headless only"},
         {{"--loud"}, "unknown option --loud"},
+        {{"--osc-in"}, "--osc-in needs PORT or HOST:PORT"},
+        {{"--osc-in", "0"}, "not an OSC input PORT or HOST:PORT"},
+        {{"--osc-in", "stage-pc:9000"}, "not an OSC input PORT or HOST:PORT"},
     };
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(reason);

@@ -10,6 +10,7 @@
 #include "controller/app/command_line.h"
 #include "controller/app/main_window.h"
 #include "controller/app/modal_interaction.h"
+#include "controller/app/osc_input_control.h"
 #include "controller/app/program_options.h"
 #include "controller/app/settings_commands.h"
 #include "controller/app/window_placement.h"
@@ -64,6 +65,8 @@ int runWindow(int argc, char* argv[]) {
         gantrix::ToolkitInteraction modals;
         gantrix::MainWindow window(modals);
         window.rememberPlacement(gantrix::WindowPlacement());
+        if (line.oscIn)
+            window.oscInput().use(line.oscIn, false);  // for this run only
         window.show();
         if (!line.settingPath.empty())
             window.settingsCommands().openSettingFile(

@@ -25,6 +25,7 @@
 #include "controller/app/live_value_rows.h"
 #include "controller/app/mapping_editor.h"
 #include "controller/app/modal_interaction.h"
+#include "controller/app/osc_input_control.h"
 #include "controller/app/performer_key_guard.h"
 #include "controller/app/picture_control.h"
 #include "controller/app/program_resources.h"
@@ -116,6 +117,10 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     statusLabel_ = new QLabel(this);
     statusBar()->addWidget(statusLabel_, 1);
     status_ = std::make_unique<SessionStatus>(*statusLabel_, *sessionState_);
+    auto* oscInputState = new QLabel(this);
+    oscInputState->setObjectName(QStringLiteral("oscInputState"));
+    statusBar()->addPermanentWidget(oscInputState);
+    oscInput_ = new OscInputControl(*this, *oscInputAction_, *oscInputState, modals_);
     status_->showTestingWhen([this] { return testMode_->on(); });
     presence_ = std::make_unique<DevicePresenceView>(*controllerList_, *sessionState_, *status_);
     connectCommands();
@@ -325,6 +330,8 @@ void MainWindow::buildMenus() {
     showDestinations_->setObjectName(QStringLiteral("destinations"));
     testControllers_ = sessionMenu->addAction(QStringLiteral("&Test controllers"));
     testControllers_->setObjectName(QStringLiteral("testControllers"));
+    oscInputAction_ = sessionMenu->addAction(QStringLiteral("&OSC input..."));
+    oscInputAction_->setObjectName(QStringLiteral("oscInput"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));

@@ -21,6 +21,8 @@ class QTreeWidget;
 
 namespace gantrix {
 
+class OscInputControl;
+
 class DestinationsWindow;
 class DevicePresenceView;
 class DialogUnits;
@@ -94,6 +96,7 @@ public:
     // The Session menu's commands the screenshots tool drives.
     QAction* destinationsAction() const { return showDestinations_; }
     QAction* testControllersAction() const { return testControllers_; }
+    OscInputControl& oscInput() { return *oscInput_; }
 
     // The two visualisation pictures (joystick and MIDI).
     QImage& joystickImage() { return joystickImage_; }
@@ -161,6 +164,8 @@ private:
     QAction* startStop_ = nullptr;
     QAction* showDestinations_ = nullptr;
     QAction* testControllers_ = nullptr;
+    QAction* oscInputAction_ = nullptr;
+    OscInputControl* oscInput_ = nullptr;  // a child of the window
     QAction* extensiveHelp_ = nullptr;
     QAction* about_ = nullptr;
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "controller/app/picture_control.h"
 #include "controller/app/show_test_support.h"
 #include "controller/engine/input_manager.h"
+#include "controller/kinds/osc/osc_endpoint.h"
 
 namespace gantrix {
 namespace {
@@ -82,7 +84,7 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
                                   "&Save Gantrix Setting", "Save &As...", "-", "E&xit", "&Edit",
                                   "&Undo Link", "&Redo Link", "&Session", "&Start Puppeteering",
-                                  "&Destinations...", "&Test controllers", "&Help",
+                                  "&Destinations...", "&Test controllers", "&OSC input...", "&Help",
                                   "&Extensive Help", "&About"}));
 }
 
@@ -264,6 +266,59 @@ TEST(MainWindow, ExitDuringASessionEndsThePollingThreadBeforeTheWindowGoes) {
     devices.at(4)->push({kKeyboardDevice, 0, 57, 0.0f});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(sink.count(), 1u);
+}
+
+}  // namespace
+}  // namespace gantrix
+
+namespace gantrix {
+namespace {
+
+using namespace testing;
+
+// Session > OSC input...: the address asked is used from the next start, shown in the status bar
+// and remembered for the next run; a wrong one is refused and changes nothing; an empty one ends
+// OSC input.
+TEST(MainWindow, OscInputIsAskedShownAndRemembered) {
+    const auto answer = [](const QString& text) {
+        return [text](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("oscInputAddress"))->setText(text);
+            return static_cast<int>(QDialog::Accepted);
+        };
+    };
+    ScriptedInteraction modals;
+    {
+        MainWindow window(modals, idleDevices());
+        const QLabel& shown = named<QLabel>(window, "oscInputState");
+        EXPECT_TRUE(shown.isHidden()) << "no OSC input until a port is given";
+        modals.dialogScripts.push_back(answer("0.0.0.0:9000"));
+        namedAction(window, "oscInput")->trigger();
+        EXPECT_EQ(shown.text(), "OSC in: 0.0.0.0:9000");
+        EXPECT_FALSE(shown.isHidden());
+        EXPECT_TRUE(shown.toolTip().contains("network"));
+        EXPECT_EQ(oscInputPlace().get(), (OscEndpoint{"0.0.0.0", 9000}));
+
+        modals.dialogScripts.push_back(answer("stage-pc:9000"));
+        namedAction(window, "oscInput")->trigger();
+        ASSERT_EQ(modals.boxes.size(), 1u);
+        EXPECT_TRUE(modals.boxes.front().startsWith("Not an OSC input PORT or HOST:PORT"));
+        EXPECT_EQ(oscInputPlace().get(), (OscEndpoint{"0.0.0.0", 9000}));
+    }
+    oscInputPlace().set({});
+    {
+        MainWindow again(modals, idleDevices());
+        EXPECT_EQ(named<QLabel>(again, "oscInputState").text(), "OSC in: 0.0.0.0:9000");
+        EXPECT_EQ(oscInputPlace().get(), (OscEndpoint{"0.0.0.0", 9000})) << "remembered";
+        modals.dialogScripts.push_back(answer("9001"));
+        namedAction(again, "oscInput")->trigger();
+        EXPECT_EQ(named<QLabel>(again, "oscInputState").text(), "OSC in: 127.0.0.1:9001");
+        modals.dialogScripts.push_back(answer(""));
+        namedAction(again, "oscInput")->trigger();
+        EXPECT_TRUE(named<QLabel>(again, "oscInputState").isHidden());
+        EXPECT_EQ(oscInputPlace().get().port, 0);
+    }
+    MainWindow third(modals, idleDevices());
+    EXPECT_TRUE(named<QLabel>(third, "oscInputState").isHidden()) << "the end is remembered";
 }
 
 }  // namespace
