@@ -17,3 +17,9 @@ if(TARGET controller_input AND TARGET test_services)
   target_link_libraries(midi_restart_bench PRIVATE controller_input test_services
                         PkgConfig::GANTRIX_BENCH_RTMIDI)
 endif()
+
+# OSC input at 1,000 messages a second: the polling thread's cost and the latest values kept.
+if(TARGET controller_kinds)
+  add_executable(osc_input_bench ${CMAKE_CURRENT_LIST_DIR}/osc_input_bench.cpp)
+  target_link_libraries(osc_input_bench PRIVATE controller_kinds PkgConfig::GANTRIX_LIBLO)
+endif()

@@ -4,11 +4,17 @@
 #include "controller/app/learn_controller.h"
 #include "controller/app/app_test_support.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <lo/lo.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,10 +26,14 @@
 #include <iterator>
 #include <thread>
 
+#include "controller/app/live_value_delegate.h"
+#include "controller/app/osc_input_control.h"
 #include "controller/app/shaping_panel.h"
 #include "controller/app/show_test_support.h"
 #include "controller/engine/input_manager.h"
 #include "controller/input/midi_control.h"
+#include "controller/kinds/default_kinds.h"
+#include "controller/kinds/osc/osc_endpoint.h"
 
 namespace gantrix {
 namespace {
@@ -178,6 +188,71 @@ TEST_F(LearnControllerTest, ShapingBoxesEditTheSelectedLink) {
     select("Nod");
     EXPECT_TRUE(panel.invertBox().isChecked());
     EXPECT_EQ(panel.maxBox().value(), 50.0);
+}
+
+}  // namespace
+}  // namespace gantrix
+
+namespace gantrix {
+namespace {
+
+using namespace testing;
+
+uint16_t freeUdpPort() {
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// Learning with a real OSC message sent by liblo: the address gets its row, linked to the part,
+// and the row shows the address's live value while the controllers are tested.
+TEST(LearnOsc, AnOscMessageIsLearnedAndItsRowShowsItsLiveValue) {
+    TempFolder show;
+    writeShow(show);
+    ScriptedInteraction modals;
+    std::vector<ControllerKind> kinds = idleDevices();
+    for (ControllerKind& kind : kinds) {
+        if (kind.type == kOscDevice)
+            kind = oscKind();  // its real device
+    }
+    MainWindow window{modals, kinds};
+    const uint16_t port = freeUdpPort();
+    window.oscInput().use(OscEndpoint{"127.0.0.1", port}, false);
+    EXPECT_EQ(named<QLabel>(window, "oscInputState").text(),
+              QString("OSC in: 127.0.0.1:%1").arg(port));
+    window.show();
+    modals.fileAnswers.push_back(QString::fromStdString(show.file("show.ssf")));
+    namedAction(window, "newSetting")->trigger();
+    const int fixedRows = window.controllerList().count();
+    window.partTree().setCurrentItem(leafOf(window, "Nod"));
+    named<QPushButton>(window, "learnButton").click();
+    ASSERT_TRUE(named<QPushButton>(window, "learnButton").isChecked());
+
+    lo_address sender = lo_address_new("127.0.0.1", std::to_string(port).c_str());
+    // The device listens once the polling thread started it; until then a message is lost.
+    EXPECT_TRUE(waitUntil([&] {
+        lo_send(sender, "/learn/jaw", "f", 1.0f);
+        return !named<QPushButton>(window, "learnButton").isChecked();
+    }));
+    ASSERT_EQ(window.controllerList().count(), fixedRows + 1);
+    EXPECT_EQ(window.controllerList().item(fixedRows)->text().toStdString(), "*OSC /learn/jaw");
+    EXPECT_EQ(leafOf(window, "Nod")->text(0).toStdString(), "Nod - OSC /learn/jaw");
+
+    window.testControllersAction()->trigger();
+    ASSERT_TRUE(window.inputManager().isListening());
+    const QModelIndex row = window.controllerList().model()->index(fixedRows, 0);
+    EXPECT_TRUE(waitUntil([&] {
+        lo_send(sender, "/learn/jaw", "f", 0.75f);
+        return LiveValueDelegate::shownText(row) == "50";
+    })) << LiveValueDelegate::shownText(row).toStdString();
+    window.testControllersAction()->trigger();
+    lo_address_free(sender);
 }
 
 }  // namespace
