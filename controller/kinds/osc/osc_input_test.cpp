@@ -16,11 +16,13 @@
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
+#include "controller/files/settings_info.h"
 #include "controller/kinds/default_kinds.h"
 #include "controller/kinds/osc/osc_addresses.h"
 #include "controller/kinds/osc/osc_device.h"
 #include "controller/kinds/osc/osc_endpoint.h"
 #include "controller/kinds/osc/osc_receiver.h"
+#include "tools/testing/temp_folder.h"
 
 namespace gantrix {
 namespace {
@@ -190,7 +192,7 @@ TEST(OscKind, LinksStoreAddressArgumentAndRangeAndRowsNameThem) {
     EXPECT_EQ(written(jaw),
               (std::vector<std::string>{"control=/kind/jaw", "arg=", "inmin=", "inmax="}));
     EXPECT_EQ(written(accel),
-              (std::vector<std::string>{"control=/kind/accel", "arg=1", "inmin=-1", "inmax="}));
+              (std::vector<std::string>{"control=/kind/accel", "arg=1", "inmin=-1", "inmax=1"}));
 
     StoredControl read;
     const std::pair<const char*, const char*> stored[] = {
@@ -213,6 +215,38 @@ TEST(OscKind, LinksStoreAddressArgumentAndRangeAndRowsNameThem) {
     EXPECT_TRUE(osc->moved(event, 0.0f)) << "more than a quarter";
     EXPECT_FALSE(osc->moved(event, 20.0f));
     EXPECT_TRUE(osc->moved(event, -100.0f));
+}
+
+// A setting with OSC links reads them as the controls they name, with their ranges, and saves
+// them as they were read; the other kinds' maps keep their attributes.
+TEST(OscKind, ASettingFileKeepsItsOscLinksByteForByte) {
+    const std::string text =
+        "<gxs><scene file=\"s.ssf\"/><puppet id=\"0\">"
+        "<map type=\"1\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" joint=\"0\"/>"
+        "<map type=\"3\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" joint=\"1\" "
+        "control=\"/file/jaw\"/>"
+        "<map type=\"3\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" joint=\"2\" "
+        "control=\"/file/accel\" arg=\"1\" inmin=\"-1\" inmax=\"1\"/>"
+        "</puppet></gxs>";
+    test_services::TempFolder folder{"osc-setting"};
+    const std::string path = folder.write("osc.gxs", text);
+    const std::vector<ControllerKind> kinds = defaultControllerKinds();
+    SettingsInfo read(path, kinds);
+    ASSERT_TRUE(read.Read());
+    MappingTable links;
+    EXPECT_EQ(read.RestoreLinks(links), 3u);
+    const uint16_t jaw = oscAddresses().numberOf("/file/jaw", 0);
+    const uint16_t accel = oscAddresses().numberOf("/file/accel", 1);
+    EXPECT_EQ(links.find(InputKey(kOscDevice, 0, 0, jaw))->second, TargetKey(0, 0, 1));
+    EXPECT_EQ(links.find(InputKey(kOscDevice, 0, 0, accel))->second, TargetKey(0, 0, 2));
+    EXPECT_EQ(oscAddresses().control(accel), (OscControl{"/file/accel", 1, -1.0f, 1.0f}));
+
+    SettingsInfo saved(folder.path() + "/saved.gxs", kinds);
+    ASSERT_TRUE(saved.StartEmpty());
+    ASSERT_TRUE(saved.SetSceneFile("s.ssf"));
+    ASSERT_TRUE(saved.AddLinks(links));
+    const std::string written = *saved.documentText();
+    EXPECT_NE(written.find(text.substr(text.find("<puppet"))), std::string::npos) << written;
 }
 
 // Every frame a session sends, copied.

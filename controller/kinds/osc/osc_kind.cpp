@@ -31,8 +31,9 @@ std::optional<float> number(std::string_view text) {
 }
 
 // A link to an OSC control stores its address (control="/face/jaw"), its argument when not the
-// first (arg="1") and its input range when not 0 to 1 (inmin, inmax). The map's own numbers stay
-// 3, the device and channel 0: the control's number is this process's and is never stored.
+// first (arg="1") and its input range, both ends, when not 0 to 1 (inmin, inmax). The map's own
+// numbers stay 3, the device and channel 0: the control's number is this process's and is never
+// stored.
 std::vector<LinkAttribute> linkAttributes(OscAddresses& table) {
     LinkAttribute control{formats::gxs::kControl,
                           [&table](const StoredControl& link) {
@@ -57,14 +58,14 @@ std::vector<LinkAttribute> linkAttributes(OscAddresses& table) {
                           if (found && error == std::errc{} && end == last && n >= 0)
                               link.control = table.numberOf(found->address, n);
                       }};
-    const auto rangeEnd = [&table](const char* name, bool upper, float byDefault) {
+    // Both ends or neither: a range reads at a glance.
+    const auto rangeEnd = [&table](const char* name, bool upper) {
         return LinkAttribute{name,
-                             [&table, upper, byDefault](const StoredControl& link) {
+                             [&table, upper](const StoredControl& link) {
                                  const auto found = table.control(link.control);
-                                 if (!found)
+                                 if (!found || (found->inMin == 0.0f && found->inMax == 1.0f))
                                      return std::string();
-                                 const float value = upper ? found->inMax : found->inMin;
-                                 return value == byDefault ? std::string() : shortest(value);
+                                 return shortest(upper ? found->inMax : found->inMin);
                              },
                              [&table, upper](std::string_view text, StoredControl& link) {
                                  const auto found = table.control(link.control);
@@ -75,8 +76,8 @@ std::vector<LinkAttribute> linkAttributes(OscAddresses& table) {
                                                 upper ? *value : found->inMax);
                              }};
     };
-    return {control, arg, rangeEnd(formats::gxs::kInMin, false, 0.0f),
-            rangeEnd(formats::gxs::kInMax, true, 1.0f)};
+    return {control, arg, rangeEnd(formats::gxs::kInMin, false),
+            rangeEnd(formats::gxs::kInMax, true)};
 }
 }  // namespace
 
