@@ -251,6 +251,19 @@ TEST(LearnOsc, AnOscMessageIsLearnedAndItsRowShowsItsLiveValue) {
         lo_send(sender, "/learn/jaw", "f", 0.75f);
         return LiveValueDelegate::shownText(row) == "50";
     })) << LiveValueDelegate::shownText(row).toStdString();
+    // An address nobody linked gets a row per argument once it sends, with its value.
+    const auto shownAt = [&](int r) {
+        return LiveValueDelegate::shownText(window.controllerList().model()->index(r, 0));
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        lo_send(sender, "/learn/brow", "ff", 0.0f, 0.25f);
+        return window.controllerList().count() == fixedRows + 3 && shownAt(fixedRows + 2) == "-50";
+    }));
+    ASSERT_EQ(window.controllerList().count(), fixedRows + 3);
+    EXPECT_EQ(window.controllerList().item(fixedRows + 1)->text().toStdString(), "OSC /learn/brow");
+    EXPECT_EQ(shownAt(fixedRows + 1), "-100");
+    EXPECT_EQ(window.controllerList().item(fixedRows + 2)->text().toStdString(),
+              "OSC /learn/brow [1]");
     window.testControllersAction()->trigger();
     lo_address_free(sender);
 }

@@ -119,10 +119,15 @@ void LiveValueRows::refresh() {
     if (runStart)
         shares_.clear();  // what another run (of other devices, maybe) read is no baseline
     runShown_ = run;
+    const std::vector<ControllerKind>& kinds = window_.session().kinds();
+    for (const LiveValues::Reading& reading : table_) {
+        const ControllerKind* kind = kindOfType(kinds, reading.key.type());
+        if (kind != nullptr && kind->rowsForSeen && reading.key.control() != 0)
+            window_.session().controllers().rowFor(reading.key);
+    }
     QListWidget& list = window_.controllerList();
     const ControllerList& controllers = window_.controllers();
     int movedRow = -1;
-    const std::vector<ControllerKind>& kinds = window_.session().kinds();
     for (int row = 0; row < list.count(); ++row) {
         const ControllerEntry* entry = controllers.find(row);
         const ControllerKind* kind = entry != nullptr ? kindOfType(kinds, entry->type) : nullptr;

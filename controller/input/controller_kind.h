@@ -97,6 +97,9 @@ struct ControllerKind {
     bool learnsControl = false;
     // Rows added on demand (a control learned, or named by a stored link). Empty: none.
     RowFor rowFor;
+    // Whether each control of the kind that gives a reading while the list shows readings gets
+    // its row too (OSC: the addresses are not known before they arrive).
+    bool rowsForSeen = false;
     ReadingScale scale;
     std::vector<LinkAttribute> linkAttributes;
 };

@@ -109,6 +109,7 @@ ControllerKind oscKind() {
         row.control = code;
         return row;
     };
+    kind.rowsForSeen = true;
     kind.linkAttributes = linkAttributes(table);
     return kind;
 }
