@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev
   librtmidi-dev
   libxml2-dev
-  liblo-dev
+  liblo-dev liblo-tools
   libx11-dev libxi-dev libxtst-dev xvfb x11-utils openbox xdotool
   jackd2
   libgtest-dev libgmock-dev googletest
