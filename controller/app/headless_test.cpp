@@ -168,13 +168,16 @@ TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsC
     EXPECT_TRUE(receiver.drain(100ms).empty());
 }
 
-// Shaping values that make no sense are named on standard error, once, and ignored: the link is
-// sent as its other attributes say.
+// Shaping values and a kind's attributes that make no sense are named on standard error, once,
+// and ignored: the link is sent as its other attributes say.
 TEST_F(HeadlessTest, NonsensicalShapingIsNamedOnStandardErrorAndIgnored) {
     writeFile(file("odd.gxs"),
               "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
               "<map type=\"2\" num=\"0\" channel=\"57\" action=\"0\" object=\"0\" "
-              "joint=\"1\" curve=\"0\" max=\"inf\"/></puppet></gxs>\n");
+              "joint=\"1\" curve=\"0\" max=\"inf\"/>"
+              "<map type=\"3\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" "
+              "joint=\"1\" control=\"/face/jaw\" inmin=\"-one\" inmax=\"1\"/>"
+              "</puppet></gxs>\n");
     ChildProcess gantrix("gantrix");
     ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("odd.gxs"), "--server",
                                "127.0.0.1:" + std::to_string(receiver.port())}))
@@ -184,7 +187,8 @@ TEST_F(HeadlessTest, NonsensicalShapingIsNamedOnStandardErrorAndIgnored) {
     const std::string said = output(gantrix);
     for (const std::string line :
          {"map 1 (Dog/Turn): curve=\"0\" is not a positive number; that link is sent unshaped\n",
-          "map 1 (Dog/Turn): max=\"inf\" is not a finite number; that link is sent unshaped\n"}) {
+          "map 1 (Dog/Turn): max=\"inf\" is not a finite number; that link is sent unshaped\n",
+          "map 2 (Dog/Turn): inmin=\"-one\" is not a number; that link is read without it\n"}) {
         const size_t at = said.find(line);
         EXPECT_NE(at, std::string::npos) << said;
         EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "said twice: " << said;

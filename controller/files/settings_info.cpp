@@ -150,14 +150,18 @@ void SettingsInfo::readMap(const XmlNode* element, std::vector<MapRecord>& into)
 
 // The optional attributes: an unreadable one is left at its default (the link is kept, as a
 // reader that does not know the attribute would keep it), and a kind's attributes only count on
-// a map of that kind. A shaping number that cannot be used is noted, so the user hears which one
-// was ignored.
+// a map of that kind. An attribute that cannot be used is noted, so the user hears which one was
+// ignored.
 void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map) {
+    std::vector<ShapingProblem> found;
     if (const std::vector<LinkAttribute>* own = linkAttributesOf(map.type)) {
         StoredControl stored;
         for (const LinkAttribute& kindAttribute : *own) {
-            if (const auto text = attribute(element, kindAttribute.name.c_str()))
-                kindAttribute.read(*text, stored);
+            const auto text = attribute(element, kindAttribute.name.c_str());
+            if (!text)
+                continue;
+            if (const char* why = kindAttribute.read(*text, stored))
+                found.push_back({mapsSeen_, {}, kindAttribute.name, *text, why, false});
         }
         map.control = stored.control;
         map.port.assign(stored.device, 0, utf8FitLength(stored.device, gxs::kPortNameWidth));
@@ -169,7 +173,6 @@ void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map
                                                       {gxs::kMin, &shaping.min},
                                                       {gxs::kMax, &shaping.max},
                                                       {gxs::kCurve, &shaping.curve}};
-    std::vector<ShapingProblem> found;
     for (const auto& [name, field] : numbers) {
         const auto text = attribute(element, name);
         if (!text)

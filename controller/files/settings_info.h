@@ -46,14 +46,16 @@ struct MapRecord {
     friend bool operator==(const MapRecord&, const MapRecord&) = default;
 };
 
-// A shaping attribute of a stored map that makes no sense (a curve of 0, a dead zone of 1.5, a
-// min of "nan", ...): the reader ignores it and keeps the rest of the map, and says which it was.
+// An optional attribute of a stored map that makes no sense (a curve of 0, a dead zone of 1.5, a
+// min of "nan", a MIDI control "cc999", ...): the reader ignores it and keeps the rest of the
+// map, and says which it was.
 struct ShapingProblem {
     int map = 0;            // the map's number in the file, counted from 1 in document order
     MapRecord record;       // the map as read, without the attribute
     std::string attribute;  // "curve"
     std::string text;       // as written in the file: "0"
     std::string why;        // "is not a positive number"
+    bool shaping = true;    // false: one of the kind's own attributes ("control", "inmin")
 };
 
 // The device number a stored map is linked under now (its stored `num` when nothing changed).

@@ -178,8 +178,8 @@ TEST(SettingsInfo, PortNamesAreWrittenWhereGivenAndRenumberTheirMapsOnReading) {
 }
 
 // An optional attribute that cannot be used is left at its default and the link is kept, as a
-// reader that does not know the attribute keeps it; a control names a MIDI control only. A
-// shaping number that makes no sense is noted with its map, so the user can be told.
+// reader that does not know the attribute keeps it; a control names a MIDI control only. It is
+// noted with its map, so the user can be told.
 TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {
     const std::string six = R"(type="0" num="0" channel="3" action="0" object="0" joint="1")";
     struct Case {
@@ -191,9 +191,9 @@ TEST(SettingsInfo, UnusableOptionalAttributesAreLeftAtTheirDefaults) {
     Shaping inverted;
     inverted.invert = true;
     const Case cases[] = {
-        {R"( control="cc128")", 0, {}, ""},
-        {R"( control="CC21")", 0, {}, ""},
-        {R"( control="note")", 0, {}, ""},
+        {R"( control="cc128")", 0, {}, R"(control="cc128" is not a MIDI control)"},
+        {R"( control="CC21")", 0, {}, R"(control="CC21" is not a MIDI control)"},
+        {R"( control="note")", 0, {}, R"(control="note" is not a MIDI control)"},
         {R"( control="pressure")", MidiControl{MidiControl::Kind::pressure, 0}.code(), {}, ""},
         {R"( control="bend" invert="yes")", MidiControl{MidiControl::Kind::bend, 0}.code(), {}, ""},
         // the whole range cannot be dead

@@ -44,9 +44,10 @@ struct LinkAttribute {
     std::string name;  // "control", "port"
     // The attribute's text for a link; empty: not written.
     std::function<std::string(const StoredControl&)> write;
-    // Takes the attribute's text into the link; a text it cannot read leaves the link as it was
-    // (kept, as a reader that does not know the attribute would keep it).
-    std::function<void(std::string_view text, StoredControl&)> read;
+    // Takes the attribute's text into the link and returns null; a text it cannot read leaves the
+    // link as it was (kept, as a reader that does not know the attribute would keep it) and
+    // returns why, for the user: "is not a MIDI control".
+    std::function<const char*(std::string_view text, StoredControl&)> read;
 };
 
 // How the window's live meter shows a reading of the kind's controls: `full` is a full meter,

@@ -3,6 +3,7 @@
 // one) gets its rows, is learned, names its added rows and carries its own settings attributes.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <charconv>
 
 #include <optional>
 #include <string>
@@ -157,14 +158,20 @@ ControllerKind dialBoxKind() {
                              0,
                              control};
     };
-    kind.linkAttributes = {{"detent",
-                            [](const StoredControl& link) {
-                                return link.control == 0 ? std::string()
-                                                         : std::to_string(link.control);
-                            },
-                            [](std::string_view text, StoredControl& link) {
-                                link.control = static_cast<uint16_t>(std::stoi(std::string(text)));
-                            }}};
+    kind.linkAttributes = {
+        {"detent",
+         [](const StoredControl& link) {
+             return link.control == 0 ? std::string() : std::to_string(link.control);
+         },
+         [](std::string_view text, StoredControl& link) -> const char* {
+             unsigned detent = 0;
+             const char* last = text.data() + text.size();
+             const auto [end, error] = std::from_chars(text.data(), last, detent);
+             if (error != std::errc{} || end != last || detent > 0xffff)
+                 return "is not a detent";
+             link.control = static_cast<uint16_t>(detent);
+             return nullptr;
+         }}};
     return kind;
 }
 

@@ -14,8 +14,9 @@ std::vector<std::string> shapingProblemLines(const std::vector<ShapingProblem>& 
                    std::to_string(map.joint);
         lines.push_back("map " + std::to_string(problem.map) + " (" + part +
                         "): " + problem.attribute + "=\"" + problem.text + "\" " + problem.why +
-                        (map.shaping.isIdentity() ? "; that link is sent unshaped"
-                                                  : "; that link is sent without it"));
+                        (!problem.shaping           ? "; that link is read without it"
+                         : map.shaping.isIdentity() ? "; that link is sent unshaped"
+                                                    : "; that link is sent without it"));
     }
     return lines;
 }

@@ -27,12 +27,18 @@ const std::vector<gantrix::ControllerKind>& kinds() {
              [](const gantrix::StoredControl& link) {
                  return gantrix::MidiControl::fromCode(link.control).text();
              },
-             [](std::string_view text, gantrix::StoredControl& link) {
-                 if (const auto found = gantrix::MidiControl::parse(text))
-                     link.control = found->code();
+             [](std::string_view text, gantrix::StoredControl& link) -> const char* {
+                 const auto found = gantrix::MidiControl::parse(text);
+                 if (!found)
+                     return "is not a MIDI control";
+                 link.control = found->code();
+                 return nullptr;
              }},
             {"port", [](const gantrix::StoredControl& link) { return link.device; },
-             [](std::string_view text, gantrix::StoredControl& link) { link.device = text; }}};
+             [](std::string_view text, gantrix::StoredControl& link) -> const char* {
+                 link.device = text;
+                 return nullptr;
+             }}};
         return std::vector<gantrix::ControllerKind>{midi};
     }();
     return made;

@@ -33,12 +33,18 @@ std::vector<LinkAttribute> linkAttributes() {
     LinkAttribute control{
         formats::gxs::kControl,
         [](const StoredControl& link) { return MidiControl::fromCode(link.control).text(); },
-        [](std::string_view text, StoredControl& link) {
-            if (const auto found = MidiControl::parse(text))
-                link.control = found->code();
+        [](std::string_view text, StoredControl& link) -> const char* {
+            const auto found = MidiControl::parse(text);
+            if (!found)
+                return "is not a MIDI control";
+            link.control = found->code();
+            return nullptr;
         }};
     LinkAttribute port{formats::gxs::kPort, [](const StoredControl& link) { return link.device; },
-                       [](std::string_view text, StoredControl& link) { link.device = text; }};
+                       [](std::string_view text, StoredControl& link) -> const char* {
+                           link.device = text;
+                           return nullptr;
+                       }};
     return {control, port};
 }
 

@@ -249,6 +249,51 @@ TEST(OscKind, ASettingFileKeepsItsOscLinksByteForByte) {
     EXPECT_NE(written.find(text.substr(text.find("<puppet"))), std::string::npos) << written;
 }
 
+// An OSC attribute that cannot be used is noted with its map, so the user hears which one was
+// ignored, and the rest of the link is kept.
+TEST(OscKind, UnusableOscAttributesAreNotedAndTheRestKept) {
+    struct Case {
+        const char* extra;
+        OscControl control;  // what the link reads; empty address: no control
+        const char* noted;
+    };
+    const Case cases[] = {
+        {R"(control="face/jaw")", {}, R"(control="face/jaw" is not an OSC address)"},
+        {R"(control="/bad/arg" arg="-1")",
+         {"/bad/arg", 0, 0.0f, 1.0f},
+         R"(arg="-1" is not an argument's number (0 for the first))"},
+        {R"(control="/bad/range" inmin="low" inmax="2")",
+         {"/bad/range", 0, 0.0f, 2.0f},
+         R"(inmin="low" is not a number)"},
+        {R"(control="/bad/nan" inmin="-1" inmax="nan")",
+         {"/bad/nan", 0, -1.0f, 1.0f},
+         R"(inmax="nan" is not a number)"},
+        {R"(control="/good/one" arg="2" inmin="-180" inmax="180")",
+         {"/good/one", 2, -180, 180},
+         ""},
+    };
+    const std::vector<ControllerKind> kinds = defaultControllerKinds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        test_services::TempFolder folder{"osc-unusable"};
+        SettingsInfo read(
+            folder.write("osc.gxs", std::string("<gxs><puppet id=\"0\"><map type=\"3\" num=\"0\" "
+                                                "channel=\"0\" action=\"0\" object=\"0\" "
+                                                "joint=\"1\" ") +
+                                        c.extra + "/></puppet></gxs>"),
+            kinds);
+        ASSERT_TRUE(read.Read());
+        MappingTable links;
+        EXPECT_EQ(read.RestoreLinks(links), 1u);
+        const auto control = oscAddresses().control(links.begin()->first.control());
+        EXPECT_EQ(control.value_or(OscControl{}), c.control);
+        std::string noted;
+        for (const ShapingProblem& problem : read.ShapingProblems())
+            noted += problem.attribute + "=\"" + problem.text + "\" " + problem.why;
+        EXPECT_EQ(noted, c.noted);
+    }
+}
+
 // Every frame a session sends, copied.
 class FrameCatcher : public OutputSink {
 public:

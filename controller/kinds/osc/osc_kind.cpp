@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -40,9 +41,11 @@ std::vector<LinkAttribute> linkAttributes(OscAddresses& table) {
                               const auto found = table.control(link.control);
                               return found ? found->address : std::string();
                           },
-                          [&table](std::string_view text, StoredControl& link) {
-                              if (!text.empty() && text.front() == '/')
-                                  link.control = table.numberOf(text, 0);
+                          [&table](std::string_view text, StoredControl& link) -> const char* {
+                              if (text.empty() || text.front() != '/')
+                                  return "is not an OSC address";
+                              link.control = table.numberOf(text, 0);
+                              return link.control == 0 ? "is one OSC address too many" : nullptr;
                           }};
     LinkAttribute arg{formats::gxs::kArg,
                       [&table](const StoredControl& link) {
@@ -50,31 +53,37 @@ std::vector<LinkAttribute> linkAttributes(OscAddresses& table) {
                           return found && found->arg != 0 ? std::to_string(found->arg)
                                                           : std::string();
                       },
-                      [&table](std::string_view text, StoredControl& link) {
+                      [&table](std::string_view text, StoredControl& link) -> const char* {
                           const auto found = table.control(link.control);
                           int n = 0;
                           const char* last = text.data() + text.size();
                           const auto [end, error] = std::from_chars(text.data(), last, n);
-                          if (found && error == std::errc{} && end == last && n >= 0)
+                          if (error != std::errc{} || end != last || n < 0)
+                              return "is not an argument's number (0 for the first)";
+                          if (found)
                               link.control = table.numberOf(found->address, n);
+                          return nullptr;
                       }};
     // Both ends or neither: a range reads at a glance.
     const auto rangeEnd = [&table](const char* name, bool upper) {
-        return LinkAttribute{name,
-                             [&table, upper](const StoredControl& link) {
-                                 const auto found = table.control(link.control);
-                                 if (!found || (found->inMin == 0.0f && found->inMax == 1.0f))
-                                     return std::string();
-                                 return shortest(upper ? found->inMax : found->inMin);
-                             },
-                             [&table, upper](std::string_view text, StoredControl& link) {
-                                 const auto found = table.control(link.control);
-                                 const auto value = number(text);
-                                 if (!found || !value)
-                                     return;
-                                 table.setRange(link.control, upper ? found->inMin : *value,
-                                                upper ? *value : found->inMax);
-                             }};
+        return LinkAttribute{
+            name,
+            [&table, upper](const StoredControl& link) {
+                const auto found = table.control(link.control);
+                if (!found || (found->inMin == 0.0f && found->inMax == 1.0f))
+                    return std::string();
+                return shortest(upper ? found->inMax : found->inMin);
+            },
+            [&table, upper](std::string_view text, StoredControl& link) -> const char* {
+                const auto value = number(text);
+                if (!value || !std::isfinite(*value))
+                    return "is not a number";
+                const auto found = table.control(link.control);
+                if (found)
+                    table.setRange(link.control, upper ? found->inMin : *value,
+                                   upper ? *value : found->inMax);
+                return nullptr;
+            }};
     };
     return {control, arg, rangeEnd(formats::gxs::kInMin, false),
             rangeEnd(formats::gxs::kInMax, true)};
