@@ -145,6 +145,19 @@ TEST_F(DestinationsTest, ListedOnceWithTheirNamesAndRemovedOnesGetNoFurtherPacke
         << shutError;
 }
 
+// Two rows may name one place ("This Computer" is 127.0.0.1:6000, a monitor entered as
+// localhost:6000): the destination goes by the name of the row the user chose.
+TEST_F(DestinationsTest, ADestinationIsNamedByTheRowChosenForIt) {
+    MainWindow window(modals, idleDevices());
+    window.show();
+    newSetting(window);
+    modals.dialogScripts.push_back(enterServer("Monitor", "localhost", "6000"));
+    choose(window, 0);
+    window.destinationsAction()->trigger();
+    EXPECT_EQ(listed(window),
+              (std::vector<std::string>{"Monitor localhost 6000 Renderer packets"}));
+}
+
 TEST_F(DestinationsTest, AddedServersAndTheLastChosenAreOfferedInTheNextRun) {
     {
         MainWindow first(modals, idleDevices());

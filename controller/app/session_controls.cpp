@@ -100,6 +100,11 @@ std::string SessionControls::nameOf(const std::string& host, uint16_t port) cons
         }
         return a == b;
     };
+    // Two rows may name one place ("This Computer" and a scene's "localhost"): the row the user
+    // chose names it.
+    const ServerRecord* chosen = servers_.find(chosenRow_);
+    if (chosen != nullptr && chosen->port == port && same(chosen->address, host))
+        return chosen->nickname;
     for (int number = 1; number <= servers_.lastServer(); ++number) {
         const ServerRecord* known = servers_.find(number);
         if (known != nullptr && known->port == port && same(known->address, host))
@@ -131,6 +136,8 @@ void SessionControls::chooseServer(int row) {
             fitRows();
             remembered_.add(saved);
             remembered_.setLastChosen(saved);
+            // Chosen before it is a destination, so the destination goes by its name.
+            chosenRow_ = servers_.lastServer();
             // Only the server entered here: no destination the user did not choose.
             registerSink(saved.address, saved.port, saved.kind);
             // The box shows the new server while the message waits for its OK.
@@ -148,9 +155,9 @@ void SessionControls::chooseServer(int row) {
         return;
     }
     if (const ServerRecord* record = servers_.find(row)) {
+        chosenRow_ = row;  // before it is a destination, so the destination goes by its name
         registerSink(record->address, record->port, record->kind);
         remembered_.setLastChosen(*record);
-        chosenRow_ = row;
         serverBox_.setToolTip(serverBox_.currentText());
     } else {
         modals_.informationBox(dialogParent_,
