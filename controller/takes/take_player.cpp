@@ -86,8 +86,8 @@ void TakePlayer::noteLive(PartState& part, double value, int64_t now) {
     }
 }
 
-void TakePlayer::put(Batch& records, size_t from, const PartState& part, double value) {
-    for (size_t i = from; i < records.size(); ++i) {
+void TakePlayer::put(Batch& records, size_t from, size_t to, const PartState& part, double value) {
+    for (size_t i = from; i < to; ++i) {
         CommandRecord& record = records[i];
         if (record.a == part.a && record.b == part.b && record.c == part.c) {
             record.value = value;
@@ -123,18 +123,21 @@ void TakePlayer::addRecords(Frame& frame) {
     if (chase) {
         for (const PartState& part : parts_) {
             if (part.hasTakeValue && plays(part))
-                put(records, live, part, part.takeValue);
+                put(records, live, records.size(), part, part.takeValue);
         }
     }
     const int64_t elapsedMicros = (now - originNs_) / 1000;
     position_.store(std::min(elapsedMicros, take_.lengthMicros()), std::memory_order_relaxed);
     while (next_ < take_.frames.size() && take_.frames[next_].micros <= elapsedMicros) {
+        // A frame is played as recorded, two records of one part included; only a frame that
+        // shares its cycle with an earlier one (or the chase) updates that one's records.
+        const size_t frameStart = records.size();
         for (const CommandRecord& record : take_.frames[next_].records) {
             PartState* part = find(record.a, record.b, record.c);
             part->hasTakeValue = true;
             part->takeValue = record.value;
             if (plays(*part))
-                put(records, live, *part, record.value);
+                put(records, live, frameStart, *part, record.value);
         }
         ++next_;
     }
@@ -152,11 +155,12 @@ void TakePlayer::addRecords(Frame& frame) {
         const int64_t into = now - part.glideStartNs;
         if (into >= glideNs_) {
             part.gliding = false;
-            put(records, live, part, part.takeValue);
+            put(records, live, records.size(), part, part.takeValue);
             continue;
         }
         const double share = static_cast<double>(into) / static_cast<double>(glideNs_);
-        put(records, live, part, part.liveValue + (part.takeValue - part.liveValue) * share);
+        put(records, live, records.size(), part,
+            part.liveValue + (part.takeValue - part.liveValue) * share);
         gliding = true;
     }
     if (next_ == take_.frames.size() && !gliding)

@@ -77,8 +77,8 @@ private:
 
     PartState* find(int32_t a, int32_t b, int32_t c);
     void noteLive(PartState& part, double value, int64_t now);
-    // Appends the record, or updates this player's record of the same part in this cycle.
-    static void put(Batch& records, size_t from, const PartState& part, double value);
+    // Updates the part's record among records[from, to), or appends one.
+    static void put(Batch& records, size_t from, size_t to, const PartState& part, double value);
     bool plays(const PartState& part) const;
 
     Take take_;

@@ -41,19 +41,23 @@ std::string packets(const Batch& records) {
 
 // Each frame leaves in the first cycle whose time from playback's start has reached it: on the
 // grid, the very cycle it was recorded in, as the same packet (the full-precision values round
-// to the wire's decimal as they did live). Frames between grid points wait for the next cycle.
+// to the wire's decimal as they did live; two readings of one part in a cycle stay two).
+// Frames between grid points wait for the next cycle, where a later one's value for a part
+// replaces an earlier one's.
 TEST(TakePlayerTest, FramesLeaveAtTheirTimeFromTheStartOfPlayback) {
     Take take;
     take.frames = {
         {0, {{1, 2, 3, 0.25}, {1, 2, 4, -3.04999}}},
-        {10'000, {{1, 2, 3, 0.35}}},
+        {10'000, {{1, 2, 3, 0.35}, {1, 2, 3, 0.45}}},
         {40'000, {{1, 2, 4, 12.05}}},
-        {45'000, {{1, 2, 3, 1.0}}},
+        {41'000, {{1, 2, 3, 1.0}}},
+        {45'000, {{1, 2, 3, 2.0}, {1, 2, 4, 3.0}}},
     };
     TakePlayer player(take);
     const std::vector<Batch> added = play(player, 7);
-    const std::vector<Batch> expected{take.frames[0].records, take.frames[1].records, {}, {},
-                                      take.frames[2].records, take.frames[3].records, {}};
+    const std::vector<Batch> expected{
+        take.frames[0].records, take.frames[1].records,           {}, {},
+        take.frames[2].records, {{1, 2, 3, 2.0}, {1, 2, 4, 3.0}}, {}};
     EXPECT_EQ(added, expected);
     EXPECT_EQ(packets(added[0]), "{01:02:03:0.2;01:02:04:-3.0;}");
     EXPECT_TRUE(player.finished());
