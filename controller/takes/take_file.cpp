@@ -1,9 +1,9 @@
 #include "controller/takes/take_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 namespace gantrix {
 namespace {
@@ -109,6 +109,8 @@ void appendTakeFrame(std::string& text, int64_t micros, const Batch& records) {
 
 std::optional<Take> readTakeText(std::string_view text, std::string* error) {
     Take take;
+    // One frame a line: a one-hour take is read without moving its frames again and again.
+    take.frames.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
     size_t lineNumber = 0;
     bool inFrames = false;
     bool ended = false;
@@ -166,7 +168,9 @@ std::optional<Take> readTakeText(std::string_view text, std::string* error) {
             return refuse(error, lineNumber, "a frame that does not read");
         if (!take.frames.empty() && frame.micros < take.frames.back().micros)
             return refuse(error, lineNumber, "a frame earlier than the one before it");
-        take.frames.push_back(frame);
+        take.frames.push_back(std::move(frame));
+        frame.records = Batch();
+        frame.records.reserve(take.frames.back().records.size());
     }
     if (lineNumber == 0)
         return refuse(error, 1, "not a Gantrix take");
@@ -175,15 +179,17 @@ std::optional<Take> readTakeText(std::string_view text, std::string* error) {
 }
 
 std::optional<Take> readTakeFile(const std::string& path, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         if (error != nullptr)
             *error = "cannot be read";
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return readTakeText(bytes.str(), error);
+    std::string bytes(static_cast<size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    return readTakeText(bytes, error);
 }
 
 std::string takeFileHash(const std::string& path) {
