@@ -304,6 +304,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
     });
     session.links().apply(LinkCommand::restore(stored));
+    session.setArms(Session::armsOf(settings.ArmedMaps()));
     for (const std::string& problem :
          shapingProblemLines(settings.ShapingProblems(), session.targetNames()))
         err << problem << "\n";
@@ -328,7 +329,8 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
         if (played->cutShort)
             out << "Take " << line.playTake << " was cut short: it plays up to its last whole line"
                 << std::endl;
-        takes.play(std::move(*played), std::filesystem::path(line.playTake).filename().string());
+        takes.play(std::move(*played), std::filesystem::path(line.playTake).filename().string(), 0,
+                   session.arms());
     }
     if (!line.recordTake.empty()) {
         std::string why;
