@@ -177,7 +177,7 @@ void TakeRecorder::run() {
                 return;  // finish() takes the rest
         }
         text.clear();
-        if (drain(text)) {
+        if (!held_.load() && drain(text)) {
             // A frame's line goes out in one write, so the file holds whole lines but for the
             // one a kill may cut, which readers leave out.
             writeAll(text);

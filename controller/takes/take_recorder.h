@@ -50,6 +50,9 @@ public:
     bool close() override;
     bool send(const Frame& frame) override;
 
+    // Test-only: while held, the writer thread takes nothing out of the ring (finish still does).
+    void holdForTests(bool held) { held_.store(held); }
+
     uint64_t framesRecorded() const { return recorded_.load(std::memory_order_relaxed); }
     uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
     // Microseconds from the take's start of the last frame handed over.
@@ -82,6 +85,7 @@ private:
     std::condition_variable stopWake_;
     bool stopping_ = false;
 
+    std::atomic<bool> held_{false};
     std::atomic<uint64_t> recorded_{0};
     std::atomic<uint64_t> dropped_{0};
     std::atomic<int64_t> lastMicros_{0};

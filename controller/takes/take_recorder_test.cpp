@@ -116,5 +116,32 @@ TEST_F(TakeRecorderTest, AFullRingDropsWholeFramesAndKeepsTheRestInOrder) {
     EXPECT_EQ(take->frames, taken);
 }
 
+// A frame that would wrap round the ring's end needs the room it skips there as well: the writer
+// has not yet taken what lies before the end, and writing over the ring's start must not reach it.
+TEST_F(TakeRecorderTest, AFrameNeverOverwritesOneTheWriterHasNotTaken) {
+    TakeRecorder recorder(200);
+    ASSERT_TRUE(recorder.begin(path, header));
+    recorder.open();
+    const Batch one{{1, 2, 3, 1.0}};  // 40 bytes in the ring
+    for (int cycle = 0; cycle < 3; ++cycle) ASSERT_TRUE(recorder.send(frameAt(cycle, one)));
+    for (int wait = 0; wait < 500; ++wait) {  // the writer takes them: the ring is empty again
+        const auto take = readTakeFile(path);
+        if (take && take->frames.size() == 3)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    recorder.holdForTests(true);
+    const Batch waiting{{1, 2, 4, 4.0}};
+    ASSERT_TRUE(recorder.send(frameAt(3, waiting)));  // bytes 120 to 160, not yet taken
+    // 136 bytes: from the ring's start up to past 120, after skipping 40 at its end.
+    EXPECT_FALSE(recorder.send(frameAt(4, Batch(5, CommandRecord{9, 9, 9, 9.0}))));
+    recorder.holdForTests(false);
+    ASSERT_TRUE(recorder.finish());
+    const auto take = readTakeFile(path);
+    ASSERT_TRUE(take);
+    ASSERT_EQ(take->frames.size(), 4u);
+    EXPECT_EQ(take->frames[3], (TakeFrame{3000, waiting}));
+}
+
 }  // namespace
 }  // namespace gantrix
