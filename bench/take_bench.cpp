@@ -1,9 +1,9 @@
 // Takes: what recording and playing cost and how well playback keeps time. Prints figures against
 // the goals; asserts nothing.
 //
-//   take_bench [SECONDS] >/dev/null
+//   take_bench [SECONDS] 2>/dev/null
 //
-// The figures go to standard error; the played session counts its batches on standard output.
+// The figures go to standard output; the played session counts its batches on standard error.
 //
 // - playback timing: a take of SECONDS (default 10) at 100 frames a second played by a real
 //   session; each frame's send time against its recorded time from the start of playback (p50,
@@ -107,14 +107,13 @@ void playbackTiming(double seconds) {
     while (!player.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     manager.stop();
     std::lock_guard lock(sink.guard);
-    std::fprintf(stderr,
-                 "playback timing, %zu frames over %.1f s (send time against recorded time):\n",
-                 sink.errorsMs.size(), seconds);
-    std::fprintf(stderr,
-                 "  p50 %.3f ms  p99 %.3f ms  max %.3f ms   (goal p99 <= 1 ms with real-time "
-                 "scheduling, <= 10 ms without)\n",
-                 percentile(sink.errorsMs, 0.5), percentile(sink.errorsMs, 0.99),
-                 *std::max_element(sink.errorsMs.begin(), sink.errorsMs.end()));
+    std::printf("playback timing, %zu frames over %.1f s (send time against recorded time):\n",
+                sink.errorsMs.size(), seconds);
+    std::printf(
+        "  p50 %.3f ms  p99 %.3f ms  max %.3f ms   (goal p99 <= 1 ms with real-time "
+        "scheduling, <= 10 ms without)\n",
+        percentile(sink.errorsMs, 0.5), percentile(sink.errorsMs, 0.99),
+        *std::max_element(sink.errorsMs.begin(), sink.errorsMs.end()));
 }
 
 void recorderCost(const std::filesystem::path& folder) {
@@ -136,12 +135,11 @@ void recorderCost(const std::filesystem::path& folder) {
     }
     recorder.close();
     recorder.finish();
-    std::fprintf(stderr,
-                 "recorder cost in the cycle (send of 4 records, %zu frames, %llu dropped):\n",
-                 costsUs.size(), static_cast<unsigned long long>(recorder.droppedFrames()));
-    std::fprintf(stderr, "  p50 %.3f us  p99 %.3f us  max %.3f us   (goal <= 20 us)\n",
-                 percentile(costsUs, 0.5), percentile(costsUs, 0.99),
-                 *std::max_element(costsUs.begin(), costsUs.end()));
+    std::printf("recorder cost in the cycle (send of 4 records, %zu frames, %llu dropped):\n",
+                costsUs.size(), static_cast<unsigned long long>(recorder.droppedFrames()));
+    std::printf("  p50 %.3f us  p99 %.3f us  max %.3f us   (goal <= 20 us)\n",
+                percentile(costsUs, 0.5), percentile(costsUs, 0.99),
+                *std::max_element(costsUs.begin(), costsUs.end()));
 }
 
 void storageAndOverdub(const std::filesystem::path& folder) {
@@ -159,10 +157,10 @@ void storageAndOverdub(const std::filesystem::path& folder) {
         std::ofstream(path, std::ios::binary) << text;
     }
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    std::fprintf(stderr,
-                 "storage: one hour at 100 frames a second, 4 parts moving: %.1f MB (%.0f bytes a "
-                 "frame)   (goal <= 20 MB)\n",
-                 megabytes, megabytes * 1e6 / hour);
+    std::printf(
+        "storage: one hour at 100 frames a second, 4 parts moving: %.1f MB (%.0f bytes a "
+        "frame)   (goal <= 20 MB)\n",
+        megabytes, megabytes * 1e6 / hour);
 
     const auto start = Clock::now();
     std::optional<Take> base = readTakeFile(path);
@@ -173,12 +171,12 @@ void storageAndOverdub(const std::filesystem::path& folder) {
     frame.scheduledAt = 1'000'000'000;
     player.addRecords(frame);  // the chase over 59 minutes
     const auto ready = Clock::now();
-    std::fprintf(stderr,
-                 "overdub of a one-hour base ready to play (read %.0f ms, player and chase %.0f "
-                 "ms): %.3f s   (goal <= 1 s)\n",
-                 std::chrono::duration<double, std::milli>(read - start).count(),
-                 std::chrono::duration<double, std::milli>(ready - read).count(),
-                 std::chrono::duration<double>(ready - start).count());
+    std::printf(
+        "overdub of a one-hour base ready to play (read %.0f ms, player and chase %.0f "
+        "ms): %.3f s   (goal <= 1 s)\n",
+        std::chrono::duration<double, std::milli>(read - start).count(),
+        std::chrono::duration<double, std::milli>(ready - read).count(),
+        std::chrono::duration<double>(ready - start).count());
 }
 
 }  // namespace
