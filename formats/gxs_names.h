@@ -28,4 +28,6 @@ inline constexpr char kDeadzone[] = "deadzone";  // share of the range around th
 inline constexpr char kMin[] = "min";            // the value sent at one end
 inline constexpr char kMax[] = "max";            // ... and at the other
 inline constexpr char kCurve[] = "curve";        // exponent; 1 is straight
+inline constexpr char kArm[] =
+    "arm";  // the target is armed for overdubs: "latch", "touch", "replace"
 }  // namespace formats::gxs

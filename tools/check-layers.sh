@@ -21,7 +21,8 @@ use warnings;
 # Folder -> rank. Higher ranks build on lower ones.
 my %rank = (
   "controller/diag" => 0, "controller/input" => 1, "controller/engine" => 2,
-  "controller/mapping" => 3, "controller/files" => 3, "controller/kinds" => 4,
+  "controller/mapping" => 3, "controller/files" => 3, "controller/takes" => 3,
+  "controller/kinds" => 4,
   "controller/session" => 5, "controller/app" => 6,
   "filemanager/common" => 0, "filemanager/rgm" => 1, "filemanager/ssf" => 1,
   "filemanager/rgd" => 1, "filemanager/app" => 2,

@@ -17,6 +17,7 @@
 #include "controller/session/scene_target_names.h"
 #include "controller/session/session.h"
 #include "controller/session/shaping_problems.h"
+#include "controller/session/take_transport.h"
 
 namespace gantrix {
 
@@ -140,6 +141,7 @@ std::string usageText(DestinationKinds kinds) {
     }
     return "usage: gantrix [FILE.gxs]\n"
            "       gantrix --headless FILE.gxs [--server SERVER]... [--osc-in [HOST:]PORT]\n"
+           "                          [--record TAKE] [--play TAKE]\n"
            "       gantrix --help | --version\n"
            "\n"
            "  FILE.gxs            open this Gantrix setting at start\n"
@@ -150,6 +152,10 @@ std::string usageText(DestinationKinds kinds) {
            "  --osc-in [HOST:]PORT\n"
            "                      take OSC input on this UDP port, on HOST (a dotted IPv4\n"
            "                      address; default 127.0.0.1, this machine only)\n"
+           "  --record TAKE       record the session into the new take file TAKE (.gxt); an\n"
+           "                      existing file is never replaced\n"
+           "  --play TAKE         play the take TAKE and stop after its last frame; with\n"
+           "                      --record, an overdub: live input latches the parts it moves\n"
            "  --help, -h          print this help and exit\n"
            "  --version           print the program's version and exit\n";
 }
@@ -192,6 +198,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, Destinat
                     "not an OSC input PORT or HOST:PORT (a dotted IPv4 address, port 1 "
                     "to 65535): " +
                     arguments[i]);
+        } else if (argument == "--record" || argument == "--play") {
+            if (i + 1 == arguments.size())
+                return invalid(argument + " needs a take file (TAKE.gxt)");
+            (argument == "--record" ? line.recordTake : line.playTake) = arguments[++i];
         } else if (argument.size() > 1 && argument[0] == '-') {
             return invalid("unknown option " + argument);
         } else if (!line.settingPath.empty()) {
@@ -203,6 +213,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, Destinat
     if (!headless) {
         if (!line.servers.empty())
             return invalid("--server is for --headless only; the window's server box chooses");
+        if (!line.recordTake.empty() || !line.playTake.empty())
+            return invalid(
+                "--record and --play are for --headless only; the window's Takes choose");
         return line;
     }
     if (line.settingPath.empty())
@@ -212,6 +225,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, Destinat
 }
 
 int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    // A take is never written over: a good performance may be in it.
+    std::error_code exists;
+    if (!line.recordTake.empty() &&
+        std::filesystem::symlink_status(line.recordTake, exists).type() !=
+            std::filesystem::file_type::not_found) {
+        err << "gantrix: the take " << line.recordTake
+            << " exists already; give --record a new file name\n";
+        return 2;
+    }
+    std::optional<Take> played;
+    if (!line.playTake.empty()) {
+        std::string why;
+        played = readTakeFile(line.playTake, &why);
+        if (!played) {
+            err << "gantrix: " << line.playTake << " is not a readable take (" << why << ")\n";
+            return 1;
+        }
+    }
     const std::string givenPath = absoluteSettingPath(line.settingPath);
     const std::string settingPath = localPath(givenPath);
     SettingsInfo settings(settingPath, defaultControllerKinds());
@@ -273,6 +304,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
     });
     session.links().apply(LinkCommand::restore(stored));
+    session.setArms(Session::armsOf(settings.ArmedMaps()));
     for (const std::string& problem :
          shapingProblemLines(settings.ShapingProblems(), session.targetNames()))
         err << problem << "\n";
@@ -289,6 +321,26 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     sigaddset(&endSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
 
+    TakeTransport takes(session);
+    if (played) {
+        out << "Playing take " << line.playTake << " ("
+            << static_cast<double>(played->lengthMicros()) / 1e6 << " s, " << played->frames.size()
+            << " frames)" << std::endl;
+        if (played->cutShort)
+            out << "Take " << line.playTake << " was cut short: it plays up to its last whole line"
+                << std::endl;
+        takes.play(std::move(*played), std::filesystem::path(line.playTake).filename().string(), 0,
+                   session.arms());
+    }
+    if (!line.recordTake.empty()) {
+        std::string why;
+        if (!takes.record(line.recordTake, settingPath, scenePath, &why)) {
+            err << "gantrix: cannot record the take " << line.recordTake << ": " << why << "\n";
+            return why == "exists already" ? 2 : 1;
+        }
+        out << "Recording take " << line.recordTake << std::endl;
+    }
+
     std::string sendingTo;
     for (const ServerEntry& server : servers) {
         if (!session.addServer(server.host, server.port, server.kind)) {
@@ -304,18 +356,42 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << std::endl;
 
     // Between the end signals, the devices' comings and goings are printed as they happen.
+    // While a take plays, its end is looked for every cycle.
     int received = 0;
     const timespec presenceLook{0, kPresenceLookMs * 1000000L};
+    const timespec playLook{0, 10 * 1000000L};
+    const TakePlayer* player = takes.player();
+    int looks = 0;
     while (true) {
-        for (const PresenceChange& change : session.refreshPresence())
-            out << "Device " << presenceText(change.presence) << std::endl;
-        received = sigtimedwait(&endSignals, nullptr, &presenceLook);
-        if (received > 0)
+        if (looks++ % (kPresenceLookMs / 10) == 0 || player == nullptr) {
+            for (const PresenceChange& change : session.refreshPresence())
+                out << "Device " << presenceText(change.presence) << std::endl;
+        }
+        received = sigtimedwait(&endSignals, nullptr, player ? &playLook : &presenceLook);
+        if (received > 0 || (player != nullptr && player->finished()))
             break;
     }
-    out << "Received " << strsignal(received) << ", stopping the session" << std::endl;
+    if (received > 0)
+        out << "Received " << strsignal(received) << ", stopping the session" << std::endl;
+    else
+        out << "Take played to its end, stopping the session" << std::endl;
     session.stop();
     out << "Session stopped." << std::endl;
+    const uint64_t recordedFrames = takes.recorder() ? takes.recorder()->framesRecorded() : 0;
+    const uint64_t droppedFrames = takes.recorder() ? takes.recorder()->droppedFrames() : 0;
+    std::string why;
+    if (!takes.finish(&why)) {
+        err << "gantrix: the take " << line.recordTake << " could not be written whole: " << why
+            << "\n";
+        return 1;
+    }
+    if (!line.recordTake.empty()) {
+        out << "Take recorded: " << line.recordTake << " (" << recordedFrames << " frames)"
+            << std::endl;
+        if (droppedFrames > 0)
+            err << "gantrix: " << droppedFrames
+                << " frames were not recorded: the disk did not keep up\n";
+    }
     return 0;
 }
 

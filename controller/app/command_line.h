@@ -18,6 +18,8 @@ namespace gantrix {
 //                                                   no window: open the setting, send to the
 //                                                   servers (default: the scene's) until SIGINT,
 //                                                   SIGTERM or SIGHUP
+// The headless form may add --record TAKE (record the session into that new file), --play TAKE
+// (play the take, ending the session after its last frame) or both (an overdub).
 // Either form may add --osc-in PORT or --osc-in HOST:PORT: OSC input listens there (HOST is a
 // dotted IPv4 address, 127.0.0.1 by default) instead of where the window last listened.
 // A SERVER is SCHEME HOST:PORT OPTION of its destination kind (controller/engine/
@@ -40,6 +42,8 @@ struct CommandLine {
     std::string settingPath;           // empty: none given
     std::vector<ServerEntry> servers;  // with --server only, in the order given
     std::optional<OscEndpoint> oscIn;  // with --osc-in only
+    std::string recordTake;            // with --record only: the new take's file
+    std::string playTake;              // with --play only: the take to play
     std::string error;                 // why the line is invalid
 };
 
@@ -72,7 +76,8 @@ std::string usageText(DestinationKinds kinds);
 // SIGINT, SIGTERM or SIGHUP arrives, then stops it cleanly: sinks closed, devices stopped. Reports
 // what it does on `out` (also every device that comes or goes, and the linked ones missing at
 // the start: "Device Joystick 0: unplugged (Stage Pad)") and failures on `err`. Returns 0 after a
-// clean stop, 1 when the setting, its scene or the server cannot be used.
+// clean stop (also after a played take's last frame), 1 when the setting, its scene, the server
+// or a take cannot be used, 2 when the take to record exists already.
 //
 // Call it before any other thread of the program exists. While the files are read an end signal
 // ends the program at once; before the session starts the three signals are blocked so that only

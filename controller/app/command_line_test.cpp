@@ -68,6 +68,15 @@ TEST(CommandLine, OscInputTakesAPortOrAHostAndPort) {
     EXPECT_EQ(headless.oscIn, (OscEndpoint{"0.0.0.0", 8000}));
 }
 
+// Recording and playing a take (both: an overdub) are headless options.
+TEST(CommandLine, HeadlessTakesAreRecordedAndPlayed) {
+    const CommandLine line =
+        parseCommandLine({"--headless", "x.gxs", "--play", "001 Head.gxt", "--record", "b.gxt"});
+    EXPECT_EQ(line.mode, Mode::headless);
+    EXPECT_EQ(line.playTake, "001 Head.gxt");
+    EXPECT_EQ(line.recordTake, "b.gxt");
+}
+
 // What the program says about a server reads back as the same server.
 TEST(CommandLine, ServerEntriesReadBackFromTheirText) {
     for (const char* text : {"stage:6000", "osc://desk:9000", "osc://10.0.0.5:53000?names"}) {
@@ -85,6 +94,7 @@ TEST(CommandLine, HelpAndRefusalsNameEveryServerForm) {
         usageText(),
         "usage: gantrix [FILE.gxs]\n"
         "       gantrix --headless FILE.gxs [--server SERVER]... [--osc-in [HOST:]PORT]\n"
+        "                          [--record TAKE] [--play TAKE]\n"
         "       gantrix --help | --version\n"
         "\n"
         "  FILE.gxs            open this Gantrix setting at start\n"
@@ -98,6 +108,10 @@ TEST(CommandLine, HelpAndRefusalsNameEveryServerForm) {
         "  --osc-in [HOST:]PORT\n"
         "                      take OSC input on this UDP port, on HOST (a dotted IPv4\n"
         "                      address; default 127.0.0.1, this machine only)\n"
+        "  --record TAKE       record the session into the new take file TAKE (.gxt); an\n"
+        "                      existing file is never replaced\n"
+        "  --play TAKE         play the take TAKE and stop after its last frame; with\n"
+        "                      --record, an overdub: live input latches the parts it moves\n"
         "  --help, -h          print this help and exit\n"
         "  --version           print the program's version and exit\n");
     EXPECT_EQ(parseCommandLine({"--headless", "a.gxs", "--server"}).error,
@@ -136,6 +150,10 @@ TEST(CommandLine, RefusedLinesSayWhy) {
         {{"--osc-in"}, "--osc-in needs PORT or HOST:PORT"},
         {{"--osc-in", "0"}, "not an OSC input PORT or HOST:PORT"},
         {{"--osc-in", "stage-pc:9000"}, "not an OSC input PORT or HOST:PORT"},
+        {{"--headless", "a.gxs", "--record"}, "--record needs a take file"},
+        {{"--headless", "a.gxs", "--play"}, "--play needs a take file"},
+        {{"a.gxs", "--record", "t.gxt"}, "--record and --play are for --headless only"},
+        {{"--play", "t.gxt"}, "--record and --play are for --headless only"},
     };
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(reason);

@@ -166,6 +166,8 @@ void SettingsInfo::readOptionalAttributes(const XmlNode* element, MapRecord& map
         map.control = stored.control;
         map.port.assign(stored.device, 0, utf8FitLength(stored.device, gxs::kPortNameWidth));
     }
+    if (const auto text = attribute(element, gxs::kArm))
+        map.arm.assign(*text, 0, utf8FitLength(*text, gxs::kArmWidth));
     Shaping shaping;
     if (const auto text = attribute(element, gxs::kInvert))
         shaping.invert = *text == "1";
@@ -287,6 +289,8 @@ bool SettingsInfo::writeOptionalAttributes(XmlNode* element, const MapRecord& ma
     }
     if (shaping.invert)
         written = setAttribute(element, gxs::kInvert, "1") && written;
+    if (!map.arm.empty())
+        written = setAttribute(element, gxs::kArm, map.arm) && written;
     const std::tuple<const char*, float, float> numbers[] = {
         {gxs::kDeadzone, shaping.deadzone, plain.deadzone},
         {gxs::kMin, shaping.min, plain.min},
@@ -299,7 +303,19 @@ bool SettingsInfo::writeOptionalAttributes(XmlNode* element, const MapRecord& ma
     return written;
 }
 
-bool SettingsInfo::AddLinks(const MappingTable& table, const DeviceNaming& naming) {
+std::vector<MapRecord> SettingsInfo::ArmedMaps() const {
+    std::vector<MapRecord> armed;
+    for (const auto& bucket : buckets_) {
+        for (const MapRecord& map : bucket) {
+            if (!map.arm.empty())
+                armed.push_back(map);
+        }
+    }
+    return armed;
+}
+
+bool SettingsInfo::AddLinks(const MappingTable& table, const DeviceNaming& naming,
+                            const TargetArming& arming) {
     bool written = true;
     // Links whose object is negative (a sound or camera id of -1 in the scene, say) are filed
     // apart: their bucket number is 32768 or more, and the run of empty buckets up to it would
@@ -317,6 +333,8 @@ bool SettingsInfo::AddLinks(const MappingTable& table, const DeviceNaming& namin
         map.joint = target.c;
         map.control = key.control();
         map.shaping = table.shaping(key);
+        if (arming)
+            map.arm = arming(target);
         if (naming) {
             const std::string name = naming(key);
             map.port.assign(name, 0, utf8FitLength(name, gxs::kPortNameWidth));

@@ -21,6 +21,8 @@ using namespace ::formats::gxs;
 inline constexpr size_t kSceneFileWidth = 255;
 // The widest device (MIDI port) name kept, in bytes.
 inline constexpr size_t kPortNameWidth = 255;
+// An arm's mode as stored ("replace" and room for later ones).
+inline constexpr size_t kArmWidth = 32;
 }  // namespace gxs
 
 // One stored link between a controller (the bytes of its InputKey) and a controllable part (its
@@ -40,6 +42,7 @@ struct MapRecord {
     uint16_t control = 0;  // the control's code (MidiControl's); 0 for the whole channel
     Shaping shaping{};
     std::string port{};  // the name of the device `num` numbered when saved; empty: none
+    std::string arm{};   // how the target is armed for overdubs ("latch"); empty: not armed
 
     InputKey inputKey() const { return InputKey(type, num, channel, control); }
     TargetKey targetKey() const { return TargetKey(action, object, joint); }
@@ -62,6 +65,8 @@ struct ShapingProblem {
 using DeviceNumbering = std::function<uint16_t(const MapRecord& map)>;
 // The device name a link stores; empty for none.
 using DeviceNaming = std::function<std::string(const InputKey& key)>;
+// How a target is armed for overdubs, as a map stores it ("latch"); empty: not armed.
+using TargetArming = std::function<std::string(const TargetKey& target)>;
 
 // The controller's settings document: the scene to perform and the links, grouped in buckets named
 // "puppet" in the file (a link is filed in the bucket whose number is its target's object). Usable
@@ -112,7 +117,10 @@ public:
     // number instead of a run of empty buckets up to it. False when an element could not be
     // written (no document); the buckets are filled all the same. `naming` gives the device name
     // a link stores (none without it; written by the kinds that store one).
-    bool AddLinks(const MappingTable& table, const DeviceNaming& naming = {});
+    bool AddLinks(const MappingTable& table, const DeviceNaming& naming = {},
+                  const TargetArming& arming = {});
+    // The maps of armed targets, in file order (a target armed in two maps comes twice).
+    std::vector<MapRecord> ArmedMaps() const;
     // Inserts every stored map, bucket by bucket in order, into the table with its shaping; a
     // controller that is already linked keeps its first target. `numbering` gives a map that
     // names its port the device number it has now (without it, or for a map without a name, the

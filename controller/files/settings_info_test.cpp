@@ -121,6 +121,41 @@ TEST(SettingsInfo, NamedControlsAndShapingRoundTrip) {
     }
 }
 
+// A target armed for overdubs keeps its mode in its maps' optional "arm" attribute; a target
+// that is not armed writes none, so a setting without arms is saved as before.
+TEST(SettingsInfo, ArmsAreKeptInTheirMapsAndReadBack) {
+    TempFolder folder;
+    MappingTable links;
+    links.insert(InputKey(0, 0, 1), TargetKey(0, 0, 1));
+    links.insert(InputKey(0, 0, 2), TargetKey(0, 0, 2));
+    links.insert(InputKey(1, 0, 0), TargetKey(0, 0, 3));
+    testing::ProgramSettings settings(folder.write("empty.gxs", "<gxs/>"));
+    ASSERT_TRUE(settings.Read());
+    ASSERT_TRUE(settings.AddLinks(links, {}, [](const TargetKey& target) {
+        return target.c == 1 ? "touch" : target.c == 3 ? "replace" : "";
+    }));
+    ASSERT_TRUE(settings.save(folder.file("out.gxs")));
+    EXPECT_EQ(readFile(folder.file("out.gxs")),
+              "<?xml version=\"1.0\"?>\n"
+              "<gxs><puppet id=\"0\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" joint=\"1\" "
+              "arm=\"touch\"/>"
+              "<map type=\"0\" num=\"0\" channel=\"2\" action=\"0\" object=\"0\" joint=\"2\"/>"
+              "<map type=\"1\" num=\"0\" channel=\"0\" action=\"0\" object=\"0\" joint=\"3\" "
+              "arm=\"replace\"/></puppet></gxs>\n");
+
+    testing::ProgramSettings read(folder.file("out.gxs"));
+    ASSERT_TRUE(read.Read());
+    const std::vector<MapRecord> armed = read.ArmedMaps();
+    ASSERT_EQ(armed.size(), 2u);
+    EXPECT_EQ(armed[0].joint, 1);
+    EXPECT_EQ(armed[0].arm, "touch");
+    EXPECT_EQ(armed[1].joint, 3);
+    EXPECT_EQ(armed[1].arm, "replace");
+    MappingTable restored;
+    EXPECT_EQ(read.RestoreLinks(restored), 3u);
+}
+
 // A MIDI link's port name is written only where the naming gives one (never for another
 // controller), and on reading gives the map the number its port has now; without a numbering, or
 // for a map without a name, the stored number counts as it always did.

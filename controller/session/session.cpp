@@ -31,6 +31,26 @@ void Session::prepareSetting() {
     replaceDevices();
     replacePacketLog();
     setTargetNames(nullptr);
+    arms_.clear();
+}
+
+std::string Session::armText(const TargetKey& target) const {
+    for (const PartArm& arm : arms_) {
+        if (arm.a == target.a && arm.b == target.b && arm.c == target.c)
+            return overdubModeText(arm.mode);
+    }
+    return {};
+}
+
+std::vector<PartArm> Session::armsOf(const std::vector<MapRecord>& armedMaps) {
+    std::vector<PartArm> arms;
+    for (const MapRecord& map : armedMaps) {
+        PartArm arm{map.action, map.object, map.joint, OverdubMode::latch};
+        readOverdubMode(map.arm, arm.mode);
+        if (std::find(arms.begin(), arms.end(), arm) == arms.end())
+            arms.push_back(arm);
+    }
+    return arms;
 }
 
 void Session::replaceDevices() {

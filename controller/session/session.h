@@ -13,12 +13,14 @@
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/output_sink.h"
 #include "controller/engine/target_names.h"
+#include "controller/files/settings_info.h"
 #include "controller/input/controller_kind.h"
 #include "controller/mapping/part_table.h"
 #include "controller/session/controller_list.h"
 #include "controller/session/device_presence_tracker.h"
 #include "controller/session/link_history.h"
 #include "controller/session/links.h"
+#include "controller/takes/take_player.h"
 
 namespace gantrix {
 
@@ -102,6 +104,15 @@ public:
     // "Link <controller row text> => (a,b,c)", naming an unknown controller by its key bytes.
     std::vector<std::string> linkReport() const;
 
+    // The parts armed for overdubs and their modes, kept with the setting (a map's "arm"
+    // attribute); none after prepareSetting(). Without arms, live input latches what it touches.
+    void setArms(std::vector<PartArm> arms) { arms_ = std::move(arms); }
+    const std::vector<PartArm>& arms() const { return arms_; }
+    // The target's arm as a setting stores it ("touch"); empty when it is not armed.
+    std::string armText(const TargetKey& target) const;
+    // The arms of a setting's armed maps (an unknown mode counts as latch, the default).
+    static std::vector<PartArm> armsOf(const std::vector<MapRecord>& armedMaps);
+
     Links& links() { return links_; }
     // Undo and redo of link changes, and whether the links differ from the saved setting.
     LinkHistory& linkHistory() { return history_; }
@@ -158,6 +169,7 @@ private:
     uint64_t batchesAtStart_ = 0;
     bool realtimeRefused_ = false;
     std::shared_ptr<const TargetNames> targetNames_;
+    std::vector<PartArm> arms_;
 };
 
 }  // namespace gantrix
