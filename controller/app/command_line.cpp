@@ -273,6 +273,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
     });
     session.links().apply(LinkCommand::restore(stored));
+    session.setUnpluggedCentre(settings.UnpluggedCentre());
     for (const std::string& problem :
          shapingProblemLines(settings.ShapingProblems(), session.targetNames()))
         err << problem << "\n";

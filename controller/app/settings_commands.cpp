@@ -148,6 +148,7 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
         return static_cast<uint16_t>(session.deviceNumberFor(map.type, map.port, map.num));
     });
     window_.links().apply(LinkCommand::restore(stored));
+    session.setUnpluggedCentre(settings.UnpluggedCentre());
     reportShapingProblems(settings);
 
     window_.sessionButton().setEnabled(true);
@@ -174,6 +175,7 @@ bool SettingsCommands::saveSettingTo(const std::string& knownPath) {
     }
     settings.SetSceneFile(window_.modelMappings().sceneFileName());
     const Session& session = window_.session();
+    settings.SetUnpluggedCentre(session.unpluggedCentre());
     settings.AddLinks(window_.mappingTable(),
                       [&session](const InputKey& key) { return session.storedDeviceName(key); });
 
