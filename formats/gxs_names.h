@@ -18,8 +18,11 @@ inline constexpr char kAction[] = "action";
 inline constexpr char kObject[] = "object";
 inline constexpr char kJoint[] = "joint";
 // Optional "map" attributes; a map without them links a whole controller and sends its raw value.
-inline constexpr char kControl[] = "control";    // a MIDI control ("cc21") or an OSC address
-inline constexpr char kPort[] = "port";          // the name of the MIDI port "num" numbered
+// On the root: what the parts of an unplugged joystick do; absent: they hold their last value.
+inline constexpr char kUnplugged[] = "unplugged";
+inline constexpr char kUnpluggedCentre[] = "centre";  // they return to their centre once
+inline constexpr char kControl[] = "control";         // a MIDI control ("cc21") or an OSC address
+inline constexpr char kPort[] = "port";               // the name of the MIDI port "num" numbered
 inline constexpr char kArg[] = "arg";            // the argument of an OSC address; 0 when absent
 inline constexpr char kInMin[] = "inmin";        // an OSC control's input range: read as -100
 inline constexpr char kInMax[] = "inmax";        // ... and as 100

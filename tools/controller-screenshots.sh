@@ -3,7 +3,8 @@
 #   tools/controller-screenshots.sh [build dir]
 # Writes docs/screenshots/controller-start.png, controller-linked.png, controller-marked-tree.png,
 # controller-destinations.png,
-# controller-test-controllers.png, controller-about.png and controller-help.png.
+# controller-test-controllers.png, controller-about.png, controller-help.png and
+# controller-named-gamepad.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

@@ -8,7 +8,10 @@
 // controllers: every row's live reading, the selected link's input and shaped output),
 // controller-marked-tree.png (the part tree: linked leaves ticked, the others faded),
 // controller-destinations.png (Session > Destinations during a session: packets and the last
-// error per server), controller-about.png and controller-help.png.
+// error per server), controller-about.png, controller-help.png and controller-named-gamepad.png
+// (the controller list with a gamepad SDL's game-controller database knows: its right stick,
+// trigger and shoulder buttons on rows of their own, named).
+#include <SDL.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +39,7 @@
 #include "controller/app/settings_commands.h"
 #include "controller/app/shaping_panel.h"
 #include "controller/files/xml_file.h"
+#include "controller/input/input_subsystem.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace {
@@ -123,6 +127,60 @@ QTreeWidgetItem* findLeaf(QTreeWidget& tree, const QString& text) {
     return found.isEmpty() ? nullptr : found.front();
 }
 
+// An Xbox 360 pad made by SDL's virtual joystick driver (the database knows its vendor and
+// product), read by the real joystick devices while the controllers are tested: its right stick,
+// a trigger and a shoulder button moved get rows after the fixed ones, with their own names.
+bool shootNamedGamepad(const std::filesystem::path& demo, const std::filesystem::path& file) {
+    using namespace gantrix;
+    InputSubsystem sdl;
+    if (!sdl.ready()) {
+        std::fprintf(stderr, "gantrix-screenshots: %s\n", sdl.error().c_str());
+        return false;
+    }
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 6;
+    desc.nbuttons = 11;
+    desc.nhats = 1;
+    desc.vendor_id = 0x045e;
+    desc.product_id = 0x028e;
+    desc.name = "Xbox 360 Controller";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (pad == nullptr) {
+        std::fprintf(stderr, "gantrix-screenshots: no virtual pad: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_JoystickSetVirtualAxis(pad, 4, 0);  // right stick Y centred (SDL rests it as a trigger)
+    std::vector<ControllerKind> kinds = defaultControllerKinds();
+    for (ControllerKind& kind : kinds) {
+        if (kind.name != "joystick")
+            kind.devices = 0;  // no MIDI client, no keyboard reader: the pad's rows only
+    }
+    bool ok = true;
+    {
+        PhotographingInteraction modals;
+        MainWindow window(modals, kinds);
+        window.resize(1000, 640);  // room for the names
+        window.show();
+        window.settingsCommands().openSettingFile((demo / "demo.gxs").string());
+        window.testControllersAction()->trigger();
+        letRun(10 * LiveValueRows::kRefreshMs);
+        SDL_JoystickSetVirtualAxis(pad, 3, 24000);          // right stick X
+        SDL_JoystickSetVirtualAxis(pad, 5, 32767);          // right trigger
+        SDL_JoystickSetVirtualButton(pad, 5, SDL_PRESSED);  // right shoulder
+        letRun(10 * LiveValueRows::kRefreshMs);
+        window.controllerList().scrollToBottom();
+        letRun(2 * LiveValueRows::kRefreshMs);
+        ok = shoot(window, file);
+        window.testControllersAction()->trigger();
+    }
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -198,6 +256,7 @@ int main(int argc, char* argv[]) {
         window.showExtensiveHelp();
         ok = ok && modals.ok;
     }
+    ok = shootNamedGamepad(demo, pictures / "controller-named-gamepad.png") && ok;
     gantrix::XmlFile::cleanupLibrary();
     return ok ? 0 : 1;
 }

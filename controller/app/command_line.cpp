@@ -305,6 +305,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     });
     session.links().apply(LinkCommand::restore(stored));
     session.setArms(Session::armsOf(settings.ArmedMaps()));
+    session.setUnpluggedCentre(settings.UnpluggedCentre());
     for (const std::string& problem :
          shapingProblemLines(settings.ShapingProblems(), session.targetNames()))
         err << problem << "\n";

@@ -115,6 +115,36 @@ TEST_F(LearnControllerTest, AMovedMidiControlGetsItsOwnRowAndTheSameRuleAsAClick
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Turn")), 61);
 }
 
+// A gamepad's right stick, a trigger and a button beyond the fixed rows are learned onto rows of
+// their own after the fixed ones, each on its own channel.
+TEST_F(LearnControllerTest, AGamepadsControlsWithoutAFixedRowAreLearnedOntoRowsOfTheirOwn) {
+    struct Case {
+        const char* part;
+        InputEvent moved;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"Nod", {kJoystickDevice, 0, 3, 80.0f}, "Joystick 0, Axis 3"},     // right stick X
+        {"Turn", {kJoystickDevice, 0, 2, -100.0f}, "Joystick 0, Axis 2"},  // left trigger
+        {"Paw", {kJoystickDevice, 0, 32, 100.0f}, "Joystick 0, Button 13"},
+    };
+    int expectedRow = ControllerList::kRows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        select(c.part);
+        startLearning();
+        devices[0]->push(c.moved);
+        ASSERT_TRUE(
+            waitUntil([&] { return !named<QPushButton>(window, "learnButton").isChecked(); }));
+        EXPECT_TRUE(modals.boxes.empty()) << modals.boxes.front().toStdString();
+        EXPECT_EQ(window.links().rowOf(leafOf(window, c.part)), expectedRow);
+        EXPECT_EQ(row(expectedRow), std::string("*") + c.row);
+        EXPECT_EQ(leafOf(window, c.part)->text(0).toStdString(),
+                  std::string(c.part) + " - " + c.row);
+        ++expectedRow;
+    }
+}
+
 // A learned MIDI control and a link's shaping are saved with the setting and come back on Open.
 TEST_F(LearnControllerTest, LearnedControlsAndShapingComeBackOnOpen) {
     select("Nod");

@@ -122,7 +122,7 @@ void LiveValueRows::refresh() {
     const std::vector<ControllerKind>& kinds = window_.session().kinds();
     for (const LiveValues::Reading& reading : table_) {
         const ControllerKind* kind = kindOfType(kinds, reading.key.type());
-        if (kind != nullptr && kind->rowsForSeen && reading.key.control() != 0)
+        if (kind != nullptr && kind->rowsForSeen)
             window_.session().controllers().rowFor(reading.key);
     }
     QListWidget& list = window_.controllerList();

@@ -234,12 +234,14 @@ TEST_F(LiveValueRowsTest, AMovedControlComesIntoViewWhileTesting) {
     ASSERT_TRUE(waitUntil([&] { return shown(space) == "1"; }));
     EXPECT_TRUE(waitUntil([&] { return inView(space); }));
 
-    list.scrollToBottom();
+    list.scrollToBottom();  // below the rows the pad's other controls got, seen at rest
     ASSERT_FALSE(inView(xRow));
+    const int end = list.verticalScrollBar()->value();
+    EXPECT_GT(end, bottom) << "the pad's controls beyond the fixed rows got rows";
     SDL_JoystickSetVirtualAxis(pad, 0, 1000);  // 3 of 200: jitter, not a move
     ASSERT_TRUE(waitUntil([&] { return shown(xRow) == "3"; })) << shown(xRow).toStdString();
     QTest::qWait(2 * LiveValueRows::kRefreshMs);
-    EXPECT_EQ(list.verticalScrollBar()->value(), bottom);
+    EXPECT_EQ(list.verticalScrollBar()->value(), end);
     SDL_JoystickSetVirtualAxis(pad, 0, 8000);
     EXPECT_TRUE(waitUntil([&] { return inView(xRow); }));
 

@@ -149,6 +149,7 @@ void SettingsCommands::openSettingFile(const std::string& gxsPath) {
     });
     window_.links().apply(LinkCommand::restore(stored));
     session.setArms(Session::armsOf(settings.ArmedMaps()));
+    session.setUnpluggedCentre(settings.UnpluggedCentre());
     reportShapingProblems(settings);
 
     window_.sessionButton().setEnabled(true);
@@ -175,6 +176,7 @@ bool SettingsCommands::saveSettingTo(const std::string& knownPath) {
     }
     settings.SetSceneFile(window_.modelMappings().sceneFileName());
     const Session& session = window_.session();
+    settings.SetUnpluggedCentre(session.unpluggedCentre());
     settings.AddLinks(
         window_.mappingTable(),
         [&session](const InputKey& key) { return session.storedDeviceName(key); },

@@ -392,10 +392,10 @@ TEST_F(SettingsCommandsTest, StoredLinksThatMatchNoRowOrNoLeafAreKeptAndSavedAga
                "</puppet></gxs>");
     openSetting(show.file("odd.gxs"));
     EXPECT_TRUE(modals.boxes.empty());
-    // Joystick 5 is not offered: no mark. Button 1 links joint 9, which no leaf has: its row is
-    // marked, no leaf changes, and the second map for the same button is dropped.
-    EXPECT_EQ(markedRows(), (std::vector<int>{1}));
-    EXPECT_EQ(leafText("Nod"), "Nod");
+    // Joystick 5 gets its row after the fixed ones. Button 1 links joint 9, which no leaf has: its
+    // row is marked, no leaf changes, and the second map for the same button is dropped.
+    EXPECT_EQ(markedRows(), (std::vector<int>{1, 60}));
+    EXPECT_EQ(leafText("Nod"), "Nod - Joystick 5, X Axis");
     EXPECT_EQ(leafText("Turn"), "Turn");
     EXPECT_EQ(tableEntries(window),
               (std::vector<std::vector<int>>{{0x10014, 0, 0, 9}, {0x10500, 0, 0, 0}}));

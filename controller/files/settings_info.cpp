@@ -79,6 +79,8 @@ bool SettingsInfo::Read() {
     const XmlNode* settings = checkedRoot(gxs::kGxs);
     if (settings == nullptr)
         return false;
+    // Any other text is the default: a later program's choice this one does not know holds.
+    unpluggedCentre_ = attribute(settings, gxs::kUnplugged) == gxs::kUnpluggedCentre;
     bool sceneSeen = false;
     for (const XmlNode* child = firstChild(settings); child != nullptr;
          child = nextSibling(child)) {
@@ -108,6 +110,7 @@ bool SettingsInfo::Read() {
 
 bool SettingsInfo::StartEmpty() {
     sceneFile_.clear();
+    unpluggedCentre_ = false;
     puppetIds_.clear();
     buckets_.clear();
     looseMaps_.clear();
@@ -213,6 +216,17 @@ bool SettingsInfo::SetSceneFile(std::string_view name) {
     if (scene == nullptr)
         scene = appendChild(settings, gxs::kScene);
     return setAttribute(scene, gxs::kFile, sceneFile_);
+}
+
+bool SettingsInfo::SetUnpluggedCentre(bool centre) {
+    unpluggedCentre_ = centre;
+    XmlNode* settings = root();
+    if (settings == nullptr)
+        return false;
+    if (centre)
+        return setAttribute(settings, gxs::kUnplugged, gxs::kUnpluggedCentre);
+    removeAttribute(settings, gxs::kUnplugged);
+    return true;
 }
 
 bool SettingsInfo::GetPuppetId(int position, uint16_t& id) const {

@@ -90,6 +90,13 @@ public:
     // False when there is no document to change.
     bool SetSceneFile(std::string_view name);
 
+    // Whether the parts of a joystick unplugged during a session return to their centre (root
+    // attribute unplugged="centre") rather than hold their last value (absent, the default).
+    bool UnpluggedCentre() const { return unpluggedCentre_; }
+    // Writes the choice on the root: the attribute only for "centre", none for the default.
+    // False when there is no document to change.
+    bool SetUnpluggedCentre(bool centre);
+
     int NumPuppets() const { return static_cast<int>(puppetIds_.size()); }
     // False, leaving `id` alone, when the position is out of range.
     bool GetPuppetId(int position, uint16_t& id) const;
@@ -143,6 +150,7 @@ private:
     // Each kind's type code (its byte) with its link attributes.
     std::vector<std::pair<uint8_t, std::vector<LinkAttribute>>> linkAttributes_;
     std::string sceneFile_;
+    bool unpluggedCentre_ = false;
     std::vector<uint16_t> puppetIds_;
     std::vector<std::vector<MapRecord>> buckets_;  // one per entry of puppetIds_
     std::vector<MapRecord> looseMaps_;

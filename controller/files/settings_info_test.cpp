@@ -77,9 +77,43 @@ TEST(SettingsInfo, TheDemoSettingIsSavedByteForByteAsRead) {
         folder.write("empty.gxs", readFile(std::string(GANTRIX_DEMO_FOLDER) + "/empty.gxs")));
     ASSERT_TRUE(saved.Read());
     ASSERT_TRUE(saved.SetSceneFile(read.GetSceneFile()));
+    ASSERT_TRUE(saved.SetUnpluggedCentre(read.UnpluggedCentre()));
     ASSERT_TRUE(saved.AddLinks(links));
     ASSERT_TRUE(saved.save(folder.file("demo.gxs")));
     EXPECT_EQ(readFile(folder.file("demo.gxs")), readFile(demo));
+}
+
+// What an unplugged joystick's parts do is a root attribute written only for "centre"; reading
+// any other text keeps the default, and a template's own choice gives way to the setting's.
+TEST(SettingsInfo, UnpluggedChoiceIsARootAttributeWrittenOnlyForCentre) {
+    struct Case {
+        const char* file;       // the root as read
+        bool centre;            // what it says
+        const char* templated;  // the template the setting is saved from
+        const char* saved;      // the root written
+    };
+    const Case cases[] = {
+        {"<gxs/>", false, "<gxs/>", "<gxs><scene file=\"show.ssf\"/></gxs>"},
+        {"<gxs unplugged=\"centre\"/>", true, "<gxs/>",
+         "<gxs unplugged=\"centre\"><scene file=\"show.ssf\"/></gxs>"},
+        {"<gxs unplugged=\"hold\"/>", false, "<gxs/>", "<gxs><scene file=\"show.ssf\"/></gxs>"},
+        {"<gxs unplugged=\"Centre\"/>", false, "<gxs/>", "<gxs><scene file=\"show.ssf\"/></gxs>"},
+        {"<gxs/>", false, "<gxs unplugged=\"centre\"/>", "<gxs><scene file=\"show.ssf\"/></gxs>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " from " + c.templated);
+        TempFolder folder;
+        testing::ProgramSettings read(folder.write("in.gxs", c.file));
+        ASSERT_TRUE(read.Read());
+        EXPECT_EQ(read.UnpluggedCentre(), c.centre);
+        testing::ProgramSettings saved(folder.write("empty.gxs", c.templated));
+        ASSERT_TRUE(saved.Read());
+        ASSERT_TRUE(saved.SetSceneFile("show.ssf"));
+        ASSERT_TRUE(saved.SetUnpluggedCentre(read.UnpluggedCentre()));
+        ASSERT_TRUE(saved.save(folder.file("out.gxs")));
+        EXPECT_EQ(readFile(folder.file("out.gxs")),
+                  std::string("<?xml version=\"1.0\"?>\n") + c.saved + "\n");
+    }
 }
 
 // A MIDI link to one control and shaped links write only the attributes that differ from the

@@ -269,4 +269,9 @@ bool XmlFile::setAttribute(XmlNode* element, const char* name, std::string_view 
                       reinterpret_cast<const xmlChar*>(terminated.c_str())) != nullptr;
 }
 
+void XmlFile::removeAttribute(XmlNode* element, const char* name) {
+    if (element != nullptr)
+        xmlUnsetProp(element, reinterpret_cast<const xmlChar*>(name));
+}
+
 }  // namespace gantrix

@@ -82,6 +82,8 @@ protected:
     static XmlNode* appendChild(XmlNode* parent, const char* name);
     // Creates or replaces the attribute; the text is stored as it stands (escaped on writing).
     static bool setAttribute(XmlNode* element, const char* name, std::string_view value);
+    // Removes the attribute when the element has it.
+    static void removeAttribute(XmlNode* element, const char* name);
 
 private:
     void releaseDocument();

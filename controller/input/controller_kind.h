@@ -83,6 +83,11 @@ struct ControllerKind {
     // Looks whether device `index` is there without a device object: on the window thread while
     // no session runs (a session's devices tell it themselves). Empty: never looked at.
     ProbeDevice probe;
+    // For a kind numbered for good whose devices come and go (joysticks): how many are there
+    // now. Beyond the first `devices`, a device is made for each one present when a setting is
+    // prepared or a session starts, and at a start for each one a link names. Empty: `devices`
+    // only.
+    std::function<int()> countPresent;
     // The probe is cheap enough to repeat every second; otherwise it runs when a setting is
     // prepared and after each session.
     bool probeOften = false;
@@ -99,7 +104,8 @@ struct ControllerKind {
     // Rows added on demand (a control learned, or named by a stored link). Empty: none.
     RowFor rowFor;
     // Whether each control of the kind that gives a reading while the list shows readings gets
-    // its row too (OSC: the addresses are not known before they arrive).
+    // its row too (OSC: the addresses are not known before they arrive; joysticks: the controls
+    // a pad has beyond the fixed rows).
     bool rowsForSeen = false;
     ReadingScale scale;
     std::vector<LinkAttribute> linkAttributes;
@@ -126,6 +132,7 @@ inline std::vector<ControllerKind> withDevices(std::vector<ControllerKind> kinds
         kind.makeDevice = [make, name = kind.name](int index) { return make(name, index); };
         kind.probe = nullptr;
         kind.names = nullptr;
+        kind.countPresent = nullptr;
     }
     return kinds;
 }

@@ -25,6 +25,10 @@ public:
     // session) or keeps to errors (off: the devices are polled only to show or learn values, which
     // must not fill a session's logs). Called before start(); on until said otherwise.
     virtual void setLogging(bool /*sessionLines*/) {}
+    // What the device's controls send when its controller is unplugged during a session: nothing,
+    // the parts holding their last values (off, the default), or each control's centre once (on).
+    // May be called from any thread; ignored by devices that cannot be unplugged.
+    virtual void setCentreWhenUnplugged(bool /*centre*/) {}
     // Whether the device is there, as its last start or poll found it. The input manager compares
     // it after every poll, so it is a member the device keeps, not made anew. Present without a
     // name by default (a device that cannot tell).

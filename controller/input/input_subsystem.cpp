@@ -14,11 +14,12 @@ std::shared_ptr<InputSubsystem> sharedSlot;  // the shared subsystem, or empty
 
 InputSubsystem::InputSubsystem() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) {
         ready_ = true;
         // Nothing here reads SDL's event queue; without this every joystick change would be
         // queued there until the queue is full.
         SDL_JoystickEventState(SDL_IGNORE);
+        SDL_GameControllerEventState(SDL_IGNORE);
     } else {
         error_ = SDL_GetError();
     }
@@ -26,7 +27,7 @@ InputSubsystem::InputSubsystem() {
 
 InputSubsystem::~InputSubsystem() {
     if (ready_)
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 std::shared_ptr<InputSubsystem> InputSubsystem::acquireShared() {

@@ -1,5 +1,7 @@
 #include "controller/input/joystick_device.h"
 
+#include "controller/input/device_presence.h"
+
 namespace gantrix {
 
 JoystickDevice::JoystickDevice(int deviceId)
@@ -24,81 +26,121 @@ void JoystickDevice::append(int16_t channel, double value, EventList& events) co
 
 // Hat X is right positive, hat Y forward positive. A straight direction sends only its own axis;
 // a value outside the table (no hat shows it) sends nothing.
-void JoystickDevice::appendHat(uint32_t hat, EventList& events) const {
-    switch (hat) {
+void JoystickDevice::appendHat(int hat, uint32_t angle, EventList& events) const {
+    const int16_t hatX = joystick_channels::ofHatX(hat);
+    const int16_t hatY = joystick_channels::ofHatY(hat);
+    switch (angle) {
         case kHatCentred:
-            append(kHatXChannel, 0.0, events);
-            append(kHatYChannel, 0.0, events);
+            append(hatX, 0.0, events);
+            append(hatY, 0.0, events);
             break;
         case 0:
-            append(kHatYChannel, 100.0, events);
+            append(hatY, 100.0, events);
             break;
         case 4500:
-            append(kHatXChannel, 50.0, events);
-            append(kHatYChannel, 50.0, events);
+            append(hatX, 50.0, events);
+            append(hatY, 50.0, events);
             break;
         case 9000:
-            append(kHatXChannel, 100.0, events);
+            append(hatX, 100.0, events);
             break;
         case 13500:
-            append(kHatXChannel, 50.0, events);
-            append(kHatYChannel, -50.0, events);
+            append(hatX, 50.0, events);
+            append(hatY, -50.0, events);
             break;
         case 18000:
-            append(kHatYChannel, -100.0, events);
+            append(hatY, -100.0, events);
             break;
         case 22500:
-            append(kHatXChannel, -50.0, events);
-            append(kHatYChannel, -50.0, events);
+            append(hatX, -50.0, events);
+            append(hatY, -50.0, events);
             break;
         case 27000:
-            append(kHatXChannel, -100.0, events);
+            append(hatX, -100.0, events);
             break;
         case 31500:
-            append(kHatXChannel, -50.0, events);
-            append(kHatYChannel, 50.0, events);
+            append(hatX, -50.0, events);
+            append(hatY, 50.0, events);
             break;
         default:
             break;
     }
 }
 
+void JoystickDevice::appendAxis(int axis, int32_t raw, EventList& events) const {
+    const double value = scaleAxis(raw);
+    append(joystick_channels::ofAxis(axis), joystick_channels::reversed(axis) ? -value : value,
+           events);
+}
+
 void JoystickDevice::currentValues(EventList& values) const {
     if (firstPoll_)
         return;
-    for (size_t axis = 0; axis < previous_.axes.size(); ++axis) {
-        const double value = scaleAxis(previous_.axes[axis]);
-        append(static_cast<int16_t>(axis), axis == 1 ? -value : value, values);
+    // The fixed rows' controls (axes 0-6, hat 0) read as before whether the controller has them.
+    for (int axis = 0; axis < joystick_channels::kAxes; ++axis) {
+        if (axis <= joystick_channels::kSliderAxis || axis < previous_.axisCount)
+            appendAxis(axis, previous_.axes[axis], values);
     }
-    appendHat(previous_.hat, values);
-    append(kSliderChannel, -scaleAxis(previous_.slider), values);
+    for (int hat = 0; hat < joystick_channels::kHats; ++hat) {
+        if (hat == 0 || hat < previous_.hatCount)
+            appendHat(hat, previous_.hats[hat], values);
+    }
+    for (int button = 0; button < previous_.buttonCount; ++button)
+        append(joystick_channels::ofButton(button), latch_[button] ? 100.0 : 0.0, values);
+}
+
+void JoystickDevice::centre(EventList& events) {
+    constexpr int32_t kCentre = 32768;
+    JoystickState centred;
+    centred.axisCount = previous_.axisCount;
+    centred.hatCount = previous_.hatCount;
+    centred.buttonCount = previous_.buttonCount;
+    for (int axis = 0; axis < previous_.axisCount; ++axis) {
+        centred.axes[axis] = kCentre;
+        if (previous_.axes[axis] != kCentre)
+            append(joystick_channels::ofAxis(axis), 0.0, events);
+    }
+    for (int hat = 0; hat < previous_.hatCount; ++hat) {
+        if (previous_.hats[hat] != kHatCentred)
+            appendHat(hat, kHatCentred, events);
+    }
+    for (size_t button = 0; button < latch_.size(); ++button) {
+        if (latch_[button])
+            append(joystick_channels::ofButton(static_cast<int>(button)), 0.0, events);
+        latch_[button] = false;
+    }
+    previous_ = centred;
 }
 
 int JoystickDevice::poll(EventList& events) {
     JoystickState state;
-    if (!reader_->read(state))
+    const bool wasThere = reader_->presence().present;
+    if (!reader_->read(state)) {
+        // Unplugged since the last poll: once, as the controller goes.
+        if (wasThere && !firstPoll_ && centre_.load() && reader_->presence().reason == kUnplugged)
+            centre(events);
         return static_cast<int>(events.size());
+    }
     if (firstPoll_) {
         previous_ = state;
         firstPoll_ = false;
         return static_cast<int>(events.size());
     }
 
-    for (size_t axis = 0; axis < state.axes.size(); ++axis) {
-        if (state.axes[axis] == previous_.axes[axis])
-            continue;
-        const double value = scaleAxis(state.axes[axis]);
-        append(static_cast<int16_t>(axis), axis == 1 ? -value : value, events);  // Y reversed
+    for (int axis = 0; axis < joystick_channels::kAxes; ++axis) {
+        if (state.axes[axis] != previous_.axes[axis])
+            appendAxis(axis, state.axes[axis], events);
     }
-    if (state.hat != previous_.hat)
-        appendHat(state.hat, events);
-    if (state.slider != previous_.slider)
-        append(kSliderChannel, -scaleAxis(state.slider), events);
+    for (int hat = 0; hat < joystick_channels::kHats; ++hat) {
+        if (state.hats[hat] != previous_.hats[hat])
+            appendHat(hat, state.hats[hat], events);
+    }
     for (size_t button = 0; button < latch_.size(); ++button) {
         const bool pressed = (state.buttons[button] & kButtonDownBit) != 0;
         if (pressed == latch_[button])
             continue;
-        append(static_cast<int16_t>(kFirstButtonChannel + button), pressed ? 100.0 : 0.0, events);
+        append(joystick_channels::ofButton(static_cast<int>(button)), pressed ? 100.0 : 0.0,
+               events);
         latch_[button] = pressed;
     }
     previous_ = state;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -163,12 +165,72 @@ TEST_F(JoystickDeviceTest, ButtonsAreReportedOncePerPressAndRelease) {
     EXPECT_TRUE(poll(*device).empty());
 
     pad.setButton(8, true);  // button 9
-    pad.setButton(9, true);  // button 10 is not read
-    EXPECT_EQ(poll(*device), EventList{stick(0, 28, 100.0f)});
+    pad.setButton(9, true);  // button 10
+    EXPECT_EQ(poll(*device), (EventList{stick(0, 28, 100.0f), stick(0, 29, 100.0f)}));
     pad.setButton(8, false);
     pad.setButton(9, false);
-    EXPECT_EQ(poll(*device), EventList{stick(0, 28, 0.0f)});
+    EXPECT_EQ(poll(*device), (EventList{stick(0, 28, 0.0f), stick(0, 29, 0.0f)}));
     device->stop();
+}
+
+// Every control of a big pad reaches its own channel: the controls beyond the fixed rows fill
+// the channels those leave free (axes 7-15 as 11-19, hat 1 as 8 and 9, hats 2 and 3 as 120-123,
+// buttons 9-99 as 29-119).
+TEST_F(JoystickDeviceTest, EveryControlOfABigPadHasItsChannel) {
+    VirtualJoystick pad("Big Pad", 0x0B16, 16, 100, 4);
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    auto device = startedDevice(0);
+    struct Case {
+        const char* what;
+        std::function<void(bool)> move;  // true: moved, false: back at rest
+        EventList moved;
+    };
+    const std::vector<Case> cases = {
+        {"axis 2 (Z)", [&](bool on) { pad.setAxis(2, on ? 32767 : 0); }, {stick(0, 2, 100.0f)}},
+        {"axis 4", [&](bool on) { pad.setAxis(4, on ? 32767 : 0); }, {stick(0, 4, 100.0f)}},
+        {"axis 7", [&](bool on) { pad.setAxis(7, on ? 32767 : 0); }, {stick(0, 11, 100.0f)}},
+        {"axis 15", [&](bool on) { pad.setAxis(15, on ? -32768 : 0); }, {stick(0, 19, -100.0f)}},
+        {"hat 1",
+         [&](bool on) { pad.setHat(on ? SDL_HAT_RIGHTUP : SDL_HAT_CENTERED, 1); },
+         {stick(0, 8, 50.0f), stick(0, 9, 50.0f)}},
+        {"hat 2",
+         [&](bool on) { pad.setHat(on ? SDL_HAT_LEFT : SDL_HAT_CENTERED, 2); },
+         {stick(0, 120, -100.0f)}},
+        {"hat 3",
+         [&](bool on) { pad.setHat(on ? SDL_HAT_DOWN : SDL_HAT_CENTERED, 3); },
+         {stick(0, 123, -100.0f)}},
+        {"button 12", [&](bool on) { pad.setButton(12, on); }, {stick(0, 32, 100.0f)}},
+        {"button 99", [&](bool on) { pad.setButton(99, on); }, {stick(0, 119, 100.0f)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.move(true);
+        EXPECT_EQ(poll(*device), c.moved);
+        c.move(false);
+        EXPECT_EQ(poll(*device).size(), c.moved.front().channel >= 120 ? 2u : c.moved.size());
+    }
+    EventList values;
+    device->currentValues(values);
+    const auto has = [&](int16_t channel) {
+        return std::any_of(values.begin(), values.end(),
+                           [&](const InputEvent& e) { return e.channel == channel; });
+    };
+    EXPECT_TRUE(has(19) && has(123) && has(119)) << "every control the pad has is read";
+    device->stop();
+
+    // A small pad reads its own controls and the fixed rows' only.
+    VirtualJoystick small("Small Pad", 0x0B17, 2, 4, 0);
+    ASSERT_TRUE(small.ready()) << SDL_GetError();
+    auto other = startedDevice(1);
+    values.clear();
+    other->currentValues(values);
+    EXPECT_TRUE(std::none_of(values.begin(), values.end(), [](const InputEvent& e) {
+        return (e.channel >= 11 && e.channel <= 19) || e.channel == 8 || e.channel >= 24;
+    }));
+    EXPECT_EQ(std::count_if(values.begin(), values.end(),
+                            [](const InputEvent& e) { return e.channel >= 20; }),
+              4);
+    other->stop();
 }
 
 TEST_F(JoystickDeviceTest, NextSessionGoesOnFromTheStateAndLatchesLeft) {
@@ -270,6 +332,45 @@ TEST_F(JoystickDeviceTest, UnpluggedControllerIsSilentUntilItIsBack) {
     EXPECT_TRUE(poll(*one).empty());
     zero->stop();
     one->stop();
+}
+
+// Unplugged during a session: by default the parts hold (nothing is sent); set to centre, every
+// control away from its centre is sent there once, and a controller plugged back in is compared
+// with the centre.
+TEST_F(JoystickDeviceTest, UnpluggingSendsTheCentreOnceWhenSetTo) {
+    for (const bool centre : {false, true}) {
+        SCOPED_TRACE(centre ? "centre" : "hold");
+        auto pad = std::make_unique<VirtualJoystick>("Stage Pad", 0x0001, 8, 16, 2);
+        ASSERT_TRUE(pad->ready()) << SDL_GetError();
+        auto device = startedDevice(0);
+        device->setCentreWhenUnplugged(centre);
+        pad->setAxis(7, 32767);
+        pad->setButton(12, true);
+        pad->setHat(SDL_HAT_UP, 1);
+        EXPECT_EQ(poll(*device).size(), 3u);
+
+        pad->unplug();
+        pad.reset();
+        // The triggers (axes 4 and 5 of SDL's virtual pad) rest at one end: centred too.
+        const EventList centred{stick(0, 4, 0.0f), stick(0, 5, 0.0f), stick(0, 11, 0.0f),
+                                stick(0, 8, 0.0f), stick(0, 9, 0.0f), stick(0, 32, 0.0f)};
+        EXPECT_EQ(poll(*device), centre ? centred : EventList{});
+        EXPECT_TRUE(poll(*device).empty()) << "once";
+
+        VirtualJoystick back("Stage Pad", 0x0001, 8, 16, 2);
+        ASSERT_TRUE(back.ready()) << SDL_GetError();
+        const EventList again = poll(*device);
+        if (centre) {
+            EXPECT_TRUE(std::none_of(again.begin(), again.end(), [](const InputEvent& e) {
+                return e.channel == 11 || e.channel == 32 || e.channel == 8 || e.channel == 9;
+            })) << "back at rest, as it was sent";
+        } else {
+            EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const InputEvent& e) {
+                return e.channel == 32 && e.value == 0.0f;
+            })) << "the release held over the unplugging";
+        }
+        device->stop();
+    }
 }
 
 DevicePresence there(int index, const std::string& name) {

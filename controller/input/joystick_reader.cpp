@@ -4,17 +4,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 
+#include "controller/diag/inheriting_mutex.h"
 #include "controller/input/device_status.h"
 #include "controller/input/input_subsystem.h"
 
 namespace gantrix {
 namespace {
 
-// SDL axes 0 to 5 are X, Y, Z, X rotation, Y rotation, Z rotation; axis 6 is slider 0.
-constexpr int kSliderAxis = 6;
 constexpr int kAxisOffset = 32768;  // SDL's -32768 … 32767 to 0 … 65535
 
 // The controllers (SDL instance ids) the joystick readers hold, so that a reader looking for its
@@ -37,6 +38,91 @@ void letGo(SDL_JoystickID instance) {
 bool isHeld(SDL_JoystickID instance) {
     std::lock_guard lock(heldLock);
     return heldInstances.count(instance) != 0;
+}
+
+std::mutex namesLock;                                // guards publishedNames
+std::map<int, JoystickControlNames> publishedNames;  // by joystick index
+
+// The database's names as a player says them.
+const char* axisName(SDL_GameControllerAxis axis) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return "left stick X";
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return "left stick Y";
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            return "right stick X";
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            return "right stick Y";
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return "left trigger";
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return "right trigger";
+        default:
+            return nullptr;
+    }
+}
+
+const char* buttonName(SDL_GameControllerButton button) {
+    static const char* const names[] = {"A",
+                                        "B",
+                                        "X",
+                                        "Y",
+                                        "back",
+                                        "guide",
+                                        "start",
+                                        "left stick",
+                                        "right stick",
+                                        "left shoulder",
+                                        "right shoulder",
+                                        "D-pad up",
+                                        "D-pad down",
+                                        "D-pad left",
+                                        "D-pad right",
+                                        "misc",
+                                        "paddle 1",
+                                        "paddle 2",
+                                        "paddle 3",
+                                        "paddle 4",
+                                        "touchpad"};
+    const int at = static_cast<int>(button);
+    return at >= 0 && at < static_cast<int>(std::size(names)) ? names[at] : nullptr;
+}
+
+// Asks SDL's game-controller database about the controller at SDL's `index`.
+JoystickControlNames namesFromDatabase(int index, const char* joystickName) {
+    JoystickControlNames names;
+    names.pad = joystickName != nullptr ? joystickName : "";
+    if (!SDL_IsGameController(index))
+        return names;
+    SDL_GameController* pad = SDL_GameControllerOpen(index);
+    if (pad == nullptr)
+        return names;
+    if (const char* name = SDL_GameControllerName(pad))
+        names.pad = name;
+    for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis) {
+        const auto bind =
+            SDL_GameControllerGetBindForAxis(pad, static_cast<SDL_GameControllerAxis>(axis));
+        const char* name = axisName(static_cast<SDL_GameControllerAxis>(axis));
+        if (bind.bindType == SDL_CONTROLLER_BINDTYPE_AXIS && name != nullptr &&
+            bind.value.axis < joystick_channels::kAxes)
+            names.controls[joystick_channels::ofAxis(bind.value.axis)] = name;
+    }
+    for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
+        const auto bind =
+            SDL_GameControllerGetBindForButton(pad, static_cast<SDL_GameControllerButton>(button));
+        const char* name = buttonName(static_cast<SDL_GameControllerButton>(button));
+        if (bind.bindType == SDL_CONTROLLER_BINDTYPE_BUTTON && name != nullptr &&
+            bind.value.button < joystick_channels::kButtons)
+            names.controls[joystick_channels::ofButton(bind.value.button)] = name;
+    }
+    SDL_GameControllerClose(pad);
+    return names;
+}
+
+void publish(int wanted, JoystickControlNames names) {
+    std::lock_guard lock(namesLock);
+    publishedNames[wanted] = std::move(names);
 }
 
 // SDL's hat bits to hundredths of a degree; combinations no hat can show (up and down at once)
@@ -67,6 +153,12 @@ uint32_t hatAngle(Uint8 bits) {
 }
 
 }  // namespace
+
+JoystickControlNames joystickControlNames(int index) {
+    std::lock_guard lock(namesLock);
+    const auto found = publishedNames.find(index);
+    return found != publishedNames.end() ? found->second : JoystickControlNames{};
+}
 
 struct JoystickReader::Opened {
     SDL_Joystick* joystick = nullptr;
@@ -139,9 +231,10 @@ void JoystickReader::open(int index) {
     if (joystick == nullptr)
         return;
     device_ = std::make_unique<Opened>(joystick);
-    const char* name = SDL_JoystickName(joystick);
+    JoystickControlNames names = namesFromDatabase(index, SDL_JoystickName(joystick));
     presence_.present = true;
-    presence_.name = name != nullptr ? name : "";
+    presence_.name = names.pad;
+    publish(wanted, std::move(names));
     presence_.reason.clear();
 }
 
@@ -188,17 +281,14 @@ bool JoystickReader::read(JoystickState& state) {
 
     SDL_Joystick* joystick = device_->joystick;
     JoystickState read;
-    const int axisCount = SDL_JoystickNumAxes(joystick);
-    for (int axis = 0; axis < static_cast<int>(read.axes.size()) && axis < axisCount; ++axis) {
+    read.axisCount = std::clamp(SDL_JoystickNumAxes(joystick), 0, joystick_channels::kAxes);
+    read.hatCount = std::clamp(SDL_JoystickNumHats(joystick), 0, joystick_channels::kHats);
+    read.buttonCount = std::clamp(SDL_JoystickNumButtons(joystick), 0, joystick_channels::kButtons);
+    for (int axis = 0; axis < read.axisCount; ++axis)
         read.axes[axis] = SDL_JoystickGetAxis(joystick, axis) + kAxisOffset;
-    }
-    if (axisCount > kSliderAxis)
-        read.slider = SDL_JoystickGetAxis(joystick, kSliderAxis) + kAxisOffset;
-    if (SDL_JoystickNumHats(joystick) > 0)
-        read.hat = hatAngle(SDL_JoystickGetHat(joystick, 0));
-    const int buttonCount =
-        std::min(SDL_JoystickNumButtons(joystick), static_cast<int>(read.buttons.size()));
-    for (int button = 0; button < buttonCount; ++button) {
+    for (int hat = 0; hat < read.hatCount; ++hat)
+        read.hats[hat] = hatAngle(SDL_JoystickGetHat(joystick, hat));
+    for (int button = 0; button < read.buttonCount; ++button) {
         if (SDL_JoystickGetButton(joystick, button))
             read.buttons[button] = kButtonDownBit;
     }
@@ -218,12 +308,24 @@ DevicePresence probeJoystick(int index) {
     }
     SDL_JoystickUpdate();
     if (index < SDL_NumJoysticks()) {
-        const char* name = SDL_JoystickNameForIndex(index);
+        const char* name = SDL_IsGameController(index) ? SDL_GameControllerNameForIndex(index)
+                                                       : SDL_JoystickNameForIndex(index);
         presence.present = true;
         presence.name = name != nullptr ? name : "";
         presence.reason.clear();
     }
     return presence;
+}
+
+int countJoysticks() {
+    if (!InputSubsystem::acquireShared())
+        return 0;
+    SDL_JoystickUpdate();
+    const int attached = std::max(SDL_NumJoysticks(), 0);
+    // Rows named before any session opens the controllers (a setting's links) carry their names.
+    for (int index = 0; index < attached; ++index)
+        publish(index, namesFromDatabase(index, SDL_JoystickNameForIndex(index)));
+    return attached;
 }
 
 }  // namespace gantrix

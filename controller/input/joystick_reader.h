@@ -2,31 +2,49 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "controller/input/device_presence.h"
+#include "controller/input/joystick_channels.h"
 
 namespace gantrix {
 
 class InputSubsystem;
 
-// One reading of a game controller, in the ranges the joystick device scales from: the six axes
-// X, Y, Z, X rotation, Y rotation, Z rotation and slider 0 each 0 … 65535 (centre 32768), hat 0
-// in hundredths of a degree clockwise from forward (kHatCentred when centred), buttons 0 to 8
-// with bit 7 (0x80) set while pressed. Controls the controller lacks read 0 (axes, slider,
-// buttons) or centred (hat).
+constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
+constexpr uint8_t kButtonDownBit = 0x80;
+
+// One reading of a game controller, in the ranges the joystick device scales from: SDL's axes
+// 0 to 15 (0 to 5 are X, Y, Z, X rotation, Y rotation, Z rotation, 6 is slider 0) each
+// 0 … 65535 (centre 32768), hats 0 to 3 in hundredths of a degree clockwise from forward
+// (kHatCentred when centred), buttons 0 to 99 with bit 7 (0x80) set while pressed. Controls the
+// controller lacks read 0 (axes, buttons) or centred (hats); the counts say how many it has.
 struct JoystickState {
-    std::array<int32_t, 6> axes{};
-    int32_t slider = 0;
-    uint32_t hat = 0xFFFFFFFFu;
-    std::array<uint8_t, 9> buttons{};
+    std::array<int32_t, joystick_channels::kAxes> axes{};
+    std::array<uint32_t, joystick_channels::kHats> hats{kHatCentred, kHatCentred, kHatCentred,
+                                                        kHatCentred};
+    std::array<uint8_t, joystick_channels::kButtons> buttons{};
+    int axisCount = 0;
+    int hatCount = 0;
+    int buttonCount = 0;
 
     friend bool operator==(const JoystickState&, const JoystickState&) = default;
 };
 
-constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
-constexpr uint8_t kButtonDownBit = 0x80;
+// What SDL's game-controller database says of the controller a joystick reader has open: the
+// pad's name and its controls' own names ("right stick X", "right shoulder") by channel. Empty
+// where the database does not know the controller.
+struct JoystickControlNames {
+    std::string pad;
+    std::map<int16_t, std::string> controls;
+};
+
+// The names of the controller joystick `index` opened last (its reader publishes them when it
+// opens one, countJoysticks for every one attached); empty when none was. Any thread: one lock
+// guards the table.
+JoystickControlNames joystickControlNames(int index);
 
 // Opens and reads the n-th attached game controller through SDL's joystick API. Index n is the
 // n-th controller in SDL's device order at start; a later start enumerates afresh.
@@ -79,5 +97,8 @@ private:
 // Whether the controller a joystick reader of index `index` would open at start is attached now,
 // and its SDL name. For a look between sessions (window thread, while no polling thread runs).
 DevicePresence probeJoystick(int index);
+// How many controllers are attached now (0 when SDL cannot be asked), publishing the names of
+// each (joystickControlNames). Between sessions, as the probe.
+int countJoysticks();
 
 }  // namespace gantrix

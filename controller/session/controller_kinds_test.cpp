@@ -102,6 +102,7 @@ TEST_F(ControllerKindsTest, TheDefaultKindsNameTheRowsTheyAdd) {
         InputKey key;
         const char* text;  // null: no row
         const char* bitmap;
+        int picture = 1;
     };
     const Case cases[] = {
         {InputKey(kMidiDevice, 0, 5), "MIDI 0, Channel 5", "midi5.bmp"},  // a fixed row
@@ -110,7 +111,13 @@ TEST_F(ControllerKindsTest, TheDefaultKindsNameTheRowsTheyAdd) {
         {InputKey(kMidiDevice, 2, 0), nullptr, nullptr},
         {InputKey(kMidiDevice, 0, 3, bend), "MIDI 0, Channel 3, Pitch bend", "midi3.bmp"},
         {InputKey(kMidiDevice, 4, 1, note60), "MIDI 4, Channel 1, Note 60", "midi1.bmp"},
-        {InputKey(kJoystickDevice, 3, 0), nullptr, nullptr},
+        {InputKey(kJoystickDevice, 3, 0), "Joystick 3, X Axis", "joy-x-axis.bmp", 0},
+        {InputKey(kJoystickDevice, 0, 3), "Joystick 0, Axis 3", "", 2},
+        {InputKey(kJoystickDevice, 1, 28), "Joystick 1, Button 9", "", 2},
+        {InputKey(kJoystickDevice, 0, 119), "Joystick 0, Button 100", "", 2},
+        {InputKey(kJoystickDevice, 0, 123), "Joystick 0, Hat 3 Y", "", 2},
+        {InputKey(kJoystickDevice, 0, 124), nullptr, nullptr},
+        {InputKey(kJoystickDevice, 0, 3, 1), nullptr, nullptr},
         {InputKey(kKeyboardDevice, 0, 30), nullptr, nullptr},
         {InputKey(kNoController, 1, 0), nullptr, nullptr},
     };
@@ -127,7 +134,7 @@ TEST_F(ControllerKindsTest, TheDefaultKindsNameTheRowsTheyAdd) {
         EXPECT_EQ(list.rowText(row), c.text);
         EXPECT_EQ(list.find(row)->inputKey(), c.key);
         EXPECT_EQ(list.find(row)->bitmap, c.bitmap);
-        EXPECT_EQ(list.find(row)->picture, 1);
+        EXPECT_EQ(list.find(row)->picture, c.picture);
         EXPECT_EQ(list.rowFor(c.key), row) << "a second ask finds the same row";
     }
 }

@@ -184,7 +184,8 @@ TEST_F(LinksTest, RestoredMidiControlsGetRowsOfTheirOwnWithTheirShaping) {
     EXPECT_EQ(table.lookupLink(fader)->shaping, shaping);
     EXPECT_EQ(controllers.rowFor(fader), row);
     EXPECT_EQ(controllers.rowCount(), ControllerList::kRows + 1);
-    EXPECT_EQ(controllers.rowFor(InputKey(kJoystickDevice, 7, 0)), -1) << "no row is made up";
+    EXPECT_EQ(controllers.rowFor(InputKey(kJoystickDevice, 0, 124)), -1)
+        << "no row is made up for a channel no joystick control has";
 }
 
 // Shaping goes through the links like every change: told to the observers, kept with the link,

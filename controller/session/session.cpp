@@ -28,6 +28,7 @@ void Session::prepareSetting() {
     controllers_.reset();
     parts_.clear();
     controllers_.build(kinds_);
+    unpluggedCentre_ = false;
     replaceDevices();
     replacePacketLog();
     setTargetNames(nullptr);
@@ -64,15 +65,48 @@ void Session::replaceDevices() {
             syncNamedDevices(k);
             continue;
         }
-        for (int index = 0; index < kind.devices && kind.makeDevice; ++index) {
-            if (auto device = kind.makeDevice(index)) {
-                manager_.addDevice(*device);
-                devices_.push_back(std::move(device));
-                deviceSlots_.push_back({k, index, {}});
-            }
-        }
+        const int present = kind.countPresent ? kind.countPresent() : 0;
+        makeNumberedDevices(k, std::max(kind.devices, present));
     }
     seatDevices();
+}
+
+bool Session::makeNumberedDevices(size_t k, int count) {
+    const ControllerKind& kind = kinds_[k];
+    count = std::min(count, DeviceNames::kMaxDevices);
+    int made = 0;
+    for (const DeviceSlot& slot : deviceSlots_) {
+        if (slot.kind == k)
+            made = std::max(made, slot.number + 1);
+    }
+    bool changed = false;
+    for (int index = made; index < count && kind.makeDevice; ++index) {
+        if (auto device = kind.makeDevice(index)) {
+            device->setCentreWhenUnplugged(unpluggedCentre_);
+            manager_.addDevice(*device);
+            devices_.push_back(std::move(device));
+            deviceSlots_.push_back({k, index, {}});
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void Session::makeDevicesForPresent() {
+    bool changed = false;
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        const ControllerKind& kind = kinds_[k];
+        if (!kind.countPresent || kind.names)
+            continue;
+        int count = kind.countPresent();
+        for (const auto& [row, entry] : controllers_.entries()) {
+            if (entry.type == kind.type && entry.links > 0)
+                count = std::max(count, entry.id + 1);  // a linked device not there yet
+        }
+        changed = makeNumberedDevices(k, count) || changed;
+    }
+    if (changed)
+        seatDevices();
 }
 
 void Session::seatDevices() {
@@ -124,6 +158,7 @@ bool Session::syncNamedDevices(size_t k) {
         }
         if (!device)
             continue;
+        device->setCentreWhenUnplugged(unpluggedCentre_);
         manager_.addDevice(*device);
         devices_.push_back(std::move(device));
         deviceSlots_.push_back({k, number, name});
@@ -207,7 +242,14 @@ std::vector<std::string> Session::linkReport() const {
     return lines;
 }
 
+void Session::setUnpluggedCentre(bool centre) {
+    unpluggedCentre_ = centre;
+    for (const auto& device : devices_) device->setCentreWhenUnplugged(centre);
+}
+
 void Session::start() {
+    if (!manager_.isRunning() && !manager_.isListening())
+        makeDevicesForPresent();  // controllers plugged in since the setting was prepared
     batchesAtStart_ = manager_.activity().batchesSent();
     presence_.sessionStarting();
     realtimeRefused_ = realtimeSchedulingRefused();

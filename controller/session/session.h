@@ -76,8 +76,16 @@ public:
     // added here: a preview, a recorder, a test's sink).
     Destinations& destinationList() { return destinations_; }
 
-    // Starts the session; when real-time scheduling is refused, says so on standard error
-    // (kRealtimeRefusedNotice) and realtimeRefused() tells the window.
+    // Whether the parts of a joystick unplugged during a session return to their centre once
+    // (the setting's unplugged="centre") rather than hold their last values (the default). Told
+    // to every device, those made later too; prepareSetting() goes back to the default.
+    void setUnpluggedCentre(bool centre);
+    bool unpluggedCentre() const { return unpluggedCentre_; }
+
+    // Starts the session, first making a device for each controller plugged in since the setting
+    // was prepared or linked (joysticks beyond those made then); when real-time scheduling is
+    // refused, says so on standard error (kRealtimeRefusedNotice) and realtimeRefused() tells the
+    // window.
     void start();
     // Whether the last start found real-time scheduling refused.
     bool realtimeRefused() const { return realtimeRefused_; }
@@ -148,6 +156,11 @@ private:
     // Makes the devices of a named kind its names number and it lacks, and makes again those
     // whose name changed; whether it made or remade any.
     bool syncNamedDevices(size_t kind);
+    // Makes the devices 0 .. count - 1 of a kind numbered for good that are not made yet; true
+    // when it made one.
+    bool makeNumberedDevices(size_t kind, int count);
+    // A device for each controller of a kind that counts them that is present now or linked.
+    void makeDevicesForPresent();
     const ControllerKind* namedKindOf(int type, size_t* index = nullptr) const;
     // Tells the presence tracker the devices there are now (after they were made or remade).
     void seatDevices();
@@ -168,6 +181,7 @@ private:
     std::vector<DeviceSlot> deviceSlots_;  // one per device, in the same order
     uint64_t batchesAtStart_ = 0;
     bool realtimeRefused_ = false;
+    bool unpluggedCentre_ = false;
     std::shared_ptr<const TargetNames> targetNames_;
     std::vector<PartArm> arms_;
 };

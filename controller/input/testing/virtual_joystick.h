@@ -42,7 +42,7 @@ public:
     void setButton(int button, bool down) {
         SDL_JoystickSetVirtualButton(joystick_, button, down ? SDL_PRESSED : SDL_RELEASED);
     }
-    void setHat(Uint8 bits) { SDL_JoystickSetVirtualHat(joystick_, 0, bits); }
+    void setHat(Uint8 bits, int hat = 0) { SDL_JoystickSetVirtualHat(joystick_, hat, bits); }
 
     void unplug() {
         if (joystick_ == nullptr)
