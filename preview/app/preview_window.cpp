@@ -56,6 +56,12 @@ PreviewWindow::PreviewWindow(PreviewScene scene, PacketInbox* inbox, const QStri
     connect(overlays, &QAction::toggled, stage_, &StageWidget::setOverlays);
 
     connect(&frames_, &QTimer::timeout, stage_, &StageWidget::step);
+    if (inbox != nullptr) {
+        // Records arriving in an empty inbox are drawn at once, not at the next frame's tick.
+        inbox->setWake([stage = stage_] {
+            QMetaObject::invokeMethod(stage, &StageWidget::step, Qt::QueuedConnection);
+        });
+    }
     frames_.start(kFrameMs);
 }
 

@@ -5,7 +5,18 @@
 namespace gantrix::preview {
 
 void PacketInbox::put(const Batch& records, std::chrono::steady_clock::time_point at) {
-    std::lock_guard lock(guard_);
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(guard_);
+        wasEmpty = waiting_.empty();
+        add(records, at);
+    }
+    if (wasEmpty && wake_) {
+        wake_();
+    }
+}
+
+void PacketInbox::add(const Batch& records, std::chrono::steady_clock::time_point at) {
     ++figures_.packets;
     figures_.any = true;
     figures_.last = at;

@@ -70,4 +70,18 @@ TEST(PacketInboxTest, RecordsPutFromAnotherThreadAllArrive) {
     EXPECT_EQ(received + taken.size(), static_cast<std::size_t>(kPackets));
 }
 
+TEST(PacketInboxTest, RecordsArrivingInAnEmptyInboxWakeTheWindowOnce) {
+    PacketInbox inbox;
+    int wakes = 0;
+    inbox.setWake([&] { ++wakes; });
+    const auto now = std::chrono::steady_clock::now();
+    inbox.put({{0, 0, 0, 1.0}}, now);
+    inbox.put({{0, 0, 0, 2.0}}, now);
+    EXPECT_EQ(wakes, 1);
+    Batch taken;
+    inbox.take(taken);
+    inbox.put({{2, 0, 0, 1.0}}, now);
+    EXPECT_EQ(wakes, 2);
+}
+
 }  // namespace
