@@ -27,6 +27,7 @@ const char* const kUsage =
     "usage: gantrix-preview SCENE.ssf [--listen [HOST:]PORT] [--osc [HOST:]PORT]\n"
     "       gantrix-preview SCENE.ssf --png FILE [--size WxH] [--packets FILE]\n"
     "       gantrix-preview SCENE.ssf --gl-png FILE [--size WxH] [--packets FILE]\n"
+    "       gantrix-preview --help | --version\n"
     "  Without --png: a window that receives the controller's packets on --listen (a free\n"
     "  port when not given, printed on the standard output) and its OSC bundles on --osc,\n"
     "  on 127.0.0.1 unless HOST is given, and draws the scene's puppets as they move.\n"
@@ -106,6 +107,13 @@ int main(int argc, char* argv[]) {
             }
         } else if (!argument.empty() && argument[0] != '-' && scenePath.empty()) {
             scenePath = argument;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            const bool known = argument == "--png" || argument == "--gl-png" ||
+                               argument == "--packets" || argument == "--size" ||
+                               argument == "--listen" || argument == "--osc";
+            return program_start::refuse(
+                kProgram, known ? argument + " takes a value" : "unknown option " + argument,
+                kUsage, std::cerr);
         } else {
             return program_start::refuse(kProgram, "unexpected argument '" + argument + "'", kUsage,
                                          std::cerr);
