@@ -26,7 +26,7 @@ my %rank = (
   "controller/session" => 5, "controller/app" => 6,
   "filemanager/common" => 0, "filemanager/rgm" => 1, "filemanager/ssf" => 1,
   "filemanager/rgd" => 1, "filemanager/app" => 2,
-  "preview/model" => 0, "preview/scene" => 1, "preview/app" => 2,
+  "preview/model" => 0, "preview/scene" => 1, "preview/live" => 2, "preview/app" => 3,
   "tools/testing" => 0, "formats" => 0, "startup" => 0, "filerules" => 0,
   "tools" => 7, "bench" => 8, "fuzz" => 8,
 );

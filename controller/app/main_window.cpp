@@ -28,6 +28,7 @@
 #include "controller/app/osc_input_control.h"
 #include "controller/app/performer_key_guard.h"
 #include "controller/app/picture_control.h"
+#include "controller/app/preview_launcher.h"
 #include "controller/app/program_resources.h"
 #include "controller/app/session_controls.h"
 #include "controller/app/session_status.h"
@@ -121,6 +122,8 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     oscInputState->setObjectName(QStringLiteral("oscInputState"));
     statusBar()->addPermanentWidget(oscInputState);
     oscInput_ = new OscInputControl(*this, *oscInputAction_, *oscInputState, modals_);
+    preview_ = new PreviewLauncher(
+        *sessionState_, [this](const QString& text) { statusBar()->showMessage(text); }, this);
     status_->showTestingWhen([this] { return testMode_->on(); });
     presence_ = std::make_unique<DevicePresenceView>(*controllerList_, *sessionState_, *status_);
     connectCommands();
@@ -135,6 +138,9 @@ MainWindow::~MainWindow() {
     // The guard asks the input manager, which goes before the window's children do.
     delete keyGuard_;
     keyGuard_ = nullptr;
+    // The preview's destination belongs to the session, which goes before the window's children.
+    delete preview_;
+    preview_ = nullptr;
     // No polling thread may outlive the sinks and devices it uses.
     sessionState_->stop();
     presence_.reset();
@@ -173,6 +179,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (placement_)
         placement_->save(*this);
     session_->stopSession();
+    preview_->stop();
     sessionState_->stop();
     event->accept();
 }
@@ -332,6 +339,8 @@ void MainWindow::buildMenus() {
     testControllers_->setObjectName(QStringLiteral("testControllers"));
     oscInputAction_ = sessionMenu->addAction(QStringLiteral("&OSC input..."));
     oscInputAction_->setObjectName(QStringLiteral("oscInput"));
+    previewAction_ = sessionMenu->addAction(QStringLiteral("&Preview"));
+    previewAction_->setObjectName(QStringLiteral("preview"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));
@@ -352,6 +361,8 @@ void MainWindow::connectCommands() {
     });
     connect(session_.get(), &SessionControls::sessionStateChanged, this,
             [this] { startStop_->setText(sessionButton_->text().prepend(QLatin1Char('&'))); });
+    connect(previewAction_, &QAction::triggered, this,
+            [this] { preview_->start(mappings_->scenePath()); });
     connect(showDestinations_, &QAction::triggered, this,
             [this] { destinations_->showOver(*this); });
     connect(extensiveHelp_, &QAction::triggered, this, &MainWindow::showExtensiveHelp);

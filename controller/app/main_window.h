@@ -22,6 +22,7 @@ class QTreeWidget;
 namespace gantrix {
 
 class OscInputControl;
+class PreviewLauncher;
 
 class DestinationsWindow;
 class DevicePresenceView;
@@ -97,6 +98,7 @@ public:
     QAction* destinationsAction() const { return showDestinations_; }
     QAction* testControllersAction() const { return testControllers_; }
     OscInputControl& oscInput() { return *oscInput_; }
+    PreviewLauncher& preview() { return *preview_; }
 
     // The two visualisation pictures (joystick and MIDI).
     QImage& joystickImage() { return joystickImage_; }
@@ -166,6 +168,8 @@ private:
     QAction* testControllers_ = nullptr;
     QAction* oscInputAction_ = nullptr;
     OscInputControl* oscInput_ = nullptr;  // a child of the window
+    QAction* previewAction_ = nullptr;
+    PreviewLauncher* preview_ = nullptr;  // a child of the window, ended before the session
     QAction* extensiveHelp_ = nullptr;
     QAction* about_ = nullptr;
 

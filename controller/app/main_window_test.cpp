@@ -84,8 +84,8 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
     EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
                                   "&Save Gantrix Setting", "Save &As...", "-", "E&xit", "&Edit",
                                   "&Undo Link", "&Redo Link", "&Session", "&Start Puppeteering",
-                                  "&Destinations...", "&Test controllers", "&OSC input...", "&Help",
-                                  "&Extensive Help", "&About"}));
+                                  "&Destinations...", "&Test controllers", "&OSC input...",
+                                  "&Preview", "&Help", "&Extensive Help", "&About"}));
 }
 
 TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {

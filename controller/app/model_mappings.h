@@ -86,6 +86,8 @@ public:
     const std::string& baseFolder() const { return baseFolder_; }
     // The file name of the scene built last.
     const std::string& sceneFileName() const { return sceneFileName_; }
+    // The path of the scene built last, as given to buildScene; empty before one.
+    const std::string& scenePath() const { return scenePath_; }
 
 private:
     QTreeWidgetItem* insertSorted(QTreeWidgetItem* parent, const QString& text, bool leaf);
@@ -113,6 +115,7 @@ private:
     std::string workFolder_;
     std::string baseFolder_;
     std::string sceneFileName_;
+    std::string scenePath_;
 };
 
 }  // namespace gantrix

@@ -78,7 +78,9 @@ TEST(PreviewProgramTest, PacketsFromAFileTurnToblinsHead) {
 TEST(PreviewProgramTest, AWrongCommandLineIsRefusedWithStatus2) {
     const std::vector<std::vector<std::string>> wrong{
         {},
-        {std::string(GANTRIX_DEMO_FOLDER) + "/stage.ssf"},
+        {std::string(GANTRIX_DEMO_FOLDER) + "/stage.ssf", "--listen", "0"},
+        {std::string(GANTRIX_DEMO_FOLDER) + "/stage.ssf", "--osc", "host:"},
+        {std::string(GANTRIX_DEMO_FOLDER) + "/stage.ssf", "--png", "x.png", "--listen", "9000"},
         {std::string(GANTRIX_DEMO_FOLDER) + "/stage.ssf", "--png", "x.png", "--size", "big"},
         {std::string(GANTRIX_DEMO_FOLDER) + "/stage.ssf", "--png", "x.png", "--frobnicate"},
     };

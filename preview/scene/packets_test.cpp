@@ -62,5 +62,46 @@ TEST(PreviewPacketsTest, APacketLogIsAppliedLineByLineAndAWrongLineIsSaid) {
     EXPECT_EQ(problem, "p.log:4: not a packet: {00:00:00}");
 }
 
+TEST(PreviewPacketsTest, CommandsAreCaptionedWhenTheyChangeAndAnAnimationPlaysOnceOnItsRise) {
+    PreviewScene scene = demo();
+    ASSERT_GE(scene.puppets[0].model.animations.size(), 3u);
+    CommandMemory memory;
+    struct Step {
+        Batch records;
+        double seconds;
+        std::vector<std::string> captions;
+        int animation;  // Toblin's after the step
+        double started;
+    };
+    const std::vector<Step> steps{
+        {{{2, 0, 2, 100.0}}, 1.0, {"Animation 2 of Toblin: 100"}, 2, 1.0},
+        // Staying above 0 neither says it again nor starts it again.
+        {{{2, 0, 2, 100.0}, {0, 0, 0, 10.0}}, 1.5, {}, 2, 1.0},
+        {{{2, 0, 2, 0.0}}, 2.0, {"Animation 2 of Toblin: 0"}, 2, 1.0},
+        {{{2, 0, 2, 50.0}}, 3.0, {"Animation 2 of Toblin: 50"}, 2, 3.0},
+        // No such animation, no such puppet: said, nothing plays.
+        {{{2, 0, 9, 100.0}, {2, 7, 0, 100.0}},
+         4.0,
+         {"Animation 9 of Toblin: 100", "Animation 0 of puppet 7: 100"},
+         2,
+         3.0},
+        {{{5, 1, 0, 100.0}, {6, 1, 0, 1.0}, {7, 1, 3, -20.5}, {4, 0, 0, 1.0}, {3, 0, 0, 5.0}},
+         5.0,
+         {"Sound 1: 100", "Camera view 1: 1", "Camera move 3: -20.5", "Change of scene: 1"},
+         2,
+         3.0},
+    };
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        std::vector<std::string> captions;
+        applyRecords(steps[s].records, scene, memory, steps[s].seconds, captions);
+        EXPECT_EQ(captions, steps[s].captions) << "step " << s;
+        EXPECT_EQ(scene.puppets[0].animation, steps[s].animation) << "step " << s;
+        EXPECT_DOUBLE_EQ(scene.puppets[0].animationStart, steps[s].started) << "step " << s;
+    }
+    // The bow runs its second (its length) and the puppet is back at its joints.
+    EXPECT_FALSE(animationDone(scene.puppets[0], 3.5));
+    EXPECT_TRUE(animationDone(scene.puppets[0], 4.1));
+}
+
 }  // namespace
 }  // namespace gantrix::preview

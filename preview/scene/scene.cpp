@@ -32,13 +32,68 @@ std::string modelTextPath(std::string path) {
 
 }  // namespace
 
-Mat4 placementOf(Vec3 position, Vec3 scale, Vec3 orientation) {
+Mat4 placementOf(Vec3 position, Vec3 scale, Vec3 orientation, EulerOrder order) {
     Mat4 s;
     s.at(0, 0) = scale.x;
     s.at(1, 1) = scale.y;
     s.at(2, 2) = scale.z;
-    return Mat4::translate(position) * Mat4::rotate({0, 0, 1}, orientation.z) *
-           Mat4::rotate({0, 1, 0}, orientation.y) * Mat4::rotate({1, 0, 0}, orientation.x) * s;
+    const Mat4 x = Mat4::rotate({1, 0, 0}, orientation.x);
+    const Mat4 y = Mat4::rotate({0, 1, 0}, orientation.y);
+    const Mat4 z = Mat4::rotate({0, 0, 1}, orientation.z);
+    // Column vectors: the turn written last applies first.
+    const Mat4 turns = order == EulerOrder::XYZ ? z * y * x : x * y * z;
+    return Mat4::translate(position) * turns * s;
+}
+
+void placePuppets(PreviewScene& scene) {
+    for (PuppetView& puppet : scene.puppets) {
+        puppet.placement =
+            placementOf(puppet.position, puppet.scale, puppet.orientation, scene.order);
+    }
+}
+
+namespace {
+
+// The key of an animation shown at `elapsed` seconds: the last key whose time has come.
+std::size_t keyAt(const Animation& animation, double elapsed) {
+    std::size_t key = 0;
+    const double ms = elapsed * 1000.0;
+    for (std::size_t k = 0; k < animation.times.size(); ++k) {
+        if (static_cast<double>(animation.times[k] - animation.times.front()) <= ms) {
+            key = k;
+        }
+    }
+    return key;
+}
+
+const Animation* playing(const PuppetView& puppet) {
+    if (puppet.animation < 0 ||
+        static_cast<std::size_t>(puppet.animation) >= puppet.model.animations.size()) {
+        return nullptr;
+    }
+    const Animation& animation =
+        puppet.model.animations[static_cast<std::size_t>(puppet.animation)];
+    return animation.times.empty() ? nullptr : &animation;
+}
+
+}  // namespace
+
+bool animationDone(const PuppetView& puppet, double seconds) {
+    const Animation* animation = playing(puppet);
+    if (animation == nullptr) {
+        return true;
+    }
+    const double length = (animation->times.back() - animation->times.front()) / 1000.0;
+    return seconds - puppet.animationStart > length;
+}
+
+std::vector<Mat4> puppetNodes(const PuppetView& puppet, ValueReading reading, double seconds) {
+    const Animation* animation = playing(puppet);
+    if (animation != nullptr && !animationDone(puppet, seconds)) {
+        return animationNodes(puppet.model, *animation,
+                              keyAt(*animation, seconds - puppet.animationStart));
+    }
+    return poseNodes(puppet.model, puppet.joints, puppet.values, reading);
 }
 
 bool loadScene(const std::string& ssfPath, PreviewScene& scene,
@@ -54,8 +109,10 @@ bool loadScene(const std::string& ssfPath, PreviewScene& scene,
         PuppetInfo puppet;
         info.GetPuppet(puppet, i);
         PuppetView view;
-        view.placement =
-            placementOf(vec(puppet.position), vec(puppet.scale), vec(puppet.orientation));
+        view.position = vec(puppet.position);
+        view.scale = vec(puppet.scale);
+        view.orientation = vec(puppet.orientation);
+        view.placement = placementOf(view.position, view.scale, view.orientation);
         const std::string rgmPath = localPath(folder + "\\" + fileNameOf(puppet.rgm));
         MappingInfo mapping(rgmPath);
         MappingHeader header;
