@@ -152,7 +152,8 @@ void storageAndOverdub(const std::filesystem::path& folder) {
                         {1, 0, 0, "Cat/Tail"},
                         {1, 0, 1, "Cat/Ears"}};
         std::string text = takeHeaderText(header);
-        for (int i = 0; i < hour; ++i) appendTakeFrame(text, i * 10'000LL, fourPartsAt(i));
+        TakeFrameWriter frames(header.parts);
+        for (int i = 0; i < hour; ++i) frames.append(text, i * 10'000LL, fourPartsAt(i));
         text += kTakeEndLine;
         std::ofstream(path, std::ios::binary) << text;
     }

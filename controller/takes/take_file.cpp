@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <tuple>
 
 namespace gantrix {
 namespace {
@@ -44,19 +47,56 @@ bool readTarget(std::string_view& text, int32_t& a, int32_t& b, int32_t& c) {
            readNumber(text, c);
 }
 
-bool readFrameLine(std::string_view line, TakeFrame& frame) {
-    frame.records.clear();
-    if (!readNumber(line, frame.micros) || frame.micros < 0)
+// The last value each listed part was given while reading, to resolve "N=".
+struct ReadState {
+    std::vector<double> last;
+    std::vector<bool> given;
+    int64_t micros = 0;
+};
+
+// One record: "N:VALUE", "N=" or "a:b:c:VALUE" (told apart by their colons).
+bool readRecord(std::string_view token, const std::vector<TakePart>& parts, ReadState& state,
+                CommandRecord& record) {
+    const auto colons = std::count(token.begin(), token.end(), ':');
+    if (colons == 3)
+        return readTarget(token, record.a, record.b, record.c) && skip(token, ':') &&
+               readNumber(token, record.value) && token.empty();
+    size_t number = 0;
+    if (colons > 1 || !readNumber(token, number) || number >= parts.size())
         return false;
+    if (colons == 0) {
+        if (token != "=" || !state.given[number])
+            return false;
+        record.value = state.last[number];
+    } else if (!skip(token, ':') || !readNumber(token, record.value) || !token.empty()) {
+        return false;
+    }
+    record.a = parts[number].a;
+    record.b = parts[number].b;
+    record.c = parts[number].c;
+    state.last[number] = record.value;
+    state.given[number] = true;
+    return true;
+}
+
+bool readFrameLine(std::string_view line, const std::vector<TakePart>& parts, ReadState& state,
+                   TakeFrame& frame) {
+    frame.records.clear();
+    int64_t after = 0;
+    if (!readNumber(line, after) || after < 0 || after > INT64_MAX - state.micros)
+        return false;
+    frame.micros = state.micros + after;
     while (!line.empty()) {
         if (!skip(line, ' '))
             return false;
+        const size_t end = std::min(line.find(' '), line.size());
         CommandRecord record;
-        if (!readTarget(line, record.a, record.b, record.c) || !skip(line, ':') ||
-            !readNumber(line, record.value))
+        if (!readRecord(line.substr(0, end), parts, state, record))
             return false;
+        line.remove_prefix(end);
         frame.records.push_back(record);
     }
+    state.micros = frame.micros;
     return true;
 }
 
@@ -90,15 +130,42 @@ std::string takeHeaderText(const TakeHeader& header) {
     return text;
 }
 
-void appendTakeFrame(std::string& text, int64_t micros, const Batch& records) {
-    appendNumber(text, micros);
+TakeFrameWriter::TakeFrameWriter(const std::vector<TakePart>& parts)
+    : last_(parts.size(), 0.0), written_(parts.size(), false) {
+    listed_.reserve(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        listed_.push_back({parts[i].a, parts[i].b, parts[i].c, i});
+    // stable: a target listed twice is written by its first number
+    std::stable_sort(listed_.begin(), listed_.end(), [](const Listed& x, const Listed& y) {
+        return std::tie(x.a, x.b, x.c) < std::tie(y.a, y.b, y.c);
+    });
+}
+
+void TakeFrameWriter::append(std::string& text, int64_t micros, const Batch& records) {
+    appendNumber(text, micros - lastMicros_);
+    lastMicros_ = micros;
     for (const CommandRecord& record : records) {
         text += ' ';
-        appendNumber(text, record.a);
-        text += ':';
-        appendNumber(text, record.b);
-        text += ':';
-        appendNumber(text, record.c);
+        const auto at = std::lower_bound(
+            listed_.begin(), listed_.end(), std::tie(record.a, record.b, record.c),
+            [](const Listed& x, const auto& target) { return std::tie(x.a, x.b, x.c) < target; });
+        if (at != listed_.end() && at->a == record.a && at->b == record.b && at->c == record.c) {
+            appendNumber(text, static_cast<int64_t>(at->number));
+            // Compared bit for bit: -0.0 and 0.0 stay apart, and a NaN is always written.
+            if (written_[at->number] &&
+                std::memcmp(&last_[at->number], &record.value, sizeof(double)) == 0) {
+                text += '=';
+                continue;
+            }
+            last_[at->number] = record.value;
+            written_[at->number] = true;
+        } else {
+            appendNumber(text, record.a);
+            text += ':';
+            appendNumber(text, record.b);
+            text += ':';
+            appendNumber(text, record.c);
+        }
         text += ':';
         // The shortest text that reads back as the same double: full precision.
         char digits[32];
@@ -115,6 +182,7 @@ std::optional<Take> readTakeText(std::string_view text, std::string* error) {
     bool inFrames = false;
     bool ended = false;
     TakeFrame frame;
+    ReadState state;
     while (!text.empty()) {
         const size_t lineEnd = text.find('\n');
         if (lineEnd == std::string_view::npos)
@@ -143,6 +211,8 @@ std::optional<Take> readTakeText(std::string_view text, std::string* error) {
                 space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
             if (key == "frames" && value.empty()) {
                 inFrames = true;
+                state.last.assign(take.header.parts.size(), 0.0);
+                state.given.assign(take.header.parts.size(), false);
             } else if (key == "setting") {
                 take.header.setting = sourceFile(value);
             } else if (key == "scene") {
@@ -164,10 +234,10 @@ std::optional<Take> readTakeText(std::string_view text, std::string* error) {
             ended = true;
             break;
         }
-        if (!readFrameLine(line, frame))
-            return refuse(error, lineNumber, "a frame that does not read");
-        if (!take.frames.empty() && frame.micros < take.frames.back().micros)
+        if (line.starts_with('-'))
             return refuse(error, lineNumber, "a frame earlier than the one before it");
+        if (!readFrameLine(line, take.header.parts, state, frame))
+            return refuse(error, lineNumber, "a frame that does not read");
         take.frames.push_back(std::move(frame));
         frame.records = Batch();
         frame.records.reserve(take.frames.back().records.size());

@@ -17,17 +17,21 @@ namespace gantrix {
 //     setting 9f2c...e1 /shows/show.gxs
 //     scene 77ab...03 /shows/stage.ssf
 //     part 1:2:3 Alpha/Head turn
+//     part 1:2:4 Alpha/Jaw
 //     parent 002 Head pass.gxt
 //     frames
-//     0 1:2:3:0.25 1:2:4:-12.5
-//     10000 1:2:3:0.2625
+//     0 0:0.25 1:-12.5
+//     10000 0:0.2625 1=
+//     10000 0= 7:0:1:3.5
 //     end
 //
 // The header's first line names the format and its version; its other lines are "key value"
-// and a reader skips the keys it does not know. Each frame line is the frame's time in
-// microseconds from the take's start, then its records with values at full precision
-// (shortest text that reads back as the same double); the wire's one decimal is applied when a
-// record is sent.
+// and a reader skips the keys it does not know. The "part" lines list the targets the take
+// drives; their order numbers them from 0. Each frame line is the frame's time in microseconds
+// after the frame before it (after the take's start for the first), then its records: a listed
+// target by its number, "N:VALUE", or "N=" for the same value as its record before; a target
+// the list does not have as "a:b:c:VALUE". A value is the shortest text that reads back as the
+// same double (full precision); the wire's one decimal is applied when a record is sent.
 constexpr std::string_view kTakeFormat = "gantrix-take";
 constexpr int kTakeVersion = 1;
 constexpr std::string_view kTakeExtension = ".gxt";
@@ -74,8 +78,24 @@ struct Take {
 
 // The header's text, ending with the "frames" line.
 std::string takeHeaderText(const TakeHeader& header);
-// Appends one frame line (with its line end) to `text`. Allocates only when `text` must grow.
-void appendTakeFrame(std::string& text, int64_t micros, const Batch& records);
+// Writes the frame lines of one take, in order: each line depends on the lines before it.
+class TakeFrameWriter {
+public:
+    // `parts` as in the take's header (their order numbers them).
+    explicit TakeFrameWriter(const std::vector<TakePart>& parts);
+    // Appends one frame line (with its line end) to `text`. Allocates only when `text` must grow.
+    void append(std::string& text, int64_t micros, const Batch& records);
+
+private:
+    struct Listed {
+        int32_t a, b, c;
+        size_t number;
+    };
+    std::vector<Listed> listed_;  // sorted by target, for a search without allocation
+    std::vector<double> last_;    // by part number: the value last written
+    std::vector<bool> written_;   // by part number: whether last_ holds one
+    int64_t lastMicros_ = 0;
+};
 // The end line.
 constexpr std::string_view kTakeEndLine = "end\n";
 

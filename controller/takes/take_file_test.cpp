@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <random>
 
@@ -20,12 +21,23 @@ TakeHeader sampleHeader() {
     return header;
 }
 
+// Listed and unlisted targets, values repeated and changed (also 0.0 to -0.0, which the wire
+// sends differently), times repeated and far apart.
+std::vector<TakeFrame> sampleFrames() {
+    return {
+        {0, {{1, 2, 3, 0.1 + 0.2}, {-1, 0, 12, -12.5}}},
+        {10'000, {{1, 2, 3, 1e-300}, {-1, 0, 12, -12.5}, {7, 0, 1, 3.5}}},
+        {10'000, {}},
+        {20'000, {{-1, 0, 12, 0.0}, {7, 0, 1, 3.5}, {1, 2, 3, 1e-300}}},
+        {30'000, {{-1, 0, 12, -0.0}, {1, 2, 3, 1e-300}}},
+        {3'600'000'000, {{1, 2, 3, 123456.05}}},
+    };
+}
+
 std::string sampleText(bool withEnd) {
     std::string text = takeHeaderText(sampleHeader());
-    appendTakeFrame(text, 0, {{1, 2, 3, 0.1 + 0.2}, {-1, 0, 12, -12.5}});
-    appendTakeFrame(text, 10'000, {{1, 2, 3, 1e-300}});
-    appendTakeFrame(text, 10'000, {});
-    appendTakeFrame(text, 3'600'000'000, {{1, 2, 3, 123456.05}});
+    TakeFrameWriter frames(sampleHeader().parts);
+    for (const TakeFrame& frame : sampleFrames()) frames.append(text, frame.micros, frame.records);
     if (withEnd)
         text += kTakeEndLine;
     return text;
@@ -39,14 +51,27 @@ TEST(TakeFileTest, WhatIsWrittenReadsBackExactly) {
     ASSERT_TRUE(take) << error;
     EXPECT_EQ(take->header, sampleHeader());
     EXPECT_FALSE(take->cutShort);
-    const std::vector<TakeFrame> expected{
-        {0, {{1, 2, 3, 0.1 + 0.2}, {-1, 0, 12, -12.5}}},
-        {10'000, {{1, 2, 3, 1e-300}}},
-        {10'000, {}},
-        {3'600'000'000, {{1, 2, 3, 123456.05}}},
-    };
-    EXPECT_EQ(take->frames, expected);
+    const std::vector<TakeFrame> expected = sampleFrames();
+    ASSERT_EQ(take->frames, expected);
+    // == does not tell 0.0 from -0.0
+    EXPECT_FALSE(std::signbit(take->frames[3].records[0].value));
+    EXPECT_TRUE(std::signbit(take->frames[4].records[0].value));
     EXPECT_EQ(take->lengthMicros(), 3'600'000'000);
+}
+
+// The frame lines stay short: listed targets by their number, a repeated value by "=", the time
+// after the frame before; a target the header does not list is written in full.
+TEST(TakeFileTest, FrameLinesAreWrittenCompactly) {
+    const std::string text = sampleText(true);
+    const std::string frames = text.substr(text.find("frames\n") + 7);
+    EXPECT_EQ(frames,
+              "0 0:0.30000000000000004 1:-12.5\n"
+              "10000 0:1e-300 1= 7:0:1:3.5\n"
+              "0\n"
+              "10000 1:0 7:0:1:3.5 0=\n"
+              "10000 1:-0 0=\n"
+              "3599970000 0:123456.05\n"
+              "end\n");
 }
 
 // A later version's header lines are skipped; its frames still read.
@@ -56,7 +81,7 @@ TEST(TakeFileTest, UnknownHeaderLinesAreSkipped) {
     const auto take = readTakeText(text);
     ASSERT_TRUE(take);
     EXPECT_EQ(take->header, sampleHeader());
-    EXPECT_EQ(take->frames.size(), 4u);
+    EXPECT_EQ(take->frames.size(), 6u);
 }
 
 // A recording killed mid-take: no end line, maybe half a line. It reads up to its last whole
@@ -69,11 +94,11 @@ TEST(TakeFileTest, ATakeWithoutItsEndLineIsCutShortAtItsLastWholeLine) {
         bool cutShort;
     };
     const Case cases[] = {
-        {whole + "end\n", 4, false},
-        {whole, 4, true},
-        {whole + "3600010000 1:2:3:0.", 4, true},  // the last line was being written
-        {whole + "en", 4, true},
-        {whole.substr(0, whole.find("10000 1:2:3")), 1, true},
+        {whole + "end\n", 6, false},
+        {whole, 6, true},
+        {whole + "10000 0:0.", 6, true},  // the last line was being written
+        {whole + "en", 6, true},
+        {whole.substr(0, whole.find("10000 0:1e-300")), 1, true},
         {takeHeaderText(sampleHeader()), 0, true},
         {takeHeaderText(sampleHeader()) + "end\n", 0, false},
         {"gantrix-take 1\nsetting ab /x.gxs\n", 0, true},  // killed inside the header
@@ -91,6 +116,7 @@ TEST(TakeFileTest, ATakeWithoutItsEndLineIsCutShortAtItsLastWholeLine) {
 // What is not a take, or is damaged inside, is refused with the line that says so.
 TEST(TakeFileTest, MalformedTakesAreRefusedWithTheirLine) {
     const std::string head = "gantrix-take 1\nframes\n";
+    const std::string listed = "gantrix-take 1\npart 1:2:3 Head\nframes\n";
     struct Case {
         std::string text;
         std::string error;
@@ -108,7 +134,7 @@ TEST(TakeFileTest, MalformedTakesAreRefusedWithTheirLine) {
         {"gantrix-take 1\npart 1:2 Head\n", "line 2: a part that does not read"},
         {"gantrix-take 1\npart 1:2:3Head\n", "line 2: a part that does not read"},
         {head + "x\n", "line 3: a frame that does not read"},
-        {head + "-10\n", "line 3: a frame that does not read"},
+        {head + "-10\n", "line 3: a frame earlier than the one before it"},
         {head + "10 \n", "line 3: a frame that does not read"},
         {head + "10  1:2:3:4\n", "line 3: a frame that does not read"},
         {head + "10 1:2:3\n", "line 3: a frame that does not read"},
@@ -117,7 +143,15 @@ TEST(TakeFileTest, MalformedTakesAreRefusedWithTheirLine) {
         {head + "10 1:2:99999999999:4\n", "line 3: a frame that does not read"},
         {head + "10 1:2:3:4 \n", "line 3: a frame that does not read"},
         {head + "99999999999999999999 1:2:3:4\n", "line 3: a frame that does not read"},
-        {head + "20 1:2:3:4\n10 1:2:3:4\n", "line 4: a frame earlier than the one before it"},
+        {head + "9223372036854775807\n1\n", "line 4: a frame that does not read"},
+        {head + "10 0:4\n", "line 3: a frame that does not read"},    // no parts listed
+        {listed + "10 1:4\n", "line 4: a frame that does not read"},  // one part listed
+        {listed + "10 0=\n", "line 4: a frame that does not read"},   // no value before
+        {listed + "10 0=5\n", "line 4: a frame that does not read"},
+        {listed + "10 0:1:4\n", "line 4: a frame that does not read"},
+        {listed + "10 0:4:\n", "line 4: a frame that does not read"},
+        {listed + "10 0:1:2:3:4\n", "line 4: a frame that does not read"},
+        {listed + "10 -1:4\n", "line 4: a frame that does not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -44,6 +44,7 @@ bool TakeRecorder::begin(const std::string& path, const TakeHeader& header, std:
         fd_ = -1;
         return false;
     }
+    frames_.emplace(header.parts);
     head_.store(0);
     tail_.store(0);
     recorded_.store(0);
@@ -142,7 +143,7 @@ bool TakeRecorder::drain(std::string& text) {
         if (entry.count > 0)
             std::memcpy(records.data(), ring_.get() + at + sizeof entry,
                         entry.count * sizeof(CommandRecord));
-        appendTakeFrame(text, entry.micros, records);
+        frames_->append(text, entry.micros, records);
         tail += sizeof entry + entry.count * sizeof(CommandRecord);
         any = true;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -80,6 +81,7 @@ private:
 
     int fd_ = -1;             // writer thread while it runs; begin/finish otherwise
     std::string writeError_;  // writer thread while it runs; finish reads it after the join
+    std::optional<TakeFrameWriter> frames_;  // like fd_: set by begin, then the writer's
     std::thread writer_;
     std::mutex stopGuard_;  // guards stopping_ (window thread and writer thread)
     std::condition_variable stopWake_;
