@@ -2,6 +2,7 @@
 
 #include "controller/input/device_presence.h"
 #include "controller/input/input_event.h"
+#include "controller/input/input_wakeup.h"
 
 namespace gantrix {
 
@@ -25,6 +26,11 @@ public:
     // session) or keeps to errors (off: the devices are polled only to show or learn values, which
     // must not fill a session's logs). Called before start(); on until said otherwise.
     virtual void setLogging(bool /*sessionLines*/) {}
+    // Whether the device wakes the polling thread itself. Called on the polling thread with its
+    // wake-up before start() and with null after stop(). A device whose own thread receives input
+    // keeps it, calls wake() whenever input waits for its poll and returns true; one that returns
+    // false (the default: SDL tells of a joystick only when asked) is polled every millisecond.
+    virtual bool wakeOnInput(InputWakeup* /*wakeup*/) { return false; }
     // Whether the device is there, as its last start or poll found it. The input manager compares
     // it after every poll, so it is a member the device keeps, not made anew. Present without a
     // name by default (a device that cannot tell).
