@@ -118,13 +118,15 @@ protected:
     MappingTable table;
     Destinations destinations;
     FrameSink sink;
+    // Before the manager, so they outlive its session.
+    GivenDevice keys{true};       // wakes the polling thread, as MIDI or the keyboard
+    GivenDevice joystick{false};  // polled, as an SDL joystick
     InputManager manager{table, destinations, time};
 };
 
 // After a quiet stretch a change leaves the moment it arrives, off any 10 ms grid, and the frame
 // carries that moment.
 TEST_F(SendOnInputTest, AChangeAfterAQuietStretchIsSentAtOnceWithTheTimeItLeft) {
-    GivenDevice keys(true);
     startWith(keys);
     give(keys, {reading(1, 100)});
     advance(53ms);  // more than the interval, and no multiple of the old 10 ms cycle
@@ -143,7 +145,7 @@ TEST_F(SendOnInputTest, AChangeAfterAQuietStretchIsSentAtOnceWithTheTimeItLeft) 
 // Changes within the interval after a datagram wait for its end and leave together in one
 // frame: a fader's run gives way to its latest value, a button pressed and released sends both.
 TEST_F(SendOnInputTest, ChangesWithinTheIntervalLeaveTogetherAtItsEnd) {
-    GivenDevice midi(true);
+    GivenDevice& midi = keys;
     startWith(midi);
     give(midi, {reading(1, 10)});  // sent at once: the interval starts
     advance(2ms);
@@ -225,7 +227,6 @@ TEST_F(SendOnInputTest, OnlyDevicesThatCannotWakeThePollingThreadArePolledEveryM
 
 // A polled device's change leaves with its poll, within a millisecond.
 TEST_F(SendOnInputTest, APolledDevicesChangeLeavesWithItsNextPoll) {
-    GivenDevice joystick(false);
     startWith(joystick);
     advance(30ms);
     joystick.give({reading(1, 25)});  // cannot wake: seen at the next poll
@@ -238,7 +239,6 @@ TEST_F(SendOnInputTest, APolledDevicesChangeLeavesWithItsNextPoll) {
 
 // With a fixed cycle, input does not hurry the thread: every frame is on the 10 ms grid.
 TEST_F(SendOnInputTest, AFixedCycleKeepsEveryFrameOnTheTenMillisecondGrid) {
-    GivenDevice keys(true);
     startWith(keys, SendPacing{true, SendPacing::kDefaultMaxRate});
     for (const auto step : {3ms, 4ms, 9ms, 1ms, 14ms}) {
         advance(step);
