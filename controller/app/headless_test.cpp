@@ -338,6 +338,45 @@ TEST_F(HeadlessTest, MidiLinksFindTheirPortByNameAndOutliveTheJackServerRestarti
     EXPECT_NE(debug.find("- MIDI: input port 1 (keys:out) receiving again"), std::string::npos);
 }
 
+// A 14-bit control change pair moves a joint in 16384 steps: the coarse part's own packet first
+// (its fine part reset), then the value both halves make.
+TEST_F(HeadlessTest, AFourteenBitControlChangeArrivesAtFullResolution) {
+    unsetenv("DISPLAY");
+    test_services::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.error();
+    jack.makeDefault();
+    auto fader = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "fader");
+    fader->openVirtualPort("out");
+    writeFile(file("fine.gxs"),
+              "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+              "<map type=\"0\" num=\"0\" channel=\"1\" action=\"0\" object=\"0\" "
+              "joint=\"1\" control=\"cc7:14\" port=\"fader:out\"/></puppet></gxs>\n");
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("fine.gxs")}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    EXPECT_NE(output(gantrix).find("Link MIDI 0, Channel 1, CC 7+39 (14-bit) => (0,0,1)"),
+              std::string::npos)
+        << output(gantrix);
+
+    // 100 × 128 + 64 = 12864 of 16383: 57.0; the coarse part alone (12800) would be 56.3.
+    std::vector<unsigned char> coarse{0xB0, 7, 100};
+    std::vector<unsigned char> fine{0xB0, 39, 64};
+    std::string heard;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (heard.find("00:00:01:57.0;") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        heard.clear();
+        fader->sendMessage(&coarse);
+        fader->sendMessage(&fine);
+        for (const std::string& packet : receiver.drain(100ms)) heard += packet;
+    }
+    EXPECT_NE(heard.find("00:00:01:57.0;"), std::string::npos) << heard << output(gantrix);
+    EXPECT_EQ(heard.rfind("00:00:01:"), heard.find("00:00:01:57.0;"))
+        << "the fine part comes last: " << heard;
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+}
+
 // Show machines often start the controller before the audio: jackd and the instrument come two
 // seconds after the controller, and their messages arrive without a new session.
 TEST_F(HeadlessTest, JackdAndAnInstrumentStartedAfterTheControllerAreTakenUp) {

@@ -41,7 +41,8 @@ void LiveValues::take(const EventList& events) {
         const InputKey key(event.type, event.id, event.channel, event.control);
         if (event.control != 0) {
             set(key, event.controlValue);
-            set(key.wholeChannel(), event.value);
+            if (!event.controlOnly)
+                set(key.wholeChannel(), event.value);
         } else {
             set(key, event.value);
         }

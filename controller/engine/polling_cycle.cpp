@@ -58,6 +58,8 @@ void translateEvent(const InputEvent& event, const MappingTable& table, Batch& b
         appendLinked(table, InputKey(event.type, event.id, event.channel, event.control),
                      static_cast<double>(event.controlValue), batch);
     }
+    if (event.controlOnly)
+        return;
     appendLinked(table, InputKey(event.type, event.id, event.channel),
                  static_cast<double>(event.value), batch);
 }

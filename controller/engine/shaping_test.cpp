@@ -93,12 +93,14 @@ TEST(ShapingTest, ValidShapingRejectsWhatCannotBeApplied) {
 }
 
 // Two control changes of one channel drive two parts, a link to the whole channel still gets
-// every message of it, and each link shapes its own value.
+// every message of it (but not a 14-bit pair's extra event), and each link shapes its own value.
 TEST(TranslateEventTest, NamedControlsOfOneChannelDriveTheirOwnParts) {
     const uint16_t cc21 = MidiControl{MidiControl::Kind::cc, 21}.code();
     const uint16_t cc22 = MidiControl{MidiControl::Kind::cc, 22}.code();
     const uint16_t bend = MidiControl{MidiControl::Kind::bend, 0}.code();
+    const uint16_t pair7 = MidiControl{MidiControl::Kind::cc14, 7}.code();
     MappingTable table;
+    table.insert(InputKey(0, 0, 1, pair7), TargetKey(1, 0, 5));
     table.insert(InputKey(0, 0, 1, cc21), TargetKey(1, 0, 1));
     table.insert(InputKey(0, 0, 1, cc22), TargetKey(1, 0, 2));
     table.insert(InputKey(0, 0, 1, bend), TargetKey(1, 0, 3));
@@ -118,7 +120,17 @@ TEST(TranslateEventTest, NamedControlsOfOneChannelDriveTheirOwnParts) {
     translateEvent(event(1, MidiControl{MidiControl::Kind::cc, 24}.code(), 90.0f, 90.0f), table,
                    batch);
     translateEvent(event(2, cc21, -20.0f, -20.0f), table, batch);  // channel 2: whole channel
-    EXPECT_EQ(batch, (Batch{{1, 0, 1, 40.0}, {1, 0, 2, -40.0}, {1, 0, 3, 12.5}, {1, 0, 4, -20.0}}));
+    // A 14-bit pair's event reaches the pair's link only: its halves' events fed the channel.
+    InputEvent pair = event(1, pair7, 50.0f, 50.4f);
+    pair.controlOnly = true;
+    translateEvent(pair, table, batch);
+    pair.channel = 2;
+    translateEvent(pair, table, batch);
+    EXPECT_EQ(batch, (Batch{{1, 0, 1, 40.0},
+                            {1, 0, 2, -40.0},
+                            {1, 0, 3, 12.5},
+                            {1, 0, 4, -20.0},
+                            {1, 0, 5, static_cast<double>(50.4f)}}));
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ struct ControllerKind {
     // Whether `event` is one of the kind's controls moving, given where it rested when learning
     // began (0 when unknown). Called on the polling thread.
     using Moved = std::function<bool(const InputEvent& event, float rest)>;
+    // The control a learned `found` becomes when `moved`, of the same channel, moves too (the
+    // other half of a MIDI 14-bit pair); 0 when it stays. Called on the polling thread.
+    using Finer = std::function<uint16_t(uint16_t found, uint16_t moved)>;
     // The row for a control of device `id`, channel `channel` (and `control`, its code) that the
     // list has no row for; nothing when the kind offers none.
     using RowFor =
@@ -101,6 +104,8 @@ struct ControllerKind {
     // Whether a learned link keeps the control its event names (a MIDI control change rather
     // than its whole channel); otherwise the link is to the channel.
     bool learnsControl = false;
+    // Empty: a learned control stays as first found.
+    Finer finer;
     // Rows added on demand (a control learned, or named by a stored link). Empty: none.
     RowFor rowFor;
     // Whether each control of the kind that gives a reading while the list shows readings gets

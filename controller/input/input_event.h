@@ -26,6 +26,9 @@ struct InputEvent {
     float value = 0.0f;
     uint16_t control = 0;       // 0: no control of its own (the whole channel)
     float controlValue = 0.0f;  // what a link to `control` receives
+    // Only a link to `control` takes it: a 14-bit pair's value, whose halves' own events already
+    // gave the channel its reading.
+    bool controlOnly = false;
 
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };

@@ -60,6 +60,18 @@ int MidiDevice::poll(EventList& events) {
                                  ? static_cast<float>(scaleBend(record.bend14))
                                  : event.value;
         events.push_back(event);
+        if ((record.status & 0xF0) == 0xB0) {
+            const auto pair = pairs_.take(record.channel, record.number, record.value);
+            if (pair) {
+                event.control =
+                    MidiControl{MidiControl::Kind::cc14,
+                                static_cast<uint8_t>(record.number % MidiControl::kPairs)}
+                        .code();
+                event.controlValue = static_cast<float>(CcPairs::scale(*pair));
+                event.controlOnly = true;
+                events.push_back(event);
+            }
+        }
     }
     return static_cast<int>(events.size());
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/input/cc_pairs.h"
 #include "controller/input/input_device.h"
 #include "controller/input/midi.h"
 
@@ -13,8 +14,10 @@ namespace gantrix {
 // Midi object hands out, channel the MIDI channel (1 to 16), value v × (2 / 127) × 100 − 100 for
 // the record's value v (0 → -100, 127 → 100). Each event also names the control that sent it
 // (control change, note, pitch bend, pressure) for links to one control; the value such a link
-// receives is the same, except for pitch bend, which uses all fourteen bits (8192 → 0). There is
-// no change detection: every record becomes an event, also when its value repeats.
+// receives is the same, except for pitch bend, which uses all fourteen bits (8192 → 0). A half of
+// a 14-bit control change pair (CC 0-31 and 32-63) is followed by a second event for the pair,
+// for links to the pair only (see CcPairs). There is no change detection: every record becomes an
+// event, also when its value repeats.
 class MidiDevice : public InputDevice {
 public:
     // Creates the Midi object for port `id`, or for the port named `portName` when one is given
@@ -48,6 +51,7 @@ private:
     int id_;
     std::unique_ptr<Midi> midi_;
     std::vector<MidiEvent> buffer_;  // room for Midi::kMaxRecords records, reused every poll
+    CcPairs pairs_;                  // polling thread only
 };
 
 }  // namespace gantrix

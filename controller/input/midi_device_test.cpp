@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -161,7 +162,7 @@ TEST(MidiRecordTest, ReadingsNameTheirControl) {
         double controlValue;  // the control's own
     };
     const Case cases[] = {
-        {{0xB0, 21, 127}, cc(21), 100.0, 100.0},
+        {{0xB0, 70, 127}, cc(70), 100.0, 100.0},
         {{0x90, 60, 127}, note(60), 100.0, 100.0},
         {{0x80, 60, 64}, note(60), -100.0, -100.0},  // note off: velocity 0's value
         {{0xE0, 0x00, 0x40}, {Kind::bend, 0}, MidiDevice::scaleValue(64), 0.0},
@@ -183,10 +184,98 @@ TEST(MidiRecordTest, ReadingsNameTheirControl) {
     }
 }
 
+TEST(MidiControlTest, TextsReadBackAsTheControlTheyWereWrittenFrom) {
+    using Kind = MidiControl::Kind;
+    const struct {
+        const char* text;
+        std::optional<MidiControl> control;  // nothing: not a control
+        const char* row;
+    } cases[] = {
+        {"cc21", cc(21), "CC 21"},
+        {"cc7:14", MidiControl{Kind::cc14, 7}, "CC 7+39 (14-bit)"},
+        {"cc0:14", MidiControl{Kind::cc14, 0}, "CC 0+32 (14-bit)"},
+        {"cc31:14", MidiControl{Kind::cc14, 31}, "CC 31+63 (14-bit)"},
+        {"cc32:14", std::nullopt, ""},  // a fine part has no pair of its own
+        {"cc7:7", std::nullopt, ""},
+        {"cc:14", std::nullopt, ""},
+        {"note7:14", std::nullopt, ""},
+        {"bend:14", std::nullopt, ""},
+        {"cc7:14 ", std::nullopt, ""},
+        {"bend", MidiControl{Kind::bend, 0}, "Pitch bend"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto read = MidiControl::parse(c.text);
+        EXPECT_EQ(read, c.control);
+        if (!read)
+            continue;
+        EXPECT_EQ(read->text(), c.text);
+        EXPECT_EQ(read->rowText(), c.row);
+        EXPECT_EQ(MidiControl::fromCode(read->code()), *read);
+    }
+    // A stored code beyond the pairs is no pair.
+    EXPECT_EQ(MidiControl::fromCode(uint16_t(Kind::cc14) << 8 | 32), MidiControl{});
+}
+
+TEST(MidiRecordTest, PairHalvesGiveOneFourteenBitValue) {
+    struct Pair {
+        int16_t channel;
+        uint8_t number;
+        int32_t value;  // 14 bits
+    };
+    const struct {
+        const char* what;
+        std::vector<Message> messages;
+        std::vector<Pair> pairs;  // the pair events, in order
+    } cases[] = {
+        {"coarse then fine", {{0xB0, 7, 100}, {0xB0, 39, 64}}, {{1, 7, 100 << 7}, {1, 7, 12864}}},
+        {"coarse alone", {{0xB0, 7, 100}}, {{1, 7, 100 << 7}}},
+        {"a new coarse part resets the fine part",
+         {{0xB0, 7, 100}, {0xB0, 39, 64}, {0xB0, 7, 101}},
+         {{1, 7, 100 << 7}, {1, 7, 12864}, {1, 7, 101 << 7}}},
+        {"fine parts refine the last coarse part",
+         {{0xB0, 7, 100}, {0xB0, 39, 64}, {0xB0, 39, 127}},
+         {{1, 7, 100 << 7}, {1, 7, 12864}, {1, 7, 12927}}},
+        {"fine part before any coarse part", {{0xB0, 39, 64}}, {}},
+        {"another channel's coarse part", {{0xB1, 7, 100}, {0xB0, 39, 64}}, {{2, 7, 100 << 7}}},
+        {"another pair's coarse part", {{0xB0, 8, 100}, {0xB0, 39, 64}}, {{1, 8, 100 << 7}}},
+        {"extremes", {{0xB0, 31, 127}, {0xB0, 63, 127}}, {{1, 31, 127 << 7}, {1, 31, 16383}}},
+        {"not a pair", {{0xB0, 64, 127}, {0xB0, 96, 127}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MidiDevice device(0, MidiBackend::jack);
+        for (const Message& message : c.messages) device.midiInput().receive(message);
+        const EventList events = poll(device);
+        std::vector<Pair> pairs;
+        size_t halves = 0;
+        for (const InputEvent& event : events) {
+            if (!event.controlOnly) {
+                ++halves;
+                continue;
+            }
+            const MidiControl control = MidiControl::fromCode(event.control);
+            ASSERT_EQ(control.kind, MidiControl::Kind::cc14);
+            ASSERT_EQ(event.value, events[&event - events.data() - 1].value)
+                << "the pair follows the half that made it, with the channel's reading";
+            const double steps = (event.controlValue + 100.0) * 16383 / 200;
+            pairs.push_back({event.channel, control.number, static_cast<int32_t>(steps + 0.5)});
+            EXPECT_NEAR(event.controlValue, pairs.back().value * 200.0 / 16383 - 100, 1e-4);
+        }
+        EXPECT_EQ(halves, c.messages.size()) << "each half still reads as its own control";
+        ASSERT_EQ(pairs.size(), c.pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            EXPECT_EQ(pairs[i].channel, c.pairs[i].channel) << i;
+            EXPECT_EQ(pairs[i].number, c.pairs[i].number) << i;
+            EXPECT_EQ(pairs[i].value, c.pairs[i].value) << i;
+        }
+    }
+}
+
 TEST(MidiRecordTest, OnePollHandsOutAtMost8192RecordsInArrivalOrder) {
     MidiDevice device(0, MidiBackend::jack);
     for (int i = 0; i < 9000; ++i) {
-        device.midiInput().receive({0xB0, 1, static_cast<unsigned char>(i % 128)});
+        device.midiInput().receive({0xB0, 71, static_cast<unsigned char>(i % 128)});
     }
     const EventList first = poll(device);
     ASSERT_EQ(first.size(), 8192u);
@@ -199,13 +288,13 @@ TEST(MidiRecordTest, OnePollHandsOutAtMost8192RecordsInArrivalOrder) {
 
 TEST(MidiRecordTest, ValuesAreScaledWithoutChangeDetection) {
     MidiDevice device(3, MidiBackend::jack);
-    for (unsigned char value : {0, 64, 127, 127}) device.midiInput().receive({0xB0, 7, value});
+    for (unsigned char value : {0, 64, 127, 127}) device.midiInput().receive({0xB0, 70, value});
     const EventList events = poll(device);
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0], midiEvent(3, 1, -100.0, cc(7)));
+    EXPECT_EQ(events[0], midiEvent(3, 1, -100.0, cc(70)));
     EXPECT_NEAR(events[1].value, 0.787402, 1e-5);
     EXPECT_NE(events[1].value, 0.0f) << "no MIDI value gives exactly 0";
-    EXPECT_EQ(events[2], midiEvent(3, 1, 100.0, cc(7)));
+    EXPECT_EQ(events[2], midiEvent(3, 1, 100.0, cc(70)));
     EXPECT_EQ(events[3], events[2]) << "a repeated value is reported again";
 
     EventList list{midiEvent(0, 9, 1.0, cc(1))};
@@ -301,16 +390,16 @@ TEST_F(MidiJackTest, ThreeRecordsOfOneCycleArriveInOrder) {
     ASSERT_TRUE(device.midiInput().receiving());
     ASSERT_TRUE(waitUntilConnected(device, *first));
 
-    first->send({0xB4, 7, 0});
-    first->send({0xB4, 7, 64});
-    first->send({0xB4, 7, 127});
+    first->send({0xB4, 77, 0});
+    first->send({0xB4, 77, 64});
+    first->send({0xB4, 77, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 3)) << device.midiInput().pending();
     const EventList events = poll(device);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0], midiEvent(0, 5, -100.0, cc(7)));
-    EXPECT_EQ(events[1], midiEvent(0, 5, MidiDevice::scaleValue(64), cc(7)));
+    EXPECT_EQ(events[0], midiEvent(0, 5, -100.0, cc(77)));
+    EXPECT_EQ(events[1], midiEvent(0, 5, MidiDevice::scaleValue(64), cc(77)));
     EXPECT_NEAR(events[1].value, 0.787402, 1e-5);
-    EXPECT_EQ(events[2], midiEvent(0, 5, 100.0, cc(7)));
+    EXPECT_EQ(events[2], midiEvent(0, 5, 100.0, cc(77)));
     EXPECT_TRUE(poll(device).empty());
 
     first->send({0x93, 60, 127});  // note on, then off
@@ -326,21 +415,21 @@ TEST_F(MidiJackTest, ReceptionRunsOnlyBetweenStartAndStop) {
     ASSERT_EQ(device.start(), kDeviceOk);
     ASSERT_TRUE(device.midiInput().receiving());
     ASSERT_TRUE(waitUntilConnected(device, *first));
-    first->send({0xB0, 1, 10});
+    first->send({0xB0, 71, 10});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
     device.stop();
     EXPECT_FALSE(device.midiInput().receiving());
 
-    first->send({0xB0, 1, 20});  // nobody listens
+    first->send({0xB0, 71, 20});  // nobody listens
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_EQ(device.start(), kDeviceOk);
     ASSERT_TRUE(device.midiInput().receiving());
     EXPECT_EQ(device.midiInput().pending(), 0u) << "the last session's record is dropped";
     ASSERT_TRUE(waitUntilConnected(device, *first));
 
-    first->send({0xB0, 1, 127});
+    first->send({0xB0, 71, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
-    EXPECT_EQ(poll(device), EventList{midiEvent(0, 1, 100.0, cc(1))});
+    EXPECT_EQ(poll(device), EventList{midiEvent(0, 1, 100.0, cc(71))});
     device.stop();
 }
 
@@ -352,11 +441,11 @@ TEST_F(MidiJackTest, PortIndexCountsTheInstruments) {
     ASSERT_TRUE(device.midiInput().receiving());
     ASSERT_TRUE(waitUntilConnected(device, second));
 
-    first->send({0xB0, 1, 0});
-    second.send({0xB1, 1, 127});
+    first->send({0xB0, 71, 0});
+    second.send({0xB1, 71, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(poll(device), EventList{midiEvent(1, 2, 100.0, cc(1))});
+    EXPECT_EQ(poll(device), EventList{midiEvent(1, 2, 100.0, cc(71))});
     device.stop();
 }
 
@@ -368,7 +457,7 @@ TEST_F(MidiJackTest, PortBeyondTheInstrumentsIsTakenUpWhenItsInstrumentAppears) 
     EXPECT_EQ(device.start(), kDeviceOk);
     EXPECT_FALSE(device.midiInput().receiving());
     EXPECT_TRUE(device.midiInput().waiting());
-    first->send({0xB0, 1, 0});
+    first->send({0xB0, 71, 0});
     for (int i = 0; i < 30; ++i) {
         EXPECT_TRUE(poll(device).empty());
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -389,11 +478,11 @@ TEST_F(MidiJackTest, PortBeyondTheInstrumentsIsTakenUpWhenItsInstrumentAppears) 
         << log;
     EXPECT_EQ(occurrences(log, "MIDI: "), 2u) << log;
     EXPECT_EQ(device.presence(), (DevicePresence{"MIDI 1", true, "second-instrument:out", ""}));
-    first->send({0xB0, 1, 0});
-    second.send({0xB1, 1, 127});
+    first->send({0xB0, 71, 0});
+    second.send({0xB1, 71, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(poll(device), EventList{midiEvent(1, 2, 100.0, cc(1))});
+    EXPECT_EQ(poll(device), EventList{midiEvent(1, 2, 100.0, cc(71))});
     EXPECT_EQ(device.stop(), kDeviceOk);
 }
 
@@ -416,9 +505,9 @@ TEST_F(MidiJackTest, AServerThatStartsAfterTheDeviceIsTakenUp) {
         << log;
     EXPECT_EQ(occurrences(log, "MIDI: input port 0 (instrument:out) receiving\n"), 1u) << log;
     EXPECT_EQ(occurrences(log, "MIDI: "), 2u) << log;
-    first->send({0xB2, 7, 127});
+    first->send({0xB2, 77, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
-    EXPECT_EQ(poll(device), EventList{midiEvent(0, 3, 100.0, cc(7))});
+    EXPECT_EQ(poll(device), EventList{midiEvent(0, 3, 100.0, cc(77))});
     device.stop();
 }
 
@@ -469,11 +558,11 @@ TEST_F(MidiJackTest, APortNamedIsFoundWhereverTheServerNumbersIt) {
         ASSERT_EQ(device.start(), kDeviceOk);
         ASSERT_TRUE(device.midiInput().receiving());
         ASSERT_TRUE(waitUntilConnected(device, *c.heard));
-        c.unheard->send({0xB0, 21, 0});
-        c.heard->send({0xB0, 21, 127});
+        c.unheard->send({0xB0, 81, 0});
+        c.heard->send({0xB0, 81, 127});
         ASSERT_TRUE(waitForPending(device.midiInput(), 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        EXPECT_EQ(poll(device), EventList{midiEvent(static_cast<int16_t>(c.id), 1, 100.0, cc(21))});
+        EXPECT_EQ(poll(device), EventList{midiEvent(static_cast<int16_t>(c.id), 1, 100.0, cc(81))});
         device.stop();
     }
 
@@ -517,9 +606,9 @@ TEST_F(MidiJackTest, ReceptionResumesWhenTheServerComesBack) {
     EXPECT_EQ(occurrences(log, "MIDI: input port 0 (instrument:out) receiving again\n"), 1u) << log;
     EXPECT_EQ(occurrences(log, "MIDI: "), 2u) << log;
 
-    first->send({0xB2, 7, 127});
+    first->send({0xB2, 77, 127});
     ASSERT_TRUE(waitForPending(device.midiInput(), 1));
-    EXPECT_EQ(poll(device), EventList{midiEvent(0, 3, 100.0, cc(7))});
+    EXPECT_EQ(poll(device), EventList{midiEvent(0, 3, 100.0, cc(77))});
     EXPECT_EQ(device.presence(), (DevicePresence{"MIDI 0", true, "instrument:out", ""}));
     device.stop();
 }

@@ -5,7 +5,7 @@ namespace gantrix {
 ControlLearner::ControlLearner(const std::vector<ControllerKind>& kinds) {
     for (const ControllerKind& kind : kinds) {
         if (kind.moved)
-            rules_.push_back({kind.type, kind.moved, kind.learnsControl});
+            rules_.push_back({kind.type, kind.moved, kind.learnsControl, kind.finer});
     }
 }
 
@@ -25,20 +25,29 @@ void ControlLearner::resting(const EventList& values) {
 }
 
 void ControlLearner::offer(const EventList& events) {
-    {
-        std::lock_guard lock(foundLock_);
-        if (found_)
-            return;
-    }
     for (const InputEvent& event : events) {
+        if (event.controlOnly)
+            continue;
         const InputKey key = keyOf(event);
         const auto rest = rest_.find(key);
         if (!moved(event, rest == rest_.end() ? 0.0f : rest->second))
             continue;
         std::lock_guard lock(foundLock_);
-        found_ = key;
-        return;
+        if (found_)
+            refine(event);
+        else
+            found_ = key;
     }
+}
+
+void ControlLearner::refine(const InputEvent& event) {
+    const Rule* rule = ruleOf(event.type);
+    const InputKey key = keyOf(event);
+    if (rule == nullptr || !rule->finer || key.wholeChannel() != found_->wholeChannel())
+        return;
+    const uint16_t finer = rule->finer(found_->control(), event.control);
+    if (finer != 0)
+        found_ = InputKey(event.type, event.id, event.channel, finer);
 }
 
 void ControlLearner::forget() {

@@ -14,7 +14,8 @@ namespace gantrix {
 // Finds the control the user moves while a link is learned: the first reading its kind takes as
 // the control moving, given where the control rested when learning began (with the default kinds:
 // an axis, hat or slider a quarter of its range away, a button or key pressed, any MIDI message).
-// A reading of a kind the learner was not given is never learned.
+// A reading of a kind the learner was not given is never learned, nor one for a link to a control
+// only (a 14-bit pair): a control found becomes its pair when the pair's other half moves too.
 //
 // Installed on the input manager as its event watch: the polling thread calls resting() and
 // offer(); the window thread asks learned().
@@ -41,7 +42,10 @@ private:
         int32_t type = 0;
         ControllerKind::Moved moved;
         bool learnsControl = false;
+        ControllerKind::Finer finer;
     };
+    // Makes found_ the finer control `event` reveals, if any; found_ is set (foundLock_ held).
+    void refine(const InputEvent& event);
     const Rule* ruleOf(int32_t type) const;
 
     std::vector<Rule> rules_;         // set at construction, read only after

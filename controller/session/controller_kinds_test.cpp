@@ -91,6 +91,48 @@ TEST_F(ControllerKindsTest, TheDefaultKindsLearnAsTheProgramAlwaysHas) {
     }
 }
 
+// What Learn links after a sequence of MIDI readings: a 14-bit pair when both of its halves move
+// (in either order, in one poll or the next), otherwise the first control that moved.
+TEST_F(ControllerKindsTest, LearningMidiTakesThePairWhenBothHalvesMove) {
+    using Kind = MidiControl::Kind;
+    const auto cc = [](uint8_t n) { return MidiControl{Kind::cc, n}.code(); };
+    const uint16_t pair7 = MidiControl{Kind::cc14, 7}.code();
+    InputEvent pairEvent = reading(kMidiDevice, 0, 1, 0.0f, pair7);
+    pairEvent.controlOnly = true;
+    const struct {
+        const char* what;
+        std::vector<EventList> polls;
+        InputKey learned;
+    } cases[] = {
+        {"coarse and fine part",
+         {{reading(kMidiDevice, 0, 1, 0.0f, cc(7)), pairEvent,
+           reading(kMidiDevice, 0, 1, 0.0f, cc(39)), pairEvent}},
+         InputKey(kMidiDevice, 0, 1, pair7)},
+        {"fine part first, coarse part a poll later",
+         {{reading(kMidiDevice, 0, 1, 0.0f, cc(39))}, {reading(kMidiDevice, 0, 1, 0.0f, cc(7))}},
+         InputKey(kMidiDevice, 0, 1, pair7)},
+        {"coarse part alone",
+         {{reading(kMidiDevice, 0, 1, 0.0f, cc(7)), pairEvent}},
+         InputKey(kMidiDevice, 0, 1, cc(7))},
+        {"a fine part of another channel",
+         {{reading(kMidiDevice, 0, 1, 0.0f, cc(7)), reading(kMidiDevice, 0, 2, 0.0f, cc(39))}},
+         InputKey(kMidiDevice, 0, 1, cc(7))},
+        {"another pair's fine part",
+         {{reading(kMidiDevice, 0, 1, 0.0f, cc(7)), reading(kMidiDevice, 0, 1, 0.0f, cc(40))}},
+         InputKey(kMidiDevice, 0, 1, cc(7))},
+        {"controls beyond the pairs",
+         {{reading(kMidiDevice, 0, 1, 0.0f, cc(70)), reading(kMidiDevice, 0, 1, 0.0f, cc(102))}},
+         InputKey(kMidiDevice, 0, 1, cc(70))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControlLearner learner(defaultControllerKinds());
+        learner.resting({});
+        for (const EventList& poll : c.polls) learner.offer(poll);
+        EXPECT_EQ(learner.learned(), c.learned);
+    }
+}
+
 // The rows the default kinds add on demand: MIDI channels of other ports and MIDI controls, named
 // as always; nothing for a joystick or key without a row.
 TEST_F(ControllerKindsTest, TheDefaultKindsNameTheRowsTheyAdd) {

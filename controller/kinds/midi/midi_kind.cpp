@@ -74,6 +74,17 @@ ControllerKind midiKind() {
     };
     kind.moved = [](const InputEvent&, float) { return true; };
     kind.learnsControl = true;
+    // Both halves of a 14-bit pair moving (CC n and CC n+32, either first): the pair.
+    kind.finer = [](uint16_t found, uint16_t moved) -> uint16_t {
+        using Kind = MidiControl::Kind;
+        const MidiControl a = MidiControl::fromCode(found);
+        const MidiControl b = MidiControl::fromCode(moved);
+        if (a.kind != Kind::cc || b.kind != Kind::cc || a.number >= 2 * MidiControl::kPairs ||
+            a.number % MidiControl::kPairs != b.number % MidiControl::kPairs ||
+            a.number == b.number)
+            return 0;
+        return MidiControl{Kind::cc14, static_cast<uint8_t>(a.number % MidiControl::kPairs)}.code();
+    };
     // A channel of another port than the fixed rows' (channels are 1 to 16), or one control of
     // any channel.
     kind.rowFor = [](int32_t port, int32_t channel, uint16_t code) -> std::optional<ControllerRow> {
