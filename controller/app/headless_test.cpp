@@ -168,6 +168,44 @@ TEST_F(HeadlessTest, ASpacePressReachesTheServerAsTheLinkedTargetAndSigtermEndsC
     EXPECT_TRUE(receiver.drain(100ms).empty());
 }
 
+// Any key a setting links gets its row, and the keyboard reports it: a press and release of A
+// arrive as the packets of its target.
+TEST_F(HeadlessTest, AKeyLinkedInTheSettingReachesTheServer) {
+    constexpr unsigned int kXLetterA = 38;  // key code 30
+    writeFile(file("keya.gxs"),
+              "<?xml version=\"1.0\"?>\n<gxs><scene file=\"show.ssf\"/><puppet id=\"0\">"
+              "<map type=\"2\" num=\"0\" channel=\"30\" action=\"0\" object=\"0\" "
+              "joint=\"0\"/></puppet></gxs>\n");
+    test_services::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.running()) << "Xvfb is needed: " << xvfb.error();
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    ChildProcess gantrix("gantrix");
+    ASSERT_TRUE(gantrix.spawn({GANTRIX_PROGRAM, "--headless", file("keya.gxs"), "--server",
+                               "127.0.0.1:" + std::to_string(receiver.port())}))
+        << gantrix.error();
+    ASSERT_TRUE(waitForOutput(gantrix, "Session started")) << output(gantrix);
+    EXPECT_NE(output(gantrix).find("Link Key - A => (0,0,0)"), std::string::npos)
+        << output(gantrix);
+
+    Display* typist = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(typist, nullptr);
+    // A tap between two polls reports nothing: the release waits for the press's packet.
+    XTestFakeKeyEvent(typist, kXLetterA, True, CurrentTime);
+    XFlush(typist);
+    const auto press = receiver.receive(10s);
+    XTestFakeKeyEvent(typist, kXLetterA, False, CurrentTime);
+    XFlush(typist);
+    const auto release = receiver.receive(10s);
+    XCloseDisplay(typist);
+    ASSERT_TRUE(press.has_value()) << output(gantrix);
+    EXPECT_EQ(*press, "{00:00:00:1.0;}");
+    ASSERT_TRUE(release.has_value()) << output(gantrix);
+    EXPECT_EQ(*release, "{00:00:00:0.0;}");
+    EXPECT_EQ(stop(gantrix), "exited with status 0") << output(gantrix);
+    EXPECT_EQ(readFile(file("state/gantrix/packetlog.txt")),
+              "logfile started!\n\n{00:00:00:1.0;}\n{00:00:00:0.0;}\n");
+}
+
 // Shaping values and a kind's attributes that make no sense are named on standard error, once,
 // and ignored: the link is sent as its other attributes say.
 TEST_F(HeadlessTest, NonsensicalShapingIsNamedOnStandardErrorAndIgnored) {

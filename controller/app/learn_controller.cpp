@@ -68,6 +68,13 @@ void LearnController::toggle() {
         start();
 }
 
+void LearnController::tellKindsLearning(bool learning) {
+    for (const ControllerKind& kind : window_.session().kinds()) {
+        if (kind.learning)
+            kind.learning(learning);
+    }
+}
+
 void LearnController::start() {
     QTreeWidgetItem* leaf = window_.partTree().currentItem();
     if (window_.links().parts().find(leaf) == nullptr) {
@@ -79,6 +86,7 @@ void LearnController::start() {
     waiting_ = true;
     InputManager& manager = window_.inputManager();
     learner_.forget();
+    tellKindsLearning(true);
     manager.setEventWatch(&learner_);
     manager.startListening(InputManager::ListenFor::learning);
     window_.statusLine().setText(QString::fromLatin1(kWaitingText));
@@ -98,6 +106,7 @@ void LearnController::finish() {
     waiting_ = false;
     InputManager& manager = window_.inputManager();
     manager.setEventWatch(nullptr);
+    tellKindsLearning(false);
     // Polling that the live values still ask for goes on.
     manager.stopListening(InputManager::ListenFor::learning);
     updateButton();

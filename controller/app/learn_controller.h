@@ -41,6 +41,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Lets the kinds whose devices hide controls without a row show them while learning.
+    void tellKindsLearning(bool learning);
     void start();
     void finish();  // ends waiting: removes the watch, ends listening, restores the status
     void check();   // the timer: takes what the learner found

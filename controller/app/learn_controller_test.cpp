@@ -115,25 +115,29 @@ TEST_F(LearnControllerTest, AMovedMidiControlGetsItsOwnRowAndTheSameRuleAsAClick
     EXPECT_EQ(window.links().rowOf(leafOf(window, "Turn")), 61);
 }
 
-// A gamepad's right stick, a trigger and a button beyond the fixed rows are learned onto rows of
-// their own after the fixed ones, each on its own channel.
-TEST_F(LearnControllerTest, AGamepadsControlsWithoutAFixedRowAreLearnedOntoRowsOfTheirOwn) {
+// A gamepad's right stick, a trigger and a button beyond the fixed rows, and a key other than
+// the space bar, are learned onto rows of their own after the fixed ones, each on its own channel.
+TEST_F(LearnControllerTest, ControlsWithoutAFixedRowAreLearnedOntoRowsOfTheirOwn) {
+    constexpr size_t kJoystick0 = 0;
+    constexpr size_t kKeyboard = 4;
     struct Case {
         const char* part;
+        size_t device;
         InputEvent moved;
         const char* row;
     };
     const Case cases[] = {
-        {"Nod", {kJoystickDevice, 0, 3, 80.0f}, "Joystick 0, Axis 3"},     // right stick X
-        {"Turn", {kJoystickDevice, 0, 2, -100.0f}, "Joystick 0, Axis 2"},  // left trigger
-        {"Paw", {kJoystickDevice, 0, 32, 100.0f}, "Joystick 0, Button 13"},
+        {"Nod", kJoystick0, {kJoystickDevice, 0, 3, 80.0f}, "Joystick 0, Axis 3"},  // right stick
+        {"Turn", kJoystick0, {kJoystickDevice, 0, 2, -100.0f}, "Joystick 0, Axis 2"},  // trigger
+        {"Paw", kJoystick0, {kJoystickDevice, 0, 32, 100.0f}, "Joystick 0, Button 13"},
+        {"Ear - left", kKeyboard, {kKeyboardDevice, 0, 30, 1.0f}, "Key - A"},
     };
     int expectedRow = ControllerList::kRows;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         select(c.part);
         startLearning();
-        devices[0]->push(c.moved);
+        devices[c.device]->push(c.moved);
         ASSERT_TRUE(
             waitUntil([&] { return !named<QPushButton>(window, "learnButton").isChecked(); }));
         EXPECT_TRUE(modals.boxes.empty()) << modals.boxes.front().toStdString();

@@ -37,6 +37,7 @@
 #include "controller/app/shaping_panel.h"
 #include "controller/app/test_controllers_mode.h"
 #include "controller/app/window_placement.h"
+#include "controller/input/input_event.h"
 #include "controller/kinds/default_kinds.h"
 
 namespace gantrix {
@@ -129,9 +130,21 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     connectCommands();
     initMainWindow();
     // A key pressed to test it must not work the window either.
-    keyGuard_ = new PerformerKeyGuard(
-        [this] { return sessionState_->isRunning() || testMode_->on(); }, this);
+    keyGuard_ =
+        new PerformerKeyGuard([this] { return sessionState_->isRunning() || testMode_->on(); },
+                              this, [this](quint32 xKeyCode) { return keyIsLinked(xKeyCode); });
     qApp->installEventFilter(keyGuard_);
+}
+
+bool MainWindow::keyIsLinked(quint32 xKeyCode) const {
+    // The keyboard device's channel is the key code the X key code stands 8 above.
+    constexpr quint32 kXKeyCodeOffset = 8;
+    if (xKeyCode < kXKeyCodeOffset || xKeyCode > 255 + kXKeyCodeOffset)
+        return false;
+    const InputKey key(kKeyboardDevice, 0, static_cast<int32_t>(xKeyCode - kXKeyCodeOffset));
+    const ControllerList& list = sessionState_->controllers();
+    const ControllerEntry* entry = list.find(list.rowOf(key));
+    return entry != nullptr && entry->links > 0;
 }
 
 MainWindow::~MainWindow() {

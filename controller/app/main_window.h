@@ -117,6 +117,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Whether the key of an X key code is linked to a part (the key guard keeps it from the
+    // window while a session runs).
+    bool keyIsLinked(quint32 xKeyCode) const;
     void buildLayout();
     void followAreaGrowth(QWidget& area, const DialogUnits& units);
     void buildMenus();

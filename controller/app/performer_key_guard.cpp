@@ -45,15 +45,18 @@ bool isEditableText(const QObject* target) {
 
 }  // namespace
 
-PerformerKeyGuard::PerformerKeyGuard(std::function<bool()> running, QObject* parent)
-    : QObject(parent), sessionRunning_(std::move(running)) {}
+PerformerKeyGuard::PerformerKeyGuard(std::function<bool()> running, QObject* parent, Linked linked)
+    : QObject(parent), sessionRunning_(std::move(running)), linked_(std::move(linked)) {}
 
 bool PerformerKeyGuard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     if (!sessionRunning_())
         return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
+    const auto* keyEvent = static_cast<const QKeyEvent*>(event);
+    if (linked_ && keyEvent->nativeScanCode() != 0 && linked_(keyEvent->nativeScanCode()))
+        return true;
+    const int key = keyEvent->key();
     if (isModifierKey(key))
         return false;
     // A key from the window system reaches a window first, which passes it on to its focused

@@ -12,19 +12,25 @@ namespace gantrix {
 // Installed on the application, this filter consumes every key press and release while
 // `sessionRunning` says so, with two exceptions that cannot operate a control: the modifier keys
 // on their own, and typing into an editable text field (Return, Enter and Escape are consumed
-// there too, as they would accept or close its dialog). Menu shortcuts such as Alt+F are matched
-// before any key event is delivered and keep working; mouse input is never touched.
+// there too, as they would accept or close its dialog). A key a link reads is consumed always,
+// modifier or typing alike: the performer presses it for the show. Menu shortcuts such as Alt+F are
+// matched before any key event is delivered and keep working; mouse input is never touched.
 //
 // Window thread only.
 class PerformerKeyGuard : public QObject {
 public:
-    PerformerKeyGuard(std::function<bool()> sessionRunning, QObject* parent);
+    // Whether the key of an X key code (a key event's native scan code) is linked.
+    using Linked = std::function<bool(quint32 xKeyCode)>;
+
+    PerformerKeyGuard(std::function<bool()> sessionRunning, QObject* parent,
+                      Linked linked = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::function<bool()> sessionRunning_;
+    Linked linked_;
 };
 
 }  // namespace gantrix

@@ -14,9 +14,11 @@
 #include <QWindow>
 #include <string>
 
+#include "controller/app/mapping_editor.h"
 #include "controller/app/session_controls.h"
 #include "controller/app/settings_commands.h"
 #include "controller/app/show_test_support.h"
+#include "controller/input/input_event.h"
 
 namespace gantrix {
 namespace {
@@ -73,6 +75,26 @@ TEST_F(PerformerKeyGuardTest, TextFieldsTakeTypingButNotTheKeysThatCloseTheirDia
     EXPECT_EQ(returns, 0);
     QTest::keyClick(&field, Qt::Key_Backspace);
     EXPECT_EQ(field.text(), "10.0.0.7 ");
+}
+
+// A key linked to a part is the performer's even in a text field; the keys no link reads type.
+TEST_F(PerformerKeyGuardTest, ALinkedKeyIsKeptFromTextFieldsToo) {
+    constexpr quint32 kXLetterA = 38;  // key code 30
+    constexpr quint32 kXLetterB = 56;
+    window.partTree().setCurrentItem(leafOf(window, "Nod"));
+    const int row = window.session().controllers().rowFor(InputKey(kKeyboardDevice, 0, 30));
+    ASSERT_GE(row, 0);
+    window.mappingEditor().linkController(row);
+    QLineEdit field;
+    field.show();
+    startSession();
+    const auto type = [&](Qt::Key key, const char* text, quint32 xKeyCode) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, xKeyCode, 0, 0, text);
+        QApplication::sendEvent(&field, &press);
+    };
+    type(Qt::Key_A, "a", kXLetterA);
+    type(Qt::Key_B, "b", kXLetterB);
+    EXPECT_EQ(field.text(), "b");
 }
 
 // Keys from the window system reach the dialog's window before its focused field: typing into a

@@ -108,6 +108,9 @@ struct ControllerKind {
     Finer finer;
     // Rows added on demand (a control learned, or named by a stored link). Empty: none.
     RowFor rowFor;
+    // Told when learning begins (true) and ends (false), on the window thread; for a kind whose
+    // devices hide controls without a row (the keyboard), which must show them meanwhile.
+    std::function<void(bool learning)> learning;
     // Whether each control of the kind that gives a reading while the list shows readings gets
     // its row too (OSC: the addresses are not known before they arrive; joysticks: the controls
     // a pad has beyond the fixed rows).

@@ -9,8 +9,26 @@ KeyTable sharedPrevious{};
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<const KeyboardDevice::KeySet> keySetOf(const KeyboardDevice::ReportedKeys& keys) {
+    auto set = std::make_shared<KeyboardDevice::KeySet>();
+    for (int code = 0; code < static_cast<int>(keys.size()); ++code) {
+        if (keys.test(static_cast<size_t>(code)))
+            set->add(code);
+    }
+    return set;
+}
+
+}  // namespace
+
 KeyboardDevice::KeyboardDevice(int deviceId, ReportedKeys reportedKeys)
-    : id_(deviceId), reported_(reportedKeys), reader_(std::make_unique<KeyboardReader>(deviceId)) {}
+    : KeyboardDevice(deviceId, keySetOf(reportedKeys)) {}
+
+KeyboardDevice::KeyboardDevice(int deviceId, std::shared_ptr<const KeySet> reportedKeys)
+    : id_(deviceId),
+      reported_(std::move(reportedKeys)),
+      reader_(std::make_unique<KeyboardReader>(deviceId)) {}
 
 int KeyboardDevice::start() {
     return reader_->start();
@@ -35,7 +53,7 @@ int KeyboardDevice::poll(EventList& events) {
         if (logPolls_)
             reader_->log("keyboard polling in action...\n");
         for (size_t code = 0; code < current.size(); ++code) {
-            if (!reported_.test(code))
+            if (!reported_->reports(code))
                 continue;
             const bool down = (current[code] & kKeyDownBit) != 0;
             const bool wasDown = (sharedPrevious[code] & kKeyDownBit) != 0;

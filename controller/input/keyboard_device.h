@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "controller/input/input_device.h"
@@ -20,14 +23,40 @@ namespace gantrix {
 //
 // A device reports only the keys it is given (those with a row in the controller list): the
 // keyboard is read wherever the user types, and a key no row stands for (a password typed into
-// another window) must never reach a trace, a log or a learner.
+// another window) must never reach a trace or a log. Only while the user is learning a control
+// does it report every key, so that any key can be learned.
 class KeyboardDevice : public InputDevice {
 public:
     // One bit per key code: the keys the device reports.
     using ReportedKeys = std::bitset<256>;
     static ReportedKeys everyKey() { return ReportedKeys().set(); }
 
+    // The keys the devices of a list report, shared with them so that a key that gets its row
+    // while they run (linked or learned) is reported from then on. Changed on the window
+    // thread, read on the polling thread: every word is atomic, and a key seen one poll late
+    // does no harm.
+    class KeySet {
+    public:
+        void add(int code) {
+            if (code < 0 || code > 255)
+                return;
+            words_[static_cast<size_t>(code) / 64].fetch_or(uint64_t{1} << (code % 64),
+                                                            std::memory_order_relaxed);
+        }
+        // While learning, every key (the one being learned has no row yet).
+        void setLearning(bool learning) { learning_.store(learning, std::memory_order_relaxed); }
+        bool reports(size_t code) const {
+            return learning_.load(std::memory_order_relaxed) ||
+                   ((words_[code / 64].load(std::memory_order_relaxed) >> (code % 64)) & 1) != 0;
+        }
+
+    private:
+        std::array<std::atomic<uint64_t>, 4> words_{};
+        std::atomic<bool> learning_{false};
+    };
+
     explicit KeyboardDevice(int id, ReportedKeys reported = everyKey());
+    KeyboardDevice(int id, std::shared_ptr<const KeySet> reported);
 
     int start() override;
     int stop() override;
@@ -49,7 +78,7 @@ public:
 
 private:
     int id_;
-    ReportedKeys reported_;
+    std::shared_ptr<const KeySet> reported_;
     std::unique_ptr<KeyboardReader> reader_;
     bool firstPoll_ = true;
     bool logPolls_ = true;  // "keyboard polling in action..." for every poll of a session

@@ -255,6 +255,35 @@ TEST_F(KeyboardDeviceTest, ADeviceReportsOnlyTheKeysItIsGiven) {
     keyboard.stop();
 }
 
+// A key that gets its row while the device runs (linked, or learned) is reported from then on,
+// and while the user is learning every key is, so that any key can be learned.
+TEST_F(KeyboardDeviceTest, KeysAddedToTheSharedSetAndKeysWhileLearningAreReported) {
+    constexpr int kXLetterA = 38;  // key code 30
+    constexpr int kXLetterB = 56;  // key code 48
+    auto keys = std::make_shared<KeyboardDevice::KeySet>();
+    keys->add(57);
+    KeyboardDevice keyboard(0, keys);
+    ASSERT_EQ(keyboard.start(), kKeyboardReady);
+    setKey(kXLetterA, true);
+    EXPECT_TRUE(poll(keyboard).empty()) << "A has no row yet";
+    setKey(kXLetterA, false);
+    EXPECT_TRUE(poll(keyboard).empty());
+
+    keys->add(30);
+    setKey(kXLetterA, true);
+    EXPECT_EQ(poll(keyboard), EventList{key(30, 1.0f)});
+    setKey(kXLetterA, false);
+    EXPECT_EQ(poll(keyboard), EventList{key(30, 0.0f)});
+
+    keys->setLearning(true);
+    setKey(kXLetterB, true);
+    EXPECT_EQ(poll(keyboard), EventList{key(48, 1.0f)});
+    keys->setLearning(false);
+    setKey(kXLetterB, false);
+    EXPECT_TRUE(poll(keyboard).empty()) << "B got no row: its release is not reported";
+    keyboard.stop();
+}
+
 // A crash's keyboard log must survive the restart: the next device keeps it as "kblog.txt.1".
 TEST_F(KeyboardDeviceTest, TheNextRunKeepsThePreviousKeyboardLog) {
     {

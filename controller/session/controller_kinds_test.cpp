@@ -160,7 +160,12 @@ TEST_F(ControllerKindsTest, TheDefaultKindsNameTheRowsTheyAdd) {
         {InputKey(kJoystickDevice, 0, 123), "Joystick 0, Hat 3 Y", "", 2},
         {InputKey(kJoystickDevice, 0, 124), nullptr, nullptr},
         {InputKey(kJoystickDevice, 0, 3, 1), nullptr, nullptr},
-        {InputKey(kKeyboardDevice, 0, 30), nullptr, nullptr},
+        {InputKey(kKeyboardDevice, 0, 57), "Key - Space", "", 0},  // the fixed row
+        {InputKey(kKeyboardDevice, 0, 30), "Key - A", "", 0},
+        {InputKey(kKeyboardDevice, 0, 29), "Key - Left Ctrl", "", 0},
+        {InputKey(kKeyboardDevice, 0, 108), "Key - Down", "", 0},
+        {InputKey(kKeyboardDevice, 0, 183), "Key - Code 183", "", 0},
+        {InputKey(kKeyboardDevice, 1, 30), nullptr, nullptr},  // one keyboard only
         {InputKey(kNoController, 1, 0), nullptr, nullptr},
     };
     for (const Case& c : cases) {
