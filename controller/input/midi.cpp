@@ -518,11 +518,8 @@ void Midi::receive(const std::vector<unsigned char>& message) {
     MidiEvent record;
     if (!makeRecord(message, record))
         return;
-    {
-        std::lock_guard lock(queueLock_);
-        queue_.push_back(record);
-    }
-    wakeup_.wake();  // after the record is there to take
+    std::lock_guard lock(queueLock_);
+    queue_.push_back(record);
 }
 
 size_t Midi::pending() const {
