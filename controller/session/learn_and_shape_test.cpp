@@ -266,11 +266,18 @@ TEST_F(LearnAndShapeTest, LearningTakesTheSpaceBar) {
     manager.startListening(InputManager::ListenFor::learning);
     std::this_thread::sleep_for(60ms);
     EXPECT_FALSE(learner.learned());
-    XTestFakeKeyEvent(typist, 65, True, 0);  // space bar
-    XSync(typist, False);
-    const auto learned = waitForLearned(learner);
-    XTestFakeKeyEvent(typist, 65, False, 0);
-    XSync(typist, False);
+    // The keyboard connects on the polling thread; under load a press may come before it reads
+    // the keys and be taken as their state at rest, so the press is made again until learned.
+    std::optional<InputKey> learned;
+    for (int attempt = 0; attempt < 10 && !learned; ++attempt) {
+        XTestFakeKeyEvent(typist, 65, True, 0);  // space bar
+        XSync(typist, False);
+        learned = waitForLearned(learner, 500ms);
+        XTestFakeKeyEvent(typist, 65, False, 0);
+        XSync(typist, False);
+        if (!learned)
+            learned = waitForLearned(learner, 100ms);
+    }
     manager.setEventWatch(nullptr);
     manager.stop();
     XCloseDisplay(typist);
