@@ -66,15 +66,22 @@ bool message(const char* data, std::size_t size, Batch& into) {
     if (lo_message_get_argc(read) >= 1 &&
         targetOf(std::string_view(data, strnlen(data, size)), record)) {
         bool number = true;
+        // liblo lays arguments 4 bytes apart: an 8-byte one may not be aligned for the union.
+        float f = 0.0f;
+        double d = 0.0;
+        int32_t i = 0;
         switch (types[0]) {
             case 'f':
-                record.value = args[0]->f;
+                std::memcpy(&f, args[0], sizeof f);
+                record.value = f;
                 break;
             case 'd':
-                record.value = args[0]->d;
+                std::memcpy(&d, args[0], sizeof d);
+                record.value = d;
                 break;
             case 'i':
-                record.value = args[0]->i;
+                std::memcpy(&i, args[0], sizeof i);
+                record.value = i;
                 break;
             default:
                 number = false;

@@ -26,22 +26,31 @@ uint32_t bigEndian32(const char* at) {
     return ntohl(value);
 }
 
+// An argument's value: liblo lays arguments 4 bytes apart, so an 8-byte one may not be aligned
+// for the union's members.
+template <typename T>
+T argumentValue(const lo_arg* arg) {
+    T value{};
+    std::memcpy(&value, arg, sizeof value);
+    return value;
+}
+
 // The reading an argument gives, before its control's range; false for one that gives none
 // (a string, a blob, nil).
 bool readingOf(char type, const lo_arg* arg, float& raw, bool& ranged) {
     ranged = true;
     switch (type) {
         case LO_FLOAT:
-            raw = arg->f;
+            raw = argumentValue<float>(arg);
             return true;
         case LO_DOUBLE:
-            raw = static_cast<float>(arg->d);
+            raw = static_cast<float>(argumentValue<double>(arg));
             return true;
         case LO_INT32:
-            raw = static_cast<float>(arg->i);
+            raw = static_cast<float>(argumentValue<int32_t>(arg));
             return true;
         case LO_INT64:
-            raw = static_cast<float>(arg->h);
+            raw = static_cast<float>(argumentValue<int64_t>(arg));
             return true;
         case LO_TRUE:
         case LO_INFINITUM:
