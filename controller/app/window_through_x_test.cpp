@@ -279,8 +279,7 @@ TEST_F(WindowThroughXTest, OnlyTheServerEnteredGetsThePressesAndOtherTakesTyping
     UdpReceiver second;
     enterServer("Stage2", second.port());
     clickOk(QStringLiteral("Stage2 added successfully."));
-    // What was typed made the server: from the next session on (a server added during a session
-    // waits for the next one), it gets the presses.
+    // What was typed made the server: in the next session too, it gets the presses.
     run("xdotool windowactivate --sync " + mainWindow);
     click(onScreen(reference.sessionButton()));
     click(onScreen(reference.sessionButton()));

@@ -26,11 +26,16 @@ std::string comparedHostOf(const std::string& host) {
 Destinations::Destinations() = default;
 Destinations::~Destinations() = default;
 
+void Destinations::appendLocked(Entry entry) {
+    entry.joining = inSession_;
+    entries_.push_back(std::move(entry));
+}
+
 int Destinations::add(OutputSink& sink) {
     std::lock_guard lock(guard_);
     Entry entry;
     entry.sink = &sink;
-    entries_.push_back(std::move(entry));
+    appendLocked(std::move(entry));
     return static_cast<int>(entries_.size());
 }
 
@@ -100,7 +105,7 @@ bool Destinations::addServer(const std::string& host, uint16_t port, const std::
     entry.server = {kind, host, port};
     entry.comparedHost = compared;
     std::lock_guard lock(guard_);
-    entries_.push_back(std::move(entry));
+    appendLocked(std::move(entry));
     return true;
 }
 
@@ -141,7 +146,7 @@ void Destinations::replacePacketLog(std::unique_ptr<PacketLogSink> log) {
     entry.sink = log.get();
     entry.owned = std::move(log);
     std::lock_guard lock(guard_);
-    entries_.push_back(std::move(entry));
+    appendLocked(std::move(entry));
 }
 
 void Destinations::useTargetNames(std::shared_ptr<const TargetNames> names) {
@@ -155,13 +160,19 @@ void Destinations::open() {
     for (Entry& entry : entries_) {
         entry.sink->open();
         entry.open = true;
+        entry.joining = false;
     }
     inSession_ = true;
 }
 
-void Destinations::releaseLeavingLocked() {
+void Destinations::settleLocked() {
     bool released = false;
     for (Entry& entry : entries_) {
+        if (entry.joining && !entry.leaving) {
+            entry.sink->open();
+            entry.open = true;
+        }
+        entry.joining = false;
         if (!entry.leaving || entry.released)
             continue;
         if (entry.open)
@@ -176,12 +187,12 @@ void Destinations::releaseLeavingLocked() {
 
 void Destinations::releaseLeaving() {
     std::lock_guard lock(guard_);
-    releaseLeavingLocked();
+    settleLocked();
 }
 
 void Destinations::send(const Frame& frame) {
     std::lock_guard lock(guard_);
-    releaseLeavingLocked();
+    settleLocked();
     for (const Entry& entry : entries_) {
         if (entry.open)
             entry.sink->send(frame);
@@ -195,6 +206,7 @@ void Destinations::close() {
             if (entry.open)
                 entry.sink->close();
             entry.open = false;
+            entry.joining = false;
         }
         inSession_ = false;
     }

@@ -33,7 +33,8 @@ struct ServerDestination {
 // every sink at a session's start, hands each frame out and closes them at the end. `guard_`
 // covers the list and each entry's open/leaving/released flags; the polling thread holds it while
 // it opens, sends or closes, the window thread while it reads or changes the list. A sink added
-// during a session takes part from the next session on. A removal during a session marks the
+// during a session joins it at once: the polling thread opens it before its next frame (a preview
+// or a recorder started mid-show gets the show from then on). A removal during a session marks the
 // entry as leaving and waits (at most one cycle) until the polling thread has closed it; once
 // remove() returns, the sink is never touched again (an owned sink is destroyed then, on the
 // calling thread).
@@ -79,9 +80,10 @@ public:
 
     // Opens every registered sink: from now on until close(), they are the session's.
     void open();
-    // Closes the leaving sinks (waking their removal), then hands the frame to every open sink.
+    // Closes the leaving sinks (waking their removal) and opens the joining ones, then hands the
+    // frame to every open sink.
     void send(const Frame& frame);
-    // Closes the leaving sinks only (a cycle without records).
+    // Closes the leaving and opens the joining sinks only (a cycle without records).
     void releaseLeaving();
     // Closes every open sink; the session is over.
     void close();
@@ -94,6 +96,7 @@ private:
         ServerDestination server;
         std::string comparedHost;  // the server's host as compared (lower case, 127.0.0.1)
         bool open = false;         // opened by the running session: only open sinks take part
+        bool joining = false;      // added during a session; the polling thread opens it
         bool leaving = false;      // removal asked for; the polling thread closes it
         bool released = false;     // closed for its removal: never touched again
     };
@@ -103,7 +106,9 @@ private:
     int findServer(const std::string& comparedHost, uint16_t port) const;
     // Takes entry `at` out, waiting for the polling thread during a session.
     void removeAt(std::unique_lock<std::mutex>& lock, int at);
-    void releaseLeavingLocked();
+    // Appends an entry; during a session it joins at the polling thread's next call.
+    void appendLocked(Entry entry);
+    void settleLocked();
 
     mutable std::mutex guard_;                  // guards entries_ and inSession_
     std::condition_variable released_;          // with guard_: a leaving sink was closed

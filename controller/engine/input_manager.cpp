@@ -138,7 +138,7 @@ void InputManager::stop() {
 
 // The devices and destinations registered now take part in this whole session: devices are
 // started before the destinations open. Devices registered later are polled without being
-// started; destinations registered later wait for the next session.
+// started; destinations registered later join at the next cycle (Destinations).
 void InputManager::startSession() {
     {
         std::lock_guard lock(deviceLock_);

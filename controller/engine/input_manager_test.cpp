@@ -242,7 +242,9 @@ TEST_F(InputManagerTest, ACycleWithoutRecordsSendsAndPrintsNothing) {
     EXPECT_EQ(journal.count("sink.send"), 0);
 }
 
-TEST_F(InputManagerTest, SinkRegisteredDuringASessionWaitsForTheNextStart) {
+// A preview or a take recorder started mid-show joins it: opened before the next frame, sent
+// every frame from then on, closed with the session, and opened again by the next one.
+TEST_F(InputManagerTest, SinkRegisteredDuringASessionJoinsAtTheNextCycle) {
     ScriptedDevice keyboard("keyboard", journal);
     RecordingSink early("early", journal), late("late", journal);
     manager.addDevice(keyboard);
@@ -252,19 +254,37 @@ TEST_F(InputManagerTest, SinkRegisteredDuringASessionWaitsForTheNextStart) {
     manager.start();
     ASSERT_TRUE(eventually([&] { return keyboard.polls > 0; }));
     destinations.add(late);
+    ASSERT_TRUE(eventually([&] { return journal.count("late.open") == 1; }))
+        << "a cycle without records must open it too";
     keyboard.script({kSpacePressed});
-    ASSERT_TRUE(eventually([&] { return journal.count("early.send") == 1; }));
-    manager.stop();
-    EXPECT_EQ(journal.count("late.open"), 0);
-    EXPECT_EQ(journal.count("late.send"), 0);
-    EXPECT_EQ(journal.count("late.close"), 0);
-
-    keyboard.script({kSpaceReleased});
-    manager.start();
     ASSERT_TRUE(eventually([&] { return journal.count("late.send") == 1; }));
+    EXPECT_EQ(journal.count("early.send"), 1);
     manager.stop();
     EXPECT_EQ(journal.count("late.open"), 1);
     EXPECT_EQ(journal.count("late.close"), 1);
+
+    keyboard.script({kSpaceReleased});
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return journal.count("late.send") == 2; }));
+    manager.stop();
+    EXPECT_EQ(journal.count("late.open"), 2);
+    EXPECT_EQ(journal.count("late.close"), 2);
+}
+
+// Added and taken out again before the polling thread came round: never opened, never closed.
+TEST_F(InputManagerTest, SinkAddedAndRemovedDuringASessionIsNeverOpened) {
+    ScriptedDevice keyboard("keyboard", journal);
+    RecordingSink passing("passing", journal);
+    manager.addDevice(keyboard);
+    manager.start();
+    ASSERT_TRUE(eventually([&] { return keyboard.polls > 0; }));
+    destinations.add(passing);
+    destinations.remove(passing);
+    const int polls = keyboard.polls;
+    ASSERT_TRUE(eventually([&] { return keyboard.polls > polls + 2; }));
+    manager.stop();
+    EXPECT_EQ(journal.count("passing.open"), journal.count("passing.close"));
+    EXPECT_EQ(journal.count("passing.send"), 0);
 }
 
 TEST_F(InputManagerTest, DeviceRegisteredDuringASessionIsPolledButNotStarted) {
