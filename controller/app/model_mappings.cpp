@@ -294,7 +294,7 @@ void ModelMappings::buildScene(const std::string& ssfPath) {
 
     scene.reset();
     sceneFileName_ = fileNameOf(ssfPath);
-    scenePath_ = ssfPath;
+    scenePath_ = scenePath;
 }
 
 void ModelMappings::buildPuppet(int position, const std::string& rgmName) {

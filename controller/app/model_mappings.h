@@ -86,7 +86,8 @@ public:
     const std::string& baseFolder() const { return baseFolder_; }
     // The file name of the scene built last.
     const std::string& sceneFileName() const { return sceneFileName_; }
-    // The path of the scene built last, as given to buildScene; empty before one.
+    // The scene built last, as a path of this system (separators and case as found on disk);
+    // empty before one.
     const std::string& scenePath() const { return scenePath_; }
 
 private:

@@ -238,6 +238,17 @@ TEST_F(ModelMappingsTest, FailedSceneShowsTwoBoxesAndBuildsTheEmptyScene) {
     }
 }
 
+// A scene named as a setting stores it (backslashes, another case) is handed on as the file on
+// disk: the preview is started with that path and names its window after it.
+TEST_F(ModelMappingsTest, TheScenePathIsTheFileOnDisk) {
+    show.write("stages/Stage.ssf", scene(""));
+    mappings().clearTree();
+    mappings().setWorkFolder(show.path());
+    mappings().buildScene(show.path() + "/STAGES\\stage.ssf");
+    EXPECT_TRUE(modals.boxes.empty());
+    EXPECT_EQ(mappings().scenePath(), show.file("stages/Stage.ssf"));
+}
+
 // A port that does not fit 16 bits is said, naming the scene and the port, and its server is not
 // offered: cut to 16 bits it would have sent the show to another port.
 TEST_F(ModelMappingsTest, AScenePortOutOfRangeIsSaidAndItsServerNotOffered) {
