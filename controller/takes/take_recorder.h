@@ -45,9 +45,11 @@ public:
     bool finish(std::string* error = nullptr);
     bool recording() const { return writer_.joinable(); }
 
-    // Polling thread. The take's time starts at the session's first deadline, so a take of a
-    // session whose first cycles sent nothing keeps that silence.
+    // Polling thread. Opened with the session, the take's time starts at the session's first
+    // deadline, so a take of a session whose first cycles sent nothing keeps that silence; joined
+    // to a running session, it starts at the first frame the take gets.
     bool open() override;
+    bool join() override;
     bool close() override;
     bool send(const Frame& frame) override;
 
@@ -77,7 +79,10 @@ private:
     std::atomic<size_t> head_{0};  // next byte the polling thread writes (only it stores)
     std::atomic<size_t> tail_{0};  // next byte the writer reads (only it stores)
 
-    bool open_ = false;  // polling thread
+    // Polling thread.
+    bool open_ = false;
+    bool originPending_ = false;  // joined: the next frame's session time is the take's start
+    int64_t originNs_ = 0;        // the session time the take's start stands for
 
     int fd_ = -1;             // writer thread while it runs; begin/finish otherwise
     std::string writeError_;  // writer thread while it runs; finish reads it after the join
