@@ -101,6 +101,9 @@ bool TakeRecorder::send(const Frame& frame) {
     if (originPending_) {
         originPending_ = false;
         originNs_ = frame.sessionTime;
+        // The player runs on this thread too: its origin is settled once it has started.
+        if (startWith_ != nullptr && startWith_->started())
+            originNs_ -= frame.scheduledAt - startWith_->originNs();
     }
     // The frame's own time (its scheduled send), whatever paced the cycle.
     const int64_t micros = (frame.sessionTime - originNs_) / 1000;
