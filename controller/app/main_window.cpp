@@ -40,6 +40,7 @@
 #include "controller/app/window_placement.h"
 #include "controller/input/input_event.h"
 #include "controller/kinds/default_kinds.h"
+#include "controller/mapping/paths.h"
 
 namespace gantrix {
 
@@ -129,10 +130,10 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     auto* takeState = new QLabel(this);
     takeState->setObjectName(QStringLiteral("takeState"));
     statusBar()->addPermanentWidget(takeState);
-    takes_ = new TakesWindow(
-        *sessionState_, *session_, modals_,
-        {[this] { return document_->path(); }, [this] { return mappings_->scenePath(); }},
-        *takeState, this);
+    takes_ = new TakesWindow(*sessionState_, *session_, modals_,
+                             {[this] { return document_->path(); },
+                              [this] { return localPath(mappings_->scenePath()); }},
+                             *takeState, this);
     status_->showTestingWhen([this] { return testMode_->on(); });
     presence_ = std::make_unique<DevicePresenceView>(*controllerList_, *sessionState_, *status_);
     connectCommands();

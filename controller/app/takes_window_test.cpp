@@ -104,6 +104,12 @@ TEST_F(TakesWindowTest, ARecordedTakeIsListedPlaysBackAndIsRenamedAndDeleted) {
     EXPECT_EQ(recordsOf(*take), sentLive);
     EXPECT_GE(take->frames.at(0).micros, 150'000);
     EXPECT_GE(take->lengthMicros(), 450'000);
+    // The header names the files the take was made with, as they are on disk.
+    EXPECT_EQ(take->header.setting,
+              (TakeSourceFile{takeFileHash(show.file("show.gxs")), show.file("show.gxs")}));
+    EXPECT_EQ(take->header.scene,
+              (TakeSourceFile{takeFileHash(show.file("show.ssf")), show.file("show.ssf")}));
+    EXPECT_FALSE(take->header.scene.hash.empty());
     ASSERT_EQ(take->header.parts.size(), 1u);
     EXPECT_EQ(take->header.parts[0].name, "Dog/Nod");
     ASSERT_EQ(takesWindow.list().topLevelItemCount(), 1);
