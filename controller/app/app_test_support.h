@@ -69,6 +69,7 @@ public:
     }
     std::optional<QString> saveFileName(QWidget*, const FileDialogRequest& request) override {
         fileRequests.push_back(request.title);
+        fileFolders.push_back(request.folder);
         return nextFile();
     }
     int runDialog(QDialog& dialog) override {
@@ -109,7 +110,8 @@ public:
     // Called while an information box is shown (before it is dismissed), to look at the window.
     std::function<void(const QString&)> whileBoxShows;
     std::vector<QString> fileRequests;
-    std::deque<QString> fileAnswers;  // an empty text answers "cancelled"
+    std::vector<QString> fileFolders;  // where each save dialog would have started
+    std::deque<QString> fileAnswers;   // an empty text answers "cancelled"
     std::deque<DialogScript> dialogScripts;
     int dialogsRun = 0;
 

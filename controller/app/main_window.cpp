@@ -35,10 +35,12 @@
 #include "controller/app/setting_document.h"
 #include "controller/app/settings_commands.h"
 #include "controller/app/shaping_panel.h"
+#include "controller/app/takes_window.h"
 #include "controller/app/test_controllers_mode.h"
 #include "controller/app/window_placement.h"
 #include "controller/input/input_event.h"
 #include "controller/kinds/default_kinds.h"
+#include "controller/mapping/paths.h"
 
 namespace gantrix {
 
@@ -125,6 +127,13 @@ MainWindow::MainWindow(ModalInteraction& modals, std::vector<ControllerKind> kin
     oscInput_ = new OscInputControl(*this, *oscInputAction_, *oscInputState, modals_);
     preview_ = new PreviewLauncher(
         *sessionState_, [this](const QString& text) { statusBar()->showMessage(text); }, this);
+    auto* takeState = new QLabel(this);
+    takeState->setObjectName(QStringLiteral("takeState"));
+    statusBar()->addPermanentWidget(takeState);
+    takes_ = new TakesWindow(*sessionState_, *session_, modals_,
+                             {[this] { return document_->path(); },
+                              [this] { return localPath(mappings_->scenePath()); }},
+                             *takeState, this);
     status_->showTestingWhen([this] { return testMode_->on(); });
     presence_ = std::make_unique<DevicePresenceView>(*controllerList_, *sessionState_, *status_);
     connectCommands();
@@ -151,6 +160,9 @@ MainWindow::~MainWindow() {
     // The guard asks the input manager, which goes before the window's children do.
     delete keyGuard_;
     keyGuard_ = nullptr;
+    // The takes' recorder and player belong to the session too.
+    delete takes_;
+    takes_ = nullptr;
     // The preview's destination belongs to the session, which goes before the window's children.
     delete preview_;
     preview_ = nullptr;
@@ -354,6 +366,14 @@ void MainWindow::buildMenus() {
     oscInputAction_->setObjectName(QStringLiteral("oscInput"));
     previewAction_ = sessionMenu->addAction(QStringLiteral("&Preview"));
     previewAction_->setObjectName(QStringLiteral("preview"));
+    sessionMenu->addSeparator();
+    takesAction_ = sessionMenu->addAction(QStringLiteral("Ta&kes..."));
+    takesAction_->setObjectName(QStringLiteral("takes"));
+    recordTake_ = sessionMenu->addAction(QStringLiteral("&Record Take"));
+    recordTake_->setObjectName(QStringLiteral("recordTake"));
+    recordTake_->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    // From the Takes window too.
+    recordTake_->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     extensiveHelp_ = help->addAction(QStringLiteral("&Extensive Help"));
@@ -376,6 +396,12 @@ void MainWindow::connectCommands() {
             [this] { startStop_->setText(sessionButton_->text().prepend(QLatin1Char('&'))); });
     connect(previewAction_, &QAction::triggered, this,
             [this] { preview_->start(mappings_->scenePath()); });
+    connect(takesAction_, &QAction::triggered, this, [this] { takes_->showBeside(*this); });
+    connect(recordTake_, &QAction::triggered, this, [this] {
+        // Like Start, only once there is a setting.
+        if (sessionButton_->isEnabled())
+            takes_->record();
+    });
     connect(showDestinations_, &QAction::triggered, this,
             [this] { destinations_->showOver(*this); });
     connect(extensiveHelp_, &QAction::triggered, this, &MainWindow::showExtensiveHelp);

@@ -23,6 +23,7 @@ namespace gantrix {
 
 class OscInputControl;
 class PreviewLauncher;
+class TakesWindow;
 
 class DestinationsWindow;
 class DevicePresenceView;
@@ -99,6 +100,7 @@ public:
     QAction* testControllersAction() const { return testControllers_; }
     OscInputControl& oscInput() { return *oscInput_; }
     PreviewLauncher& preview() { return *preview_; }
+    TakesWindow& takes() { return *takes_; }
 
     // The two visualisation pictures (joystick and MIDI).
     QImage& joystickImage() { return joystickImage_; }
@@ -173,6 +175,9 @@ private:
     OscInputControl* oscInput_ = nullptr;  // a child of the window
     QAction* previewAction_ = nullptr;
     PreviewLauncher* preview_ = nullptr;  // a child of the window, ended before the session
+    QAction* takesAction_ = nullptr;
+    QAction* recordTake_ = nullptr;
+    TakesWindow* takes_ = nullptr;  // a child tool window, gone before the session
     QAction* extensiveHelp_ = nullptr;
     QAction* about_ = nullptr;
 

@@ -81,11 +81,28 @@ TEST(MainWindow, LaysOutTheAreasInDialogUnitsOfItsFont) {
             menus << (item->isSeparator() ? "-" : item->text());
         }
     }
-    EXPECT_EQ(menus, (QStringList{"&File", "&New Gantrix Setting", "&Open Gantrix Setting",
-                                  "&Save Gantrix Setting", "Save &As...", "-", "E&xit", "&Edit",
-                                  "&Undo Link", "&Redo Link", "&Session", "&Start Puppeteering",
-                                  "&Destinations...", "&Test controllers", "&OSC input...",
-                                  "&Preview", "&Help", "&Extensive Help", "&About"}));
+    EXPECT_EQ(menus, (QStringList{"&File",
+                                  "&New Gantrix Setting",
+                                  "&Open Gantrix Setting",
+                                  "&Save Gantrix Setting",
+                                  "Save &As...",
+                                  "-",
+                                  "E&xit",
+                                  "&Edit",
+                                  "&Undo Link",
+                                  "&Redo Link",
+                                  "&Session",
+                                  "&Start Puppeteering",
+                                  "&Destinations...",
+                                  "&Test controllers",
+                                  "&OSC input...",
+                                  "&Preview",
+                                  "-",
+                                  "Ta&kes...",
+                                  "&Record Take",
+                                  "&Help",
+                                  "&Extensive Help",
+                                  "&About"}));
 }
 
 TEST(MainWindow, GrowingGivesTheTreeAndTheListTheRoomAndKeepsTheEdgesInStep) {

@@ -36,6 +36,8 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& r
     if (!request.filters.empty())
         dialog.selectNameFilter(filters.section(QStringLiteral(";;"), 0, 0));
     dialog.setDefaultSuffix(request.defaultExtension.toLower());
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();

@@ -19,6 +19,7 @@ struct FileDialogRequest {
     std::vector<std::pair<QString, QString>>
         filters;               // (description, pattern); the first is selected
     QString defaultExtension;  // added when the name typed has none
+    QString folder = {};       // where the dialog starts; empty: the toolkit's choice
 };
 
 // The answers to "the links have unsaved changes": save them first, go on without them, or stay.

@@ -169,7 +169,7 @@ void Destinations::settleLocked() {
     bool released = false;
     for (Entry& entry : entries_) {
         if (entry.joining && !entry.leaving) {
-            entry.sink->open();
+            entry.sink->join();
             entry.open = true;
         }
         entry.joining = false;

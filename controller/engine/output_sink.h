@@ -18,6 +18,9 @@ public:
 
     // Prepares for a session (once at each session start).
     virtual bool open() = 0;
+    // Takes part in a session that is already running (the sink was added during it), from the
+    // next frame on; as open() unless the sink cares where in the session it came in.
+    virtual bool join() { return open(); }
     // Ends the session (once at each session end).
     virtual bool close() = 0;
     // Delivers one cycle's frame (once per cycle that produced records). The frame is reused for

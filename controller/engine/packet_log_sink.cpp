@@ -14,12 +14,7 @@ public:
         forEachPacket(batch_, [&](std::string_view) { ++packets; });
         return packets;
     }
-    void appendTo(std::string& text) const override {
-        forEachPacket(batch_, [&](std::string_view packet) {
-            text += packet;
-            text += '\n';
-        });
-    }
+    void appendTo(std::string& text) const override { appendPacketLogLines(text, batch_); }
 
 private:
     Batch batch_;
@@ -33,6 +28,13 @@ std::string cutPath(std::string path) {
 
 }  // namespace
 
+void appendPacketLogLines(std::string& text, const Batch& batch) {
+    forEachPacket(batch, [&](std::string_view packet) {
+        text += packet;
+        text += '\n';
+    });
+}
+
 PacketLogSink::PacketLogSink(std::string path, LogWriter& writer)
     : writer_(writer), path_(makeLogPath(cutPath(std::move(path)))) {}
 
@@ -43,7 +45,7 @@ PacketLogSink::~PacketLogSink() {
 bool PacketLogSink::open() {
     // The previous session's packets are what a crash needs: they stay as the ".1" file. A
     // second open without a close starts the file again, as the writer closes the first.
-    writer_.start(path_, LogStart::KeepPrevious, "logfile started!\n\n");
+    writer_.start(path_, LogStart::KeepPrevious, std::string(kPacketLogStart));
     open_ = true;
     return true;
 }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "controller/diag/log_writer.h"
 #include "controller/engine/output_sink.h"
 
 namespace gantrix {
+
+// The first text of every packet log file.
+constexpr std::string_view kPacketLogStart = "logfile started!\n\n";
+// Appends the packet-log lines of one batch to `text`: each packet of it as one line.
+void appendPacketLogLines(std::string& text, const Batch& batch);
 
 // Appends every packet as one line to a log file that each session starts afresh; the previous
 // session's file is kept as "<path>.1", and a file that passes the rotation limit goes there too.

@@ -12,10 +12,20 @@ TakeTransport::~TakeTransport() {
     finish();
 }
 
+void TakeTransport::retirePlayer() {
+    if (!player_)
+        return;
+    session_.inputManager().removeSource(*player_);
+    // A recorder may line its take up with this player until its first frame: it stays until
+    // the recorder is gone.
+    if (recorder_)
+        retired_.push_back(std::move(player_));
+    player_.reset();
+}
+
 void TakeTransport::play(Take take, const std::string& takeName, int64_t startMicros,
                          const std::vector<PartArm>& arms) {
-    if (player_)
-        session_.inputManager().removeSource(*player_);
+    retirePlayer();
     player_ = std::make_unique<TakePlayer>(std::move(take));
     player_->startAt(startMicros);
     player_->setArms(arms);
@@ -48,10 +58,30 @@ bool TakeTransport::record(const std::string& path, const std::string& settingPa
     auto recorder = std::make_unique<TakeRecorder>();
     if (!recorder->begin(path, header, error))
         return false;
+    // Joining a running session, the take starts where the played take does.
+    recorder->startWith(player_.get());
     if (recorder_)
         session_.destinationList().remove(*recorder_);
     recorder_ = std::move(recorder);
     session_.destinationList().add(*recorder_);
+    return true;
+}
+
+bool TakeTransport::overdub(Take take, const std::string& takeName,
+                            const std::vector<PartArm>& arms, const std::string& path,
+                            const std::string& settingPath, const std::string& scenePath,
+                            std::string* error) {
+    retirePlayer();
+    // The new take's header names the player's take, so the player is made first; it joins the
+    // cycles only once the recorder takes part.
+    player_ = std::make_unique<TakePlayer>(std::move(take));
+    player_->setArms(arms);
+    playedName_ = takeName;
+    if (!record(path, settingPath, scenePath, error)) {
+        player_.reset();
+        return false;
+    }
+    session_.inputManager().addSource(*player_);
     return true;
 }
 
@@ -62,6 +92,7 @@ bool TakeTransport::finish(std::string* error) {
         written = recorder_->finish(error);
         recorder_.reset();
     }
+    retired_.clear();
     if (player_) {
         session_.inputManager().removeSource(*player_);
         player_.reset();

@@ -16,8 +16,10 @@ class Session;
 // gets what was played and what live input changed; the base take is never written).
 //
 // Window (or main) thread only: set up between sessions, then Session::start; after
-// Session::stop, finish() ends the recording. Destroying it takes recorder and player out of
-// the session first.
+// Session::stop, finish() ends the recording. Set up during a session, the recorder joins it at
+// its next cycle (its take starts at its first frame) and the player starts at its first cycle;
+// finish() then waits until the polling thread has let go of both. Destroying it takes recorder
+// and player out of the session first.
 class TakeTransport {
 public:
     explicit TakeTransport(Session& session);
@@ -35,6 +37,13 @@ public:
     // overdub. False with `error` when the file cannot be made.
     bool record(const std::string& path, const std::string& settingPath,
                 const std::string& scenePath, std::string* error = nullptr);
+    // Plays `take` (from its start, with these arms) and records into a new take at `path` that
+    // names it as its parent. During a session the recorder is in before the player, so the new
+    // take misses none of what is played. False with `error` (and nothing played) when the file
+    // cannot be made.
+    bool overdub(Take take, const std::string& takeName, const std::vector<PartArm>& arms,
+                 const std::string& path, const std::string& settingPath,
+                 const std::string& scenePath, std::string* error = nullptr);
 
     // After the session stopped: ends the recording (end line, sync, close) and takes recorder
     // and player out. False with `error` when writing the take failed.
@@ -48,6 +57,10 @@ private:
     std::unique_ptr<TakePlayer> player_;
     std::string playedName_;
     std::unique_ptr<TakeRecorder> recorder_;
+    std::vector<std::unique_ptr<TakePlayer>> retired_;  // replaced while recording
+
+    // Takes the player out of the session.
+    void retirePlayer();
 };
 
 }  // namespace gantrix

@@ -1,5 +1,7 @@
 #include "controller/takes/take_file.h"
 
+#include "controller/engine/packet_log_sink.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -276,6 +278,16 @@ std::string takeFileHash(const std::string& path) {
     }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string takePacketLogText(const Take& take) {
+    std::string text(kPacketLogStart);
+    for (const TakeFrame& frame : take.frames) {
+        // Live, a cycle without records sends nothing, so nothing is logged for it.
+        if (!frame.records.empty())
+            appendPacketLogLines(text, frame.records);
+    }
     return text;
 }
 

@@ -107,6 +107,10 @@ std::optional<Take> readTakeText(std::string_view text, std::string* error = nul
 // Reads the take file at `path`; `error` says why not (also a file that cannot be read).
 std::optional<Take> readTakeFile(const std::string& path, std::string* error = nullptr);
 
+// The take's frames as a packet log would have logged them when they were sent live: the log's
+// first text, then each frame's packets, one a line (the wire's one decimal applied).
+std::string takePacketLogText(const Take& take);
+
 // The hash a take keeps of its setting and scene: FNV-1a over the bytes, 16 hex digits; empty
 // when the file cannot be read.
 std::string takeFileHash(const std::string& path);

@@ -55,6 +55,11 @@ public:
     // Polling thread.
     void addRecords(Frame& frame) override;
 
+    // Polling thread: whether playback has started, and the cycle-clock time its take's start
+    // stands for (a recorder of the same session lines its take up with it).
+    bool started() const { return started_; }
+    int64_t originNs() const { return originNs_; }
+
     // Every frame played and every glide ended.
     bool finished() const { return finished_.load(std::memory_order_acquire); }
     // Where playback stands in the take (microseconds).

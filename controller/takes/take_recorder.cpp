@@ -79,6 +79,14 @@ bool TakeRecorder::finish(std::string* error) {
 
 bool TakeRecorder::open() {
     open_ = true;
+    originPending_ = false;
+    originNs_ = 0;
+    return true;
+}
+
+bool TakeRecorder::join() {
+    open_ = true;
+    originPending_ = true;
     return true;
 }
 
@@ -90,8 +98,15 @@ bool TakeRecorder::close() {
 bool TakeRecorder::send(const Frame& frame) {
     if (!open_ || !recording())
         return false;
+    if (originPending_) {
+        originPending_ = false;
+        originNs_ = frame.sessionTime;
+        // The player runs on this thread too: its origin is settled once it has started.
+        if (startWith_ != nullptr && startWith_->started())
+            originNs_ -= frame.scheduledAt - startWith_->originNs();
+    }
     // The frame's own time (its scheduled send), whatever paced the cycle.
-    const int64_t micros = frame.sessionTime / 1000;
+    const int64_t micros = (frame.sessionTime - originNs_) / 1000;
     const size_t bytes = sizeof(EntryHead) + frame.records.size() * sizeof(CommandRecord);
     const size_t head = head_.load(std::memory_order_relaxed);
     const size_t tail = tail_.load(std::memory_order_acquire);

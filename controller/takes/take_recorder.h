@@ -11,6 +11,7 @@
 
 #include "controller/engine/output_sink.h"
 #include "controller/takes/take_file.h"
+#include "controller/takes/take_player.h"
 
 namespace gantrix {
 
@@ -45,9 +46,16 @@ public:
     bool finish(std::string* error = nullptr);
     bool recording() const { return writer_.joinable(); }
 
-    // Polling thread. The take's time starts at the session's first deadline, so a take of a
-    // session whose first cycles sent nothing keeps that silence.
+    // Polling thread. Opened with the session, the take's time starts at the session's first
+    // deadline, so a take of a session whose first cycles sent nothing keeps that silence; joined
+    // to a running session, it starts at the first frame the take gets.
     bool open() override;
+    bool join() override;
+
+    // Before it joins a session (an overdub during a session): the take's start is the start of
+    // `player`'s playback, so the new take lines up with its base; without it (or when a frame
+    // comes before the player's first cycle) the first frame is the start.
+    void startWith(const TakePlayer* player) { startWith_ = player; }
     bool close() override;
     bool send(const Frame& frame) override;
 
@@ -77,7 +85,11 @@ private:
     std::atomic<size_t> head_{0};  // next byte the polling thread writes (only it stores)
     std::atomic<size_t> tail_{0};  // next byte the writer reads (only it stores)
 
-    bool open_ = false;  // polling thread
+    // Polling thread.
+    bool open_ = false;
+    bool originPending_ = false;  // joined: the next frame's session time is the take's start
+    int64_t originNs_ = 0;        // the session time the take's start stands for
+    const TakePlayer* startWith_ = nullptr;  // set before the session's threads use it
 
     int fd_ = -1;             // writer thread while it runs; begin/finish otherwise
     std::string writeError_;  // writer thread while it runs; finish reads it after the join

@@ -55,6 +55,41 @@ TEST_F(TakeRecorderTest, EachFrameIsRecordedAtItsTimeWithFullPrecision) {
     EXPECT_EQ(recorder.framesRecorded(), 3u);
 }
 
+// Opened with its session, a take keeps the session's silent start; joined to a session that
+// runs already, it starts at its first frame, not at the session's 93 s. A join does not carry
+// over to the next session the recorder is opened with.
+TEST_F(TakeRecorderTest, ATakeStartsWithItsSessionOrAtItsFirstFrameWhenItJoins) {
+    struct Case {
+        const char* name;
+        std::vector<bool> joins;  // one session each: joined (true) or opened with it
+        std::vector<int64_t> expected;
+    };
+    const Case cases[] = {
+        {"opened", {false}, {50'000, 60'000}},
+        {"joined", {true}, {0, 10'000}},
+        {"joined, then opened", {true, false}, {0, 10'000, 50'000, 60'000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        TakeRecorder recorder;
+        ASSERT_TRUE(recorder.begin(path, header));
+        for (const bool joins : c.joins) {
+            joins ? recorder.join() : recorder.open();
+            const int64_t firstMs = joins ? 93'000 : 50;
+            recorder.send(frameAt(firstMs, {{1, 2, 3, 1.0}}));
+            recorder.send(frameAt(firstMs + 10, {{1, 2, 3, 2.0}}));
+            recorder.close();
+        }
+        ASSERT_TRUE(recorder.finish());
+        const auto take = readTakeFile(path);
+        ASSERT_TRUE(take);
+        std::vector<int64_t> times;
+        for (const TakeFrame& frame : take->frames) times.push_back(frame.micros);
+        EXPECT_EQ(times, c.expected);
+    }
+}
+
 TEST_F(TakeRecorderTest, AnExistingFileIsNeverReplaced) {
     std::ofstream(path) << "a take of yesterday";
     TakeRecorder recorder;
