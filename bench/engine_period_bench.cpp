@@ -2,9 +2,11 @@
 // over a whole session (10 s by default) and the intervals between polls are summarised as their
 // mean and their 50th, 99th percentile and largest value, against the 10 ms goal.
 //
-//   engine_period_bench [SECONDS] [--hogs N]
+//   engine_period_bench [SECONDS] [--hogs N] [--fixed-cycle]
 //
 // --hogs N runs N busy threads beside the session, to see the period under CPU load.
+// --fixed-cycle measures the 10 ms grid; without it the device, which cannot wake the polling
+// thread (as SDL's joysticks), is polled every millisecond while the session sends on input.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -55,10 +57,13 @@ double percentile(const std::vector<double>& sorted, double share) {
 int main(int argc, char** argv) {
     double seconds = 10.0;
     int hogs = 0;
+    bool fixedCycle = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--hogs" && i + 1 < argc) {
             hogs = std::atoi(argv[++i]);
+        } else if (argument == "--fixed-cycle") {
+            fixedCycle = true;
         } else {
             seconds = std::atof(argv[i]);
         }
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
     gantrix::InputManager manager(table, destinations);
     StampingDevice device;
     manager.addDevice(device);
+    manager.usePacing(gantrix::SendPacing{fixedCycle, gantrix::SendPacing::kDefaultMaxRate});
     manager.start();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     manager.stop();
@@ -110,10 +116,13 @@ int main(int argc, char** argv) {
     const double mean = std::accumulate(intervals.begin(), intervals.end(), 0.0) /
                         static_cast<double>(intervals.size());
     std::sort(intervals.begin(), intervals.end());
-    std::printf("cycle period over %.1f s, %zu intervals, %d CPU hog%s\n", seconds,
+    const double goal = fixedCycle ? 10.0 : 1.0;
+    std::printf("%s period over %.1f s, %zu intervals, %d CPU hog%s\n",
+                fixedCycle ? "fixed cycle" : "polled device (sending on input)", seconds,
                 intervals.size(), hogs, hogs == 1 ? "" : "s");
     std::printf("  %s\n", scheduling.c_str());
-    std::printf("  mean %.4f ms (%+.3f%% against 10 ms)\n", mean, (mean - 10.0) / 10.0 * 100.0);
+    std::printf("  mean %.4f ms (%+.3f%% against %.0f ms)\n", mean, (mean - goal) / goal * 100.0,
+                goal);
     std::printf("  p50  %.4f ms\n", percentile(intervals, 0.50));
     std::printf("  p99  %.4f ms\n", percentile(intervals, 0.99));
     std::printf("  max  %.4f ms\n", intervals.back());

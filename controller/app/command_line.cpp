@@ -142,6 +142,7 @@ std::string usageText(DestinationKinds kinds) {
     return "usage: gantrix [FILE.gxs]\n"
            "       gantrix --headless FILE.gxs [--server SERVER]... [--osc-in [HOST:]PORT]\n"
            "                          [--record TAKE] [--play TAKE]\n"
+           "               [--max-rate HZ] [--fixed-cycle]\n"
            "       gantrix --help | --version\n"
            "\n"
            "  FILE.gxs            open this Gantrix setting at start\n"
@@ -156,6 +157,10 @@ std::string usageText(DestinationKinds kinds) {
            "                      existing file is never replaced\n"
            "  --play TAKE         play the take TAKE and stop after its last frame; with\n"
            "                      --record, an overdub: live input latches the parts it moves\n"
+           "  --max-rate HZ       send at most HZ datagrams a second (1 to 1000; default 100),\n"
+           "                      each change as soon as it comes within that rate\n"
+           "  --fixed-cycle       poll every 10 ms on a fixed grid and send what each cycle\n"
+           "                      found, for a renderer that needs evenly spaced packets\n"
            "  --help, -h          print this help and exit\n"
            "  --version           print the program's version and exit\n";
 }
@@ -163,6 +168,14 @@ std::string usageText(DestinationKinds kinds) {
 const char* usageText() {
     static const std::string text = usageText(destinationKinds());
     return text.c_str();
+}
+
+SendPacing pacingFor(const CommandLine& line, SendPacing base) {
+    if (line.maxRate)
+        base.maxRate = *line.maxRate;
+    if (line.fixedCycle)
+        base.fixedCycle = true;
+    return base;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments, DestinationKinds kinds) {
@@ -202,6 +215,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, Destinat
             if (i + 1 == arguments.size())
                 return invalid(argument + " needs a take file (TAKE.gxt)");
             (argument == "--record" ? line.recordTake : line.playTake) = arguments[++i];
+        } else if (argument == "--max-rate") {
+            if (i + 1 == arguments.size())
+                return invalid("--max-rate needs HZ");
+            line.maxRate = parseMaxRate(arguments[++i]);
+            if (!line.maxRate)
+                return invalid("not a maximum rate HZ (a whole number from 1 to 1000): " +
+                               arguments[i]);
+        } else if (argument == "--fixed-cycle") {
+            line.fixedCycle = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return invalid("unknown option " + argument);
         } else if (!line.settingPath.empty()) {
@@ -289,6 +311,13 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     out << "Setting " << settingPath << "\n"
         << "Scene " << scenePath << std::endl;
+    const SendPacing pacing = pacingFor(line, sendPacing());
+    setSendPacing(pacing);
+    if (pacing.fixedCycle)
+        out << "Sending: every 10 ms cycle (fixed)" << std::endl;
+    else
+        out << "Sending: on input, at most " << pacing.maxRate << " datagrams a second"
+            << std::endl;
     if (line.oscIn) {
         oscInputPlace().set(*line.oscIn);
         out << "OSC in: " << line.oscIn->text()

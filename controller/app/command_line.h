@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller/engine/destination_kinds.h"
+#include "controller/engine/send_pacing.h"
 #include "controller/kinds/osc/osc_endpoint.h"
 
 namespace gantrix {
@@ -21,7 +22,9 @@ namespace gantrix {
 // The headless form may add --record TAKE (record the session into that new file), --play TAKE
 // (play the take, ending the session after its last frame) or both (an overdub).
 // Either form may add --osc-in PORT or --osc-in HOST:PORT: OSC input listens there (HOST is a
-// dotted IPv4 address, 127.0.0.1 by default) instead of where the window last listened.
+// dotted IPv4 address, 127.0.0.1 by default) instead of where the window last listened;
+// --max-rate HZ (1 to 1000, 100 by default) limits the datagrams a second, and --fixed-cycle polls
+// every 10 ms on a fixed grid instead of sending each change as it comes.
 // A SERVER is SCHEME HOST:PORT OPTION of its destination kind (controller/engine/
 // destination_kind.h: gxp://HOST:PORT for the renderer's packets, osc://HOST:PORT for Open Sound
 // Control with numbered addresses, osc://HOST:PORT?names for OSC with the scene's named
@@ -44,8 +47,14 @@ struct CommandLine {
     std::optional<OscEndpoint> oscIn;  // with --osc-in only
     std::string recordTake;            // with --record only: the new take's file
     std::string playTake;              // with --play only: the take to play
+    bool fixedCycle = false;           // --fixed-cycle: poll every 10 ms, as before
+    std::optional<int> maxRate;        // --max-rate HZ: the most datagrams a second
     std::string error;                 // why the line is invalid
 };
+
+// The pacing `base` (the window's remembered choice) with the line's --max-rate and
+// --fixed-cycle.
+SendPacing pacingFor(const CommandLine& line, SendPacing base);
 
 // Reads the arguments after the program name.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,

@@ -77,6 +77,34 @@ TEST(CommandLine, HeadlessTakesAreRecordedAndPlayed) {
     EXPECT_EQ(line.recordTake, "b.gxt");
 }
 
+// Both window and headless runs take the pacing options; a rate outside 1 to 1000 is refused,
+// naming the text.
+TEST(CommandLine, PacingOptionsChangeTheRememberedPacing) {
+    const SendPacing remembered{false, 250};
+    struct Case {
+        std::vector<std::string> arguments;
+        SendPacing pacing;
+    };
+    const Case cases[] = {
+        {{"show.gxs"}, {false, 250}},
+        {{"--max-rate", "1000"}, {false, 1000}},
+        {{"--headless", "x.gxs", "--max-rate", "60", "--fixed-cycle"}, {true, 60}},
+        {{"--fixed-cycle", "show.gxs"}, {true, 250}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        ASSERT_NE(line.mode, Mode::invalid) << line.error;
+        EXPECT_EQ(pacingFor(line, remembered), c.pacing) << c.arguments.front();
+    }
+    for (const char* rate : {"0", "1001", "fast", "-1"}) {
+        const CommandLine line = parseCommandLine({"--max-rate", rate});
+        EXPECT_EQ(line.mode, Mode::invalid) << rate;
+        EXPECT_EQ(line.error,
+                  std::string("not a maximum rate HZ (a whole number from 1 to 1000): ") + rate);
+    }
+    EXPECT_EQ(parseCommandLine({"--max-rate"}).error, "--max-rate needs HZ");
+}
+
 // What the program says about a server reads back as the same server.
 TEST(CommandLine, ServerEntriesReadBackFromTheirText) {
     for (const char* text : {"stage:6000", "osc://desk:9000", "osc://10.0.0.5:53000?names"}) {
@@ -95,6 +123,7 @@ TEST(CommandLine, HelpAndRefusalsNameEveryServerForm) {
         "usage: gantrix [FILE.gxs]\n"
         "       gantrix --headless FILE.gxs [--server SERVER]... [--osc-in [HOST:]PORT]\n"
         "                          [--record TAKE] [--play TAKE]\n"
+        "               [--max-rate HZ] [--fixed-cycle]\n"
         "       gantrix --help | --version\n"
         "\n"
         "  FILE.gxs            open this Gantrix setting at start\n"
@@ -112,6 +141,10 @@ TEST(CommandLine, HelpAndRefusalsNameEveryServerForm) {
         "                      existing file is never replaced\n"
         "  --play TAKE         play the take TAKE and stop after its last frame; with\n"
         "                      --record, an overdub: live input latches the parts it moves\n"
+        "  --max-rate HZ       send at most HZ datagrams a second (1 to 1000; default 100),\n"
+        "                      each change as soon as it comes within that rate\n"
+        "  --fixed-cycle       poll every 10 ms on a fixed grid and send what each cycle\n"
+        "                      found, for a renderer that needs evenly spaced packets\n"
         "  --help, -h          print this help and exit\n"
         "  --version           print the program's version and exit\n");
     EXPECT_EQ(parseCommandLine({"--headless", "a.gxs", "--server"}).error,

@@ -67,6 +67,7 @@ int runWindow(int argc, char* argv[]) {
         window.rememberPlacement(gantrix::WindowPlacement());
         if (line.oscIn)
             window.oscInput().use(line.oscIn, false);  // for this run only
+        gantrix::setSendPacing(gantrix::pacingFor(line, gantrix::sendPacing()));
         window.show();
         if (!line.settingPath.empty())
             window.settingsCommands().openSettingFile(

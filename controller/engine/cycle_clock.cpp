@@ -1,5 +1,6 @@
 #include "controller/engine/cycle_clock.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "controller/diag/trace.h"
+#include "controller/engine/poll_wakeup.h"
 
 namespace gantrix {
 
@@ -37,6 +39,25 @@ public:
 };
 
 }  // namespace
+
+bool CycleTime::sleepUntilWoken(int64_t deadline, PollWakeup& wakeup) {
+    if (wakeup.descriptor() < 0) {
+        sleepUntil(deadline);
+        return false;
+    }
+    pollfd wait{wakeup.descriptor(), POLLIN, 0};
+    for (;;) {
+        if (wakeup.take())
+            return true;
+        const int64_t left = deadline - now();
+        if (left <= 0)
+            return false;
+        const timespec timeout{static_cast<time_t>(left / kNanosPerSecond),
+                               static_cast<long>(left % kNanosPerSecond)};
+        wait.revents = 0;
+        ::ppoll(&wait, 1, &timeout, nullptr);  // a signal or the timeout: looked at again
+    }
+}
 
 CycleTime& monotonicCycleTime() {
     static MonotonicCycleTime time;  // no state: shared by every clock

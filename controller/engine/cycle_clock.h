@@ -5,6 +5,8 @@
 
 namespace gantrix {
 
+class PollWakeup;
+
 // One step of the clock, worked out from the current deadline and the time now (nanoseconds of
 // the monotonic clock): when to wake up (at once when the deadline has passed), the deadline after
 // that one, and how many deadlines were dropped because the loop fell `catchUpLimit` periods or
@@ -24,6 +26,9 @@ public:
     virtual int64_t now() = 0;
     // Returns once `deadline` has passed (at once when it has).
     virtual void sleepUntil(int64_t deadline) = 0;
+    // Returns once `deadline` has passed or `wakeup` is woken, whichever comes first; true when
+    // woken (the wake is taken). The real one waits on the wake-up's descriptor (ppoll).
+    virtual bool sleepUntilWoken(int64_t deadline, PollWakeup& wakeup);
 };
 
 // CLOCK_MONOTONIC, slept on with absolute deadlines (a signal does not cut the sleep short).

@@ -50,6 +50,7 @@ bool InputManager::removeDevice(InputDevice& device) {
     }
     // The session's polling thread stops it (devices_ are only used on that thread) and drops it.
     slot->leaving = true;
+    wakeup_.wake();
     deviceReleased_.wait(lock,
                          [&] { return !devicesInSession_ || registered() == devices_.end(); });
     slot = registered();
@@ -72,6 +73,7 @@ bool InputManager::removeSource(FrameSource& source) {
         return true;
     }
     slot->leaving = true;
+    wakeup_.wake();
     deviceReleased_.wait(lock,
                          [&] { return !devicesInSession_ || registered() == sources_.end(); });
     slot = registered();
@@ -124,10 +126,16 @@ void InputManager::setEventWatch(EventWatch* watch) {
     watchFresh_ = true;
 }
 
+void InputManager::usePacing(SendPacing pacing) {
+    std::lock_guard lock(deviceLock_);
+    pacing_ = pacing;
+}
+
 void InputManager::stop() {
     if (!thread_.joinable())
         return;
     running_ = false;
+    wakeup_.wake();  // a thread waiting for input ends now
     thread_.join();
     listenReasons_ = 0;
     // A stopped session's log lines are all in their files when stop returns, and its lines to
@@ -145,6 +153,7 @@ void InputManager::startSession() {
         for (DeviceSlot& slot : devices_) {
             // Devices opened only to listen write no session lines in their own logs.
             slot.device->setLogging(!listenOnly_);
+            slot.wakes = slot.device->wakeOnInput(&wakeup_);
             slot.device->start();
             slot.started = true;
             slot.presenceShown = false;
@@ -163,9 +172,12 @@ void InputManager::endSession() {
     {
         std::lock_guard lock(deviceLock_);
         for (DeviceSlot& slot : devices_) {
-            if (slot.started)
+            if (slot.started) {
                 slot.device->stop();
+                slot.device->wakeOnInput(nullptr);
+            }
             slot.started = false;
+            slot.wakes = false;
         }
         devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
                                       [](const DeviceSlot& slot) { return slot.leaving; }),
@@ -185,8 +197,10 @@ bool InputManager::releaseLeavingDevices() {
             ++slot;
             continue;
         }
-        if (slot->started)
+        if (slot->started) {
             slot->device->stop();
+            slot->device->wakeOnInput(nullptr);
+        }
         slot = devices_.erase(slot);
         released = true;
     }
@@ -264,15 +278,65 @@ void InputManager::showToWatch(const EventList& events) {
     watchFresh_ = false;
 }
 
+bool InputManager::pollDevices(EventList& events, EventList& resting, bool& firstPoll) {
+    resting.clear();
+    bool polled = false;
+    {
+        std::lock_guard lock(deviceLock_);
+        const bool devicesLeft = releaseLeavingDevices();
+        for (const DeviceSlot& slot : devices_) {
+            slot.device->poll(events);
+            polled = polled || !slot.wakes;
+        }
+        notePresence(devicesLeft);
+        showToWatch(events);
+        // A control held still since before the run shows where it rests, not nothing.
+        if (firstPoll)
+            collectCurrentValues(resting);
+    }
+    firstPoll = false;
+    live_.take(resting);
+    live_.take(events);
+    live_.offer();
+    return polled;
+}
+
+bool InputManager::sendFrame(Frame& frame) {
+    {
+        std::lock_guard lock(deviceLock_);
+        addSourceRecords(frame);
+    }
+    if (frame.records.empty()) {
+        destinations_.releaseLeaving();
+        activity_.offer();
+        return false;
+    }
+    destinations_.send(frame);
+    BatchCounter::printAndAdvance();
+    activity_.published(frame.records);
+    return true;
+}
+
 void InputManager::pollingThread() {
     requestRealtimeScheduling();
+    SendPacing pacing;
+    {
+        std::lock_guard lock(deviceLock_);
+        pacing = pacing_.value_or(sendPacing());
+    }
     startSession();
-
     live_.restart();
+    if (pacing.fixedCycle)
+        runFixedCycles();
+    else
+        runOnInput(pacing.minInterval());
+    endSession();
+}
 
+void InputManager::runFixedCycles() {
     CycleClock clock(kCyclePeriod, time_);
     clock.start();
-    bool firstCycle = true;
+    bool firstPoll = true;
     uint64_t cycle = 0;
     // Kept for the whole run, so their capacity is reused: a cycle allocates only when one holds
     // more than any before it.
@@ -281,48 +345,58 @@ void InputManager::pollingThread() {
     Frame frame;
     do {
         events.clear();
-        resting.clear();
         frame.records.clear();
         frame.cycle = cycle++;
         frame.scheduledAt = clock.scheduled();
         frame.sessionTime = clock.scheduled() - clock.firstScheduled();
-        {
-            std::lock_guard lock(deviceLock_);
-            const bool devicesLeft = releaseLeavingDevices();
-            for (const DeviceSlot& slot : devices_) slot.device->poll(events);
-            notePresence(devicesLeft);
-            showToWatch(events);
-            // A control held still since before the run shows where it rests, not nothing.
-            if (firstCycle)
-                collectCurrentValues(resting);
-        }
-        firstCycle = false;
-        live_.take(resting);
-        live_.take(events);
-        live_.offer();
-        if (listenOnly_) {
-            clock.waitForNextCycle();
-            continue;
-        }
-        // Every event is traced, linked or not; the cycle's lines go to the file in one append.
-        traceEvents(events);
-        for (const InputEvent& event : events) translateEvent(event, mappingTable_, frame.records);
-        {
-            std::lock_guard lock(deviceLock_);
-            addSourceRecords(frame);
-        }
-        if (frame.records.empty()) {
-            destinations_.releaseLeaving();
-            activity_.offer();
-        } else {
-            destinations_.send(frame);
-            BatchCounter::printAndAdvance();
-            activity_.published(frame.records);
+        pollDevices(events, resting, firstPoll);
+        if (!listenOnly_) {
+            // Every event is traced, linked or not; the cycle's lines go to the file in one
+            // append.
+            traceEvents(events);
+            for (const InputEvent& event : events)
+                translateEvent(event, mappingTable_, frame.records);
+            sendFrame(frame);
         }
         clock.waitForNextCycle();
     } while (running_);
+}
 
-    endSession();
+void InputManager::runOnInput(std::chrono::nanoseconds minInterval) {
+    const int64_t first = time_.now();
+    PacingPoint point{first, std::nullopt, minInterval.count()};
+    bool firstPoll = true;
+    uint64_t poll = 0;
+    // Kept for the whole run, as in the fixed cycle.
+    EventList events;
+    EventList resting;
+    EventList waiting;  // readings since the last frame, merged
+    Frame frame;
+    wakeup_.take();  // a wake left from an earlier run
+    do {
+        events.clear();
+        const int64_t polledAt = time_.now();
+        const bool polled = pollDevices(events, resting, firstPoll);
+        if (!listenOnly_) {
+            traceEvents(events);
+            mergeReadings(waiting, events);
+        }
+        point.now = time_.now();
+        if (!listenOnly_ && maySend(point)) {
+            frame.records.clear();
+            for (const InputEvent& event : waiting)
+                translateEvent(event, mappingTable_, frame.records);
+            waiting.clear();
+            // The frame's time is when it leaves, which takes record of the real timing.
+            frame.cycle = poll;
+            frame.scheduledAt = point.now;
+            frame.sessionTime = point.now - first;
+            if (sendFrame(frame))
+                point.lastSent = point.now;
+        }
+        ++poll;
+        time_.sleepUntilWoken(nextWake(point, !waiting.empty(), polled, polledAt), wakeup_);
+    } while (running_);
 }
 
 }  // namespace gantrix

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,15 +15,22 @@
 #include "controller/engine/frame_source.h"
 #include "controller/engine/live_values.h"
 #include "controller/engine/mapping_table.h"
+#include "controller/engine/poll_wakeup.h"
+#include "controller/engine/send_pacing.h"
 #include "controller/engine/session_activity.h"
 #include "controller/input/input_device.h"
 
 namespace gantrix {
 
-// Runs puppeteering sessions: a polling thread that every 10 ms (on absolute deadlines) asks every
-// registered device for its new events, traces each one, translates the linked ones through the
-// mapping table, lets every frame source add its records and hands the cycle's frame to the
-// session's destinations.
+// Runs puppeteering sessions: a polling thread that asks every registered device for its new
+// events, traces each one, translates the linked ones through the mapping table, lets every frame
+// source add its records and hands the frame to the session's destinations.
+//
+// By default (SendPacing) the thread sleeps until a device wakes it (InputDevice::wakeOnInput),
+// polling the devices that cannot every millisecond, and sends a change at once when the minimum
+// interval has passed since the previous datagram, else at the interval's end with every change
+// that came meanwhile. With a fixed cycle it polls every 10 ms on absolute deadlines and sends
+// what each cycle found.
 //
 // Devices and frame sources are not owned. They can be added and removed at any time from the
 // window thread; once remove*() returns, the polling thread never touches the object again, so
@@ -52,6 +60,9 @@ public:
     bool removeSource(FrameSource& source);
 
     int deviceCount() const;
+
+    // The pacing of the sessions started from now on; without it, the process's sendPacing().
+    void usePacing(SendPacing pacing);
 
     // Starts a session (ending a running one first). When the thread cannot be created the manager
     // stays idle.
@@ -95,6 +106,7 @@ private:
         bool started = false;          // started by the running session; stopped at its end
         bool leaving = false;          // removal asked for; the polling thread lets it go
         bool presenceShown = false;    // `shownPresence` was published during this run
+        bool wakes = false;            // the device wakes the polling thread (else it is polled)
         DevicePresence shownPresence;  // the device's presence as published last
     };
     struct SourceSlot {
@@ -103,6 +115,15 @@ private:
     };
 
     void pollingThread();
+    // One poll of every device: the readings are appended to `events`, shown to the watch and
+    // the live values (with the resting values on the run's first poll). Returns whether a
+    // device must be polled again without waking the thread.
+    bool pollDevices(EventList& events, EventList& resting, bool& firstPoll);
+    // Adds the sources' records and hands a frame with records to the destinations. Returns
+    // whether it was sent.
+    bool sendFrame(Frame& frame);
+    void runFixedCycles();
+    void runOnInput(std::chrono::nanoseconds minInterval);
     void showToWatch(const EventList& events);
     // Under deviceLock_: the values the continuous controls hold now.
     void collectCurrentValues(EventList& values) const;
@@ -138,9 +159,13 @@ private:
     bool listenOnly_ = false;
     unsigned listenReasons_ = 0;        // ListenFor bits; window thread only
     std::atomic<bool> running_{false};  // written by the window thread, read by the polling thread
-    SessionActivity activity_;          // guards itself (see session_activity.h)
-    LiveValues live_;                   // guards itself (see live_values.h)
-    DevicePresenceBoard presence_;      // guards itself (see device_presence_board.h)
+    std::optional<SendPacing>
+        pacing_;  // under deviceLock_; the polling thread reads it at its start
+    PollWakeup
+        wakeup_;  // the devices' threads and the window thread wake, the polling thread waits
+    SessionActivity activity_;      // guards itself (see session_activity.h)
+    LiveValues live_;               // guards itself (see live_values.h)
+    DevicePresenceBoard presence_;  // guards itself (see device_presence_board.h)
 };
 
 }  // namespace gantrix

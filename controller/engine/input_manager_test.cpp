@@ -157,9 +157,16 @@ std::string readFile(const fs::path& path) {
     return test_services::readFile(path);
 }
 
+constexpr SendPacing kFixedCycle{true, SendPacing::kDefaultMaxRate};
+
 class InputManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_STATE_HOME", folder.c_str(), 1); }
+    // The scripted devices hand out one cycle's events per poll: on the fixed cycle each is one
+    // packet (send_on_input_test shows the pacing on input).
+    void SetUp() override {
+        setenv("XDG_STATE_HOME", folder.c_str(), 1);
+        manager.usePacing(kFixedCycle);
+    }
     void TearDown() override { manager.stop(); }
     std::string debugLog() const { return readFile(folder / "gantrix" / "debug.txt"); }
 
@@ -769,6 +776,7 @@ TEST(PollingFramesTest, FramesCarryTheirCycleNumberAndScheduledTime) {
     table.insert(InputKey(2, 0, 57), TargetKey(1, 0, 3));
     Destinations destinations;
     InputManager manager(table, destinations, time);
+    manager.usePacing(kFixedCycle);
     Journal journal;
     TimedDevice device(time);
     RecordingSink sink("sink", journal);

@@ -64,6 +64,40 @@ void translateEvent(const InputEvent& event, const MappingTable& table, Batch& b
                  static_cast<double>(event.value), batch);
 }
 
+namespace {
+bool sameControl(const InputEvent& one, const InputEvent& other) {
+    return one.type == other.type && one.id == other.id && one.channel == other.channel &&
+           one.control == other.control;
+}
+}  // namespace
+
+void mergeReadings(EventList& waiting, const EventList& polled) {
+    size_t earlier = waiting.size();  // the readings of earlier polls come first
+    for (const InputEvent& reading : polled) {
+        size_t last = earlier;
+        size_t before = earlier;
+        for (size_t i = earlier; i-- > 0;) {
+            if (!sameControl(waiting[i], reading))
+                continue;
+            if (last == earlier) {
+                last = i;
+                continue;
+            }
+            before = i;
+            break;
+        }
+        if (before != earlier) {
+            const float turn = waiting[last].value - waiting[before].value;
+            const float next = reading.value - waiting[last].value;
+            if ((turn >= 0 && next >= 0) || (turn <= 0 && next <= 0)) {
+                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(last));
+                --earlier;
+            }
+        }
+        waiting.push_back(reading);
+    }
+}
+
 int32_t BatchCounter::printAndAdvance() {
     const int32_t count = batchesSent.fetch_add(1);
     // Handed over only: a terminal paused with Ctrl+S or a pipe nobody reads stops no cycle.

@@ -2,6 +2,7 @@
 
 #include "controller/input/device_presence.h"
 #include "controller/input/input_event.h"
+#include "controller/input/input_wakeup.h"
 
 namespace gantrix {
 
@@ -29,6 +30,11 @@ public:
     // the parts holding their last values (off, the default), or each control's centre once (on).
     // May be called from any thread; ignored by devices that cannot be unplugged.
     virtual void setCentreWhenUnplugged(bool /*centre*/) {}
+    // Whether the device wakes the polling thread itself. Called on the polling thread with its
+    // wake-up before start() and with null after stop(). A device whose own thread receives input
+    // keeps it, calls wake() whenever input waits for its poll and returns true; one that returns
+    // false (the default: SDL tells of a joystick only when asked) is polled every millisecond.
+    virtual bool wakeOnInput(InputWakeup* /*wakeup*/) { return false; }
     // Whether the device is there, as its last start or poll found it. The input manager compares
     // it after every poll, so it is a member the device keeps, not made anew. Present without a
     // name by default (a device that cannot tell).

@@ -62,6 +62,11 @@ public:
     int stop() override;
     int poll(EventList& events) override;
     void setLogging(bool sessionLines) override;
+    // The follower thread wakes the polling thread when a key changes.
+    bool wakeOnInput(InputWakeup* wakeup) override {
+        reader_->wakeOnChange(wakeup);
+        return true;
+    }
 
     // Waits until the next poll sees everything the X server did before this call (for callers
     // that press keys themselves, as tests do through XTest). False when not started, the server

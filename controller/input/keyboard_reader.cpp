@@ -66,6 +66,18 @@ struct KeyboardReader::Connection {
     std::atomic<uint64_t> catchUpsDone{0};
     bool goneReported = false;  // reader's thread only
     std::thread follower;
+    const WakeupLink* wakeup = nullptr;  // the reader's, set before the follower runs
+    KeyBits lastStored{};                // follower only: the states published last
+
+    // Publishes the states the follower holds and, when they changed, wakes the polling thread.
+    void publish() {
+        published.store(followed);
+        if (followed == lastStored)
+            return;
+        lastStored = followed;
+        if (wakeup != nullptr)
+            wakeup->wake();
+    }
 
     [[noreturn]] static void jumpBack(Display*, void* connection) {
         std::longjmp(static_cast<Connection*>(connection)->lost, 1);
@@ -115,7 +127,7 @@ struct KeyboardReader::Connection {
             if (asked != catchUpsDone.load(std::memory_order_relaxed))
                 catchUp();
             takeEvents();
-            published.store(followed);
+            publish();
             catchUpsDone.store(asked, std::memory_order_release);
             if (stopping.load(std::memory_order_acquire))
                 return;
@@ -230,6 +242,8 @@ int KeyboardReader::start() {
         return kDeviceFailure;
     }
     connection->lastLoaded = connection->followed;
+    connection->lastStored = connection->followed;
+    connection->wakeup = &wakeup_;
     connection->follower = std::thread([raw = connection.get()] { raw->follow(); });
     device_ = std::move(connection);
     if (logLife_)

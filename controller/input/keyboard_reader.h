@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controller/diag/log_writer.h"
+#include "controller/input/input_wakeup.h"
 
 namespace gantrix {
 
@@ -54,6 +55,10 @@ public:
     // callers that change keys themselves (tests through XTest): a session never waits.
     bool catchUp(std::chrono::milliseconds patience);
 
+    // Woken by the follower after it published changed key states (null: nobody). Called on the
+    // reader's thread, around start and stop.
+    void wakeOnChange(InputWakeup* wakeup) { wakeup_.use(wakeup); }
+
     // Tests only: whether readers started from now on follow XInput2's events (the default) or
     // read the table every 2 ms, as on an X server without XInput2 2.1.
     static void useInputExtensionForTests(bool use);
@@ -76,6 +81,7 @@ private:
     LogWriter& writer_;                   // writes the keyboard log
     LogPath logPath_;                     // the keyboard log's path, fixed at construction
     bool logLife_ = true;                 // log a start and a stop that went well
+    WakeupLink wakeup_;  // the reader's thread sets, the follower calls (it lives as long)
 };
 
 }  // namespace gantrix

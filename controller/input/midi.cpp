@@ -518,8 +518,11 @@ void Midi::receive(const std::vector<unsigned char>& message) {
     MidiEvent record;
     if (!makeRecord(message, record))
         return;
-    std::lock_guard lock(queueLock_);
-    queue_.push_back(record);
+    {
+        std::lock_guard lock(queueLock_);
+        queue_.push_back(record);
+    }
+    wakeup_.wake();  // after the record is there to take
 }
 
 size_t Midi::pending() const {

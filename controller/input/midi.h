@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controller/input/device_presence.h"
+#include "controller/input/input_wakeup.h"
 
 namespace gantrix {
 
@@ -126,6 +127,8 @@ public:
     void receive(const std::vector<unsigned char>& message);
     // The number of records waiting for poll.
     size_t pending() const;
+    // Woken after each record queued (null: nobody). Polling thread, around reception.
+    void wakeOnRecord(InputWakeup* wakeup) { wakeup_.use(wakeup); }
 
 private:
     struct Connection;
@@ -169,6 +172,7 @@ private:
     // Guards `queue_`: RtMidi's reception thread appends, poll (on the polling thread) takes.
     mutable std::mutex queueLock_;
     std::deque<MidiEvent> queue_;
+    WakeupLink wakeup_;  // set by the polling thread, called by RtMidi's reception thread
 };
 
 }  // namespace gantrix

@@ -29,6 +29,11 @@ public:
     int start() override;  // starts reception; returns kDeviceOk
     int stop() override;   // ends reception; returns kDeviceOk
     int poll(EventList& events) override;
+    // Every record RtMidi receives wakes the polling thread.
+    bool wakeOnInput(InputWakeup* wakeup) override {
+        midi_->wakeOnRecord(wakeup);
+        return true;
+    }
     // "MIDI <id>", present with the port's name while reception runs.
     const DevicePresence& presence() const override { return midi_->presence(); }
 

@@ -5,6 +5,7 @@
 #include <rtmidi/RtMidi.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <atomic>
 
 #include <chrono>
 #include <fstream>
@@ -102,6 +103,13 @@ TEST(MidiPortTest, AlsaWhereTheSequencerDeviceExistsElseJack) {
     EXPECT_EQ(chooseMidiBackend(sequencer.c_str()), MidiBackend::alsa);
 }
 
+// Counts the wakes a device gives the polling thread.
+struct CountedWakeup : InputWakeup {
+    void wake() override { ++wakes; }
+    std::atomic<int> wakes{0};
+};
+
+// Every record queued wakes the polling thread once; a message that makes none does not.
 TEST(MidiRecordTest, ChosenMessagesMakeOneRecordEach) {
     struct Case {
         Message message;
@@ -127,7 +135,10 @@ TEST(MidiRecordTest, ChosenMessagesMakeOneRecordEach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.message));
         Midi midi(0, MidiBackend::jack);
+        CountedWakeup wakeup;
+        midi.wakeOnRecord(&wakeup);
         midi.receive(c.message);
+        EXPECT_EQ(wakeup.wakes, c.makesRecord ? 1 : 0);
         MidiEvent records[Midi::kMaxRecords];
         const unsigned int count = midi.poll(records);
         ASSERT_EQ(count, c.makesRecord ? 1u : 0u);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "controller/engine/cycle_clock.h"
+#include "controller/engine/poll_wakeup.h"
 
 namespace gantrix::testing {
 
@@ -25,6 +26,13 @@ public:
         int64_t now = now_.load();
         while (now < deadline && !now_.compare_exchange_weak(now, deadline)) {
         }
+    }
+    // A wake that came is taken at once; otherwise the time jumps to the deadline.
+    bool sleepUntilWoken(int64_t deadline, PollWakeup& wakeup) override {
+        if (wakeup.take())
+            return true;
+        sleepUntil(deadline);
+        return wakeup.take();
     }
     void pass(std::chrono::nanoseconds time) { now_ += time.count(); }
 

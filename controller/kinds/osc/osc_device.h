@@ -23,6 +23,11 @@ public:
     int stop() override;
     int poll(EventList& events) override;
     void currentValues(EventList& values) const override;
+    // Every datagram with a value wakes the polling thread.
+    bool wakeOnInput(InputWakeup* wakeup) override {
+        receiver_.wakeOnValues(wakeup);
+        return true;
+    }
     const DevicePresence& presence() const override { return presence_; }
 
     const OscReceiver& receiver() const { return receiver_; }

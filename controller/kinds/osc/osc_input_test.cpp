@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 
 #include <chrono>
 #include <condition_variable>
@@ -147,7 +148,14 @@ TEST_F(OscReceiverTest, NestedBundlesOfAnyTimeTagPlayAtOnce) {
     EXPECT_EQ(receiver.malformed(), 0u);
 }
 
+// A datagram with a value wakes the polling thread once; a malformed one neither gives values nor
+// wakes it.
 TEST_F(OscReceiverTest, MalformedDatagramsAreCountedAndGiveNothing) {
+    struct : InputWakeup {
+        void wake() override { ++wakes; }
+        std::atomic<int> wakes{0};
+    } wakeup;
+    receiver.wakeOnValues(&wakeup);
     lo_message jaw = floats({1.0f});
     const std::vector<char> good = serialised(jaw, "/face/jaw");
     lo_message_free(jaw);
@@ -169,7 +177,10 @@ TEST_F(OscReceiverTest, MalformedDatagramsAreCountedAndGiveNothing) {
         goodThenJunk, std::vector<char>(wholeBundle.begin(), wholeBundle.begin() + 12)};
     for (const auto& datagram : wrong) EXPECT_TRUE(feed(datagram).empty());
     EXPECT_EQ(receiver.malformed(), wrong.size());
+    EXPECT_EQ(wakeup.wakes, 0);
     EXPECT_EQ(feed(good).size(), 1u) << "reading goes on";
+    EXPECT_EQ(wakeup.wakes, 1);
+    receiver.wakeOnValues(nullptr);
 }
 
 // The kind's settings attributes: what a link to an OSC control writes, and reading it back

@@ -130,6 +130,11 @@ void OscReceiver::receive(const char* data, size_t size) {
     }
     if (staged_.empty())
         return;
+    store();
+    wakeup_.wake();  // after the values are there to take
+}
+
+void OscReceiver::store() {
     std::lock_guard lock(pendingLock_);
     if (slot_.empty())
         slot_.assign(OscAddresses::kMaxControls + 1, -1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controller/diag/inheriting_mutex.h"
+#include "controller/input/input_wakeup.h"
 #include "controller/kinds/osc/osc_addresses.h"
 #include "controller/kinds/osc/osc_endpoint.h"
 
@@ -46,6 +47,10 @@ public:
     // they first received; clears `into` first. Polling thread.
     void take(std::vector<OscValue>& into);
 
+    // Woken after each datagram that stored a value (null: nobody). Polling thread, around
+    // reception.
+    void wakeOnValues(InputWakeup* wakeup) { wakeup_.use(wakeup); }
+
     // Reads one datagram as the receiving thread does (tests and benchmarks feed it directly).
     void receive(const char* data, size_t size);
 
@@ -56,6 +61,8 @@ private:
     bool element(const char* data, size_t size, std::vector<OscValue>& into);
     bool message(const char* data, size_t size, std::vector<OscValue>& into);
     void run();
+    // Stores staged_ into pending_, each control's latest value in its place.
+    void store();
 
     OscAddresses& addresses_;
     int socket_ = -1;
@@ -67,6 +74,7 @@ private:
     InheritingMutex pendingLock_;
     std::vector<OscValue> pending_;
     std::vector<int32_t> slot_;  // by control: its index in pending_, or -1
+    WakeupLink wakeup_;          // set by the polling thread, called by the receiving thread
 
     std::atomic<uint64_t> malformed_{0};
     std::atomic<uint64_t> messages_{0};

@@ -1,0 +1,357 @@
+// The polling thread's pacing: woken by input, it sends a change at once when the minimum
+// interval has passed since the previous datagram, else at the interval's end with every change
+// that came meanwhile; polled devices are polled every millisecond; with a fixed cycle the frames
+// stay on the 10 ms grid. Every session here runs on a time the test moves.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "controller/engine/destinations.h"
+#include "controller/engine/input_manager.h"
+#include "controller/engine/output_sink.h"
+#include "controller/engine/polling_cycle.h"
+#include "controller/engine/send_pacing.h"
+#include "controller/engine/testing/stepped_cycle_time.h"
+
+namespace gantrix {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t kStart = 7'000'000'000;
+constexpr int64_t kMs = 1'000'000;
+
+// A device whose readings a test gives it. A waking one wakes the polling thread as a device's
+// own reception thread would; a polled one waits for its next poll.
+class GivenDevice : public InputDevice {
+public:
+    explicit GivenDevice(bool wakes) : wakes_(wakes) {}
+    int start() override { return 0; }
+    int stop() override { return 0; }
+    bool wakeOnInput(InputWakeup* wakeup) override {
+        wakeup_.use(wakes_ ? wakeup : nullptr);
+        return wakes_;
+    }
+    int poll(EventList& events) override {
+        ++polls;
+        std::lock_guard lock(guard_);
+        events.insert(events.end(), given_.begin(), given_.end());
+        given_.clear();
+        return static_cast<int>(events.size());
+    }
+    void give(std::vector<InputEvent> readings) {
+        {
+            std::lock_guard lock(guard_);
+            given_.insert(given_.end(), readings.begin(), readings.end());
+        }
+        wakeup_.wake();
+    }
+    std::atomic<int> polls{0};
+
+private:
+    bool wakes_;
+    WakeupLink wakeup_;
+    std::mutex guard_;
+    std::vector<InputEvent> given_;
+};
+
+class FrameSink : public OutputSink {
+public:
+    bool open() override { return true; }
+    bool close() override { return true; }
+    bool send(const Frame& frame) override {
+        std::lock_guard lock(guard_);
+        frames_.push_back(frame);
+        return true;
+    }
+    std::vector<Frame> frames() const {
+        std::lock_guard lock(guard_);
+        return frames_;
+    }
+
+private:
+    mutable std::mutex guard_;
+    std::vector<Frame> frames_;
+};
+
+// Control `channel` of a MIDI-like device (type 0), linked to part (1, 0, channel).
+InputEvent reading(int16_t channel, float value) {
+    return InputEvent{0, 0, channel, value};
+}
+CommandRecord record(int16_t channel, double value) {
+    return CommandRecord{1, 0, channel, value};
+}
+
+class SendOnInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int16_t channel = 1; channel <= 4; ++channel)
+            table.insert(InputKey(0, 0, channel), TargetKey(1, 0, channel));
+        destinations.add(sink);
+    }
+    void TearDown() override {
+        time.release();
+        manager.stop();
+    }
+
+    // Starts a session with `device` and returns once its thread waits.
+    void startWith(InputDevice& device, SendPacing pacing = {}) {
+        manager.addDevice(device);
+        manager.usePacing(pacing);
+        manager.start();
+        ASSERT_NE(time.awaitWaiting(), -1);
+    }
+    void advance(std::chrono::nanoseconds by) {
+        time.advance(by);
+        ASSERT_NE(time.awaitWaiting(), -1);
+    }
+    void give(GivenDevice& device, std::vector<InputEvent> readings) {
+        device.give(std::move(readings));
+        ASSERT_NE(time.awaitWaiting(), -1);
+    }
+
+    testing::SteppedCycleTime time{kStart};
+    MappingTable table;
+    Destinations destinations;
+    FrameSink sink;
+    // Before the manager, so they outlive its session.
+    GivenDevice keys{true};       // wakes the polling thread, as MIDI or the keyboard
+    GivenDevice joystick{false};  // polled, as an SDL joystick
+    InputManager manager{table, destinations, time};
+};
+
+// After a quiet stretch a change leaves the moment it arrives, off any 10 ms grid, and the frame
+// carries that moment.
+TEST_F(SendOnInputTest, AChangeAfterAQuietStretchIsSentAtOnceWithTheTimeItLeft) {
+    startWith(keys);
+    give(keys, {reading(1, 100)});
+    advance(53ms);  // more than the interval, and no multiple of the old 10 ms cycle
+    give(keys, {reading(1, 0)});
+
+    const std::vector<Frame> frames = sink.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].scheduledAt, kStart);
+    EXPECT_EQ(frames[0].sessionTime, 0);
+    EXPECT_EQ(frames[0].records, (Batch{record(1, 100)}));
+    EXPECT_EQ(frames[1].scheduledAt, kStart + 53 * kMs);
+    EXPECT_EQ(frames[1].sessionTime, 53 * kMs);
+    EXPECT_EQ(frames[1].records, (Batch{record(1, 0)}));
+}
+
+// Changes within the interval after a datagram wait for its end and leave together in one
+// frame: a fader's run gives way to its latest value, a button pressed and released sends both.
+TEST_F(SendOnInputTest, ChangesWithinTheIntervalLeaveTogetherAtItsEnd) {
+    GivenDevice& midi = keys;
+    startWith(midi);
+    give(midi, {reading(1, 10)});  // sent at once: the interval starts
+    advance(2ms);
+    give(midi, {reading(2, -50)});  // the fader starts moving
+    advance(1ms);
+    give(midi, {reading(3, 100)});  // a button pressed...
+    give(midi, {reading(2, -40)});
+    advance(3ms);
+    give(midi, {reading(3, 0)});  // ...and released
+    give(midi, {reading(2, -30)});
+    EXPECT_EQ(sink.frames().size(), 1u);  // all of it waits
+    EXPECT_EQ(time.awaitWaiting(), kStart + 10 * kMs);
+
+    advance(4ms);  // the interval's end
+    const std::vector<Frame> frames = sink.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].scheduledAt, kStart + 10 * kMs);
+    EXPECT_EQ(frames[1].records,
+              (Batch{record(2, -50), record(3, 100), record(3, 0), record(2, -30)}));
+}
+
+// However fast the readings come, the datagrams keep the minimum interval: at the default 100
+// a second, at 250 and at the highest rate, 1,000 (every poll then sends).
+TEST_F(SendOnInputTest, DatagramsNeverComeFasterThanTheMaximumRate) {
+    GivenDevice midi(true);
+    // One reading every millisecond for 100 ms, rising so none is folded.
+    struct Case {
+        int maxRate;
+        int64_t intervalMs;
+    };
+    for (const Case& c : {Case{100, 10}, Case{250, 4}, Case{1000, 1}}) {
+        SCOPED_TRACE(c.maxRate);
+        InputManager paced(table, destinations, time);
+        FrameSink frames;
+        destinations.add(frames);
+        paced.addDevice(midi);
+        paced.usePacing(SendPacing{false, c.maxRate});
+        paced.start();
+        ASSERT_NE(time.awaitWaiting(), -1);
+        const int64_t started = time.now();
+        for (int ms = 0; ms <= 100; ++ms) {
+            give(midi, {reading(1, static_cast<float>(ms))});
+            advance(1ms);
+        }
+        paced.stop();
+        destinations.remove(frames);
+
+        const std::vector<Frame> sent = frames.frames();
+        ASSERT_EQ(static_cast<int64_t>(sent.size()), 100 / c.intervalMs + 1);
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].scheduledAt - started, static_cast<int64_t>(i) * c.intervalMs * kMs);
+            // Each frame ends with the latest reading it could have. Where readings wait, the
+            // interval's end sends the one given just before it; at 1,000 a second none waits:
+            // each leaves as it is given.
+            const int64_t due = static_cast<int64_t>(i) * c.intervalMs;
+            const int64_t latest = i == 0 || c.intervalMs == 1 ? due : due - 1;
+            EXPECT_EQ(sent[i].records.back().value, static_cast<double>(latest));
+        }
+    }
+}
+
+// A device that cannot wake the thread (SDL's joysticks) is polled every millisecond; with only
+// waking devices the thread sleeps for the idle period between polls, never spinning.
+TEST_F(SendOnInputTest, OnlyDevicesThatCannotWakeThePollingThreadArePolledEveryMillisecond) {
+    for (const bool wakes : {false, true}) {
+        SCOPED_TRACE(wakes ? "waking device" : "polled device");
+        GivenDevice device(wakes);
+        InputManager manager(table, destinations, time);
+        manager.addDevice(device);
+        manager.start();
+        ASSERT_NE(time.awaitWaiting(), -1);
+        const int before = device.polls;
+        for (int ms = 0; ms < 100; ++ms) advance(1ms);
+        const int polls = device.polls - before;
+        manager.stop();
+        EXPECT_EQ(polls, wakes ? 10 : 100);
+    }
+}
+
+// A polled device's change leaves with its poll, within a millisecond.
+TEST_F(SendOnInputTest, APolledDevicesChangeLeavesWithItsNextPoll) {
+    startWith(joystick);
+    advance(30ms);
+    joystick.give({reading(1, 25)});  // cannot wake: seen at the next poll
+    EXPECT_EQ(sink.frames().size(), 0u);
+    advance(1ms);
+    const std::vector<Frame> frames = sink.frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].scheduledAt, kStart + 31 * kMs);
+}
+
+// With a fixed cycle, input does not hurry the thread: every frame is on the 10 ms grid.
+TEST_F(SendOnInputTest, AFixedCycleKeepsEveryFrameOnTheTenMillisecondGrid) {
+    startWith(keys, SendPacing{true, SendPacing::kDefaultMaxRate});
+    for (const auto step : {3ms, 4ms, 9ms, 1ms, 14ms}) {
+        advance(step);
+        keys.give({reading(1, static_cast<float>(step.count()))});
+    }
+    advance(10ms);
+    // Readings at 3, 7, 16, 17 and 31 ms: the cycles of 10, 20 and 40 ms send them.
+    const std::vector<Frame> frames = sink.frames();
+    std::vector<int64_t> times;
+    for (const Frame& frame : frames) {
+        times.push_back(frame.sessionTime / kMs);
+        EXPECT_EQ(frame.scheduledAt - frame.sessionTime, kStart);
+    }
+    EXPECT_EQ(times, (std::vector<int64_t>{10, 20, 40}));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].records, (Batch{record(1, 3), record(1, 4)}));
+}
+
+TEST(MergeReadingsTest, KeepsTurnsAndTheLatestOfEachControl) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<float>> polls;  // control 1's readings, one list per poll
+        std::vector<float> waiting;
+    };
+    const Case cases[] = {
+        {"a run gives way to its latest", {{10}, {20}, {30}, {40}}, {10, 40}},
+        {"a press and a release both stay", {{100}, {0}}, {100, 0}},
+        {"every turn stays", {{100}, {0}, {100}, {0}}, {100, 0, 100, 0}},
+        {"a run down, then up", {{50}, {40}, {30}, {60}}, {50, 30, 60}},
+        {"a repeated value goes on the run", {{5}, {6}, {6}}, {5, 6}},
+        {"one poll's readings all stay", {{1, 2, 3}}, {1, 2, 3}},
+        {"a later poll folds into an earlier one's last", {{1, 2}, {3}}, {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventList waiting;
+        for (const auto& poll : c.polls) {
+            EventList polled;
+            for (float value : poll) polled.push_back(InputEvent{0, 0, 1, value});
+            polled.push_back(InputEvent{0, 0, 2, 7});  // another control each time: left alone
+            mergeReadings(waiting, polled);
+        }
+        std::vector<float> ones;
+        int others = 0;
+        for (const InputEvent& event : waiting) {
+            if (event.channel == 1)
+                ones.push_back(event.value);
+            else
+                ++others;
+        }
+        EXPECT_EQ(ones, c.waiting);
+        // Control 2 repeats 7: a run of equal values, of which the first and last stay.
+        EXPECT_EQ(others, c.polls.size() == 1 ? 1 : 2);
+    }
+}
+
+TEST(MergeReadingsTest, TellsControlsOfOneChannelApart) {
+    EventList waiting;
+    InputEvent note{0, 0, 1, 50};
+    note.control = 0x160;
+    InputEvent change{0, 0, 1, 60};
+    change.control = 0x101;
+    for (float value : {50.0f, 40.0f, 30.0f}) {
+        note.value = value;
+        change.value = value;
+        mergeReadings(waiting, {note, change});
+    }
+    ASSERT_EQ(waiting.size(), 4u);
+    EXPECT_EQ(waiting[2].control, 0x160);
+    EXPECT_EQ(waiting[2].value, 30.0f);
+    EXPECT_EQ(waiting[3].control, 0x101);
+}
+
+TEST(SendPacingTest, WakesForTheIntervalsEndTheIdlePeriodOrThePolledDevices) {
+    struct Case {
+        const char* what;
+        int64_t now;
+        std::optional<int64_t> lastSent;
+        bool waiting, polled;
+        int64_t lastPoll, wake;
+        bool may;
+    };
+    const Case cases[] = {
+        {"idle", 100 * kMs, std::nullopt, false, false, 0, 110 * kMs, true},
+        {"idle, polled", 100 * kMs, std::nullopt, false, true, 100 * kMs, 101 * kMs, true},
+        {"a change within the interval", 104 * kMs, 100 * kMs, true, false, 0, 110 * kMs, false},
+        {"within it, polled", 104 * kMs, 100 * kMs, true, true, 104 * kMs, 105 * kMs, false},
+        {"the interval just ended", 110 * kMs, 100 * kMs, true, false, 0, 110 * kMs, true},
+        {"long after", 500 * kMs, 100 * kMs, false, false, 0, 510 * kMs, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PacingPoint point{c.now, c.lastSent, 10 * kMs};
+        EXPECT_EQ(maySend(point), c.may);
+        EXPECT_EQ(nextWake(point, c.waiting, c.polled, c.lastPoll), c.wake);
+    }
+}
+
+TEST(SendPacingTest, ReadsAMaximumRateFromOneToOneThousand) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"100", 100},           {"1", 1},
+        {"1000", 1000},         {"0", std::nullopt},
+        {"1001", std::nullopt}, {"-5", std::nullopt},
+        {"", std::nullopt},     {"50hz", std::nullopt},
+        {" 50", std::nullopt},  {"2.5", std::nullopt},
+    };
+    for (const auto& [text, rate] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseMaxRate(text), rate);
+    }
+    EXPECT_EQ(SendPacing{}.minInterval(), 10ms);
+    EXPECT_EQ((SendPacing{false, 1000}.minInterval()), 1ms);
+}
+
+}  // namespace
+}  // namespace gantrix

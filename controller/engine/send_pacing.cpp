@@ -1,0 +1,49 @@
+#include "controller/engine/send_pacing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+
+namespace gantrix {
+namespace {
+std::mutex pacingLock;  // guards chosenPacing
+SendPacing chosenPacing;
+}  // namespace
+
+std::optional<int> parseMaxRate(std::string_view text) {
+    int rate = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    if (rate < SendPacing::kLowestMaxRate || rate > SendPacing::kHighestMaxRate)
+        return std::nullopt;
+    return rate;
+}
+
+SendPacing sendPacing() {
+    std::lock_guard lock(pacingLock);
+    return chosenPacing;
+}
+
+void setSendPacing(SendPacing pacing) {
+    std::lock_guard lock(pacingLock);
+    chosenPacing = pacing;
+}
+
+bool maySend(const PacingPoint& point) {
+    return !point.lastSent || point.now - *point.lastSent >= point.minInterval;
+}
+
+int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevices,
+                 int64_t lastPoll) {
+    int64_t wake = point.now + std::chrono::nanoseconds(kIdlePollPeriod).count();
+    if (changeWaiting && !maySend(point))
+        wake = *point.lastSent + point.minInterval;
+    else if (changeWaiting)
+        wake = point.now;
+    if (polledDevices)
+        wake = std::min(wake, lastPoll + std::chrono::nanoseconds(kPolledDevicePeriod).count());
+    return wake;
+}
+
+}  // namespace gantrix

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace gantrix {
+
+// How the polling thread paces what it sends. By default it sends a change as soon as it
+// arrives, provided the minimum interval (one over the maximum rate) has passed since the
+// previous datagram, otherwise at the earliest moment it has; with `fixedCycle` it polls every
+// 10 ms on absolute deadlines and sends what each cycle found, as the program always did.
+struct SendPacing {
+    static constexpr int kDefaultMaxRate = 100;  // datagrams a second: the renderer's own rate
+    static constexpr int kLowestMaxRate = 1;
+    static constexpr int kHighestMaxRate = 1000;
+
+    bool fixedCycle = false;
+    int maxRate = kDefaultMaxRate;
+
+    std::chrono::nanoseconds minInterval() const {
+        return std::chrono::nanoseconds(std::chrono::seconds(1)) / maxRate;
+    }
+    friend bool operator==(const SendPacing&, const SendPacing&) = default;
+};
+
+// A maximum rate as given on the command line or in the window: a whole number of datagrams a
+// second from kLowestMaxRate to kHighestMaxRate; none otherwise.
+std::optional<int> parseMaxRate(std::string_view text);
+
+// The pacing the next sessions use: the command line's or the window's choice (any thread; read
+// by the polling thread when a session starts).
+SendPacing sendPacing();
+void setSendPacing(SendPacing pacing);
+
+// The polled devices' period (SDL's joysticks: it tells of them only when asked) and the longest
+// the polling thread waits without input (frame sources, presence and removals are seen then).
+inline constexpr std::chrono::milliseconds kPolledDevicePeriod{1};
+inline constexpr std::chrono::milliseconds kIdlePollPeriod{10};
+
+// Nanoseconds of the cycle time, for one step of sending on input.
+struct PacingPoint {
+    int64_t now = 0;
+    std::optional<int64_t> lastSent;  // none before the first datagram of the session
+    int64_t minInterval = 0;
+};
+
+// Whether a datagram may leave now: the first one, or the minimum interval has passed.
+bool maySend(const PacingPoint& point);
+
+// When the polling thread wakes next unless input wakes it first: at the end of the interval for
+// a change that waits to be sent, else after the idle period; never later than the polled
+// devices' next poll when there are any (`lastPoll`: when they were polled).
+int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevices,
+                 int64_t lastPoll);
+
+}  // namespace gantrix
