@@ -42,7 +42,9 @@ TEST(BatchCounter, FirstBatchOfTheRunPrintsZeroThenCountsUp) {
     ASSERT_EQ(BatchCounter::current(), 0);
     ::testing::internal::CaptureStderr();
     manager.start();
-    while (keyboard.polls < 4) std::this_thread::yield();
+    // Both readings are sent, in one cycle each or, sending on input, the release at the end of
+    // the interval after the press; a few hundred polls are long past either.
+    while (BatchCounter::current() < 2 && keyboard.polls < 500) std::this_thread::yield();
     manager.stop();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "0\n1\n");
     EXPECT_EQ(BatchCounter::current(), 2);

@@ -126,20 +126,25 @@ private:
     std::atomic<std::thread::id> pollingThread_{};
 };
 
-// The values of the datagrams a receiver got, in order.
-std::vector<double> packetValues(const std::vector<std::string>& datagrams) {
-    std::vector<double> values;
+// The values of each datagram a receiver got, in order.
+std::vector<std::vector<double>> packetValues(const std::vector<std::string>& datagrams) {
+    std::vector<std::vector<double>> packets;
     for (const std::string& datagram : datagrams) {
+        std::vector<double>& values = packets.emplace_back();
         for (const CommandRecord& record : decodePacket(datagram).value_or(Batch{}))
             values.push_back(record.value);
     }
-    return values;
+    return packets;
 }
 
-// Every batch in order: each value one above the one before (the axis wraps at 100).
-bool everyBatch(const std::vector<double>& values) {
-    for (size_t i = 1; i < values.size(); ++i) {
-        const double step = values[i] - values[i - 1];
+// Every batch in order: each datagram starts one above where the one before ended (the axis
+// wraps at 100). A datagram holds one reading per 10 ms cycle, or, sending on input, the readings
+// of the polls since the previous one merged: the first and the latest of the run.
+bool everyBatch(const std::vector<std::vector<double>>& packets) {
+    for (size_t i = 1; i < packets.size(); ++i) {
+        if (packets[i].empty() || packets[i - 1].empty())
+            return false;
+        const double step = packets[i].front() - packets[i - 1].back();
         if (step != 1.0 && step != -199.0)
             return false;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "controller/engine/frame.h"
 
 namespace gantrix {
@@ -20,6 +23,13 @@ public:
     // (`frame.scheduledAt`, `frame.sessionTime`) to `frame.records`; leaves the records there
     // untouched. Should not allocate: the frame's records keep their capacity between cycles.
     virtual void addRecords(Frame& frame) = 0;
+
+    // Polling thread: the cycle time (nanoseconds, as `frame.scheduledAt`) at which the source
+    // next has records, so a polling thread that sends on input wakes for them instead of
+    // waiting for input; a time already passed means at once, none means nothing is scheduled
+    // (the source is then only asked with the frames that leave anyway). A fixed cycle asks
+    // every cycle and does not look.
+    virtual std::optional<int64_t> nextDueAt() const { return std::nullopt; }
 };
 
 }  // namespace gantrix

@@ -33,6 +33,7 @@ int InputManager::addDevice(InputDevice& device) {
 void InputManager::addSource(FrameSource& source) {
     std::lock_guard lock(deviceLock_);
     sources_.push_back(SourceSlot{&source});
+    wakeup_.wake();  // a session sending on input asks it now, not after the idle period
 }
 
 bool InputManager::removeDevice(InputDevice& device) {
@@ -260,6 +261,18 @@ void InputManager::addSourceRecords(Frame& frame) {
     }
 }
 
+std::optional<int64_t> InputManager::nextSourceDue() const {
+    std::lock_guard lock(deviceLock_);
+    std::optional<int64_t> due;
+    for (const SourceSlot& slot : sources_) {
+        if (slot.leaving)
+            continue;
+        if (const auto at = slot.source->nextDueAt(); at && (!due || *at < *due))
+            due = at;
+    }
+    return due;
+}
+
 void InputManager::collectCurrentValues(EventList& values) const {
     for (const DeviceSlot& slot : devices_) slot.device->currentValues(values);
 }
@@ -278,15 +291,18 @@ void InputManager::showToWatch(const EventList& events) {
     watchFresh_ = false;
 }
 
-bool InputManager::pollDevices(EventList& events, EventList& resting, bool& firstPoll) {
+bool InputManager::pollDevices(EventList& events, EventList& resting, bool& firstPoll,
+                               bool wakingToo) {
     resting.clear();
     bool polled = false;
     {
         std::lock_guard lock(deviceLock_);
         const bool devicesLeft = releaseLeavingDevices();
         for (const DeviceSlot& slot : devices_) {
-            slot.device->poll(events);
             polled = polled || !slot.wakes;
+            if (slot.wakes && !wakingToo)
+                continue;
+            slot.device->poll(events);
         }
         notePresence(devicesLeft);
         showToWatch(events);
@@ -349,7 +365,7 @@ void InputManager::runFixedCycles() {
         frame.cycle = cycle++;
         frame.scheduledAt = clock.scheduled();
         frame.sessionTime = clock.scheduled() - clock.firstScheduled();
-        pollDevices(events, resting, firstPoll);
+        pollDevices(events, resting, firstPoll, true);
         if (!listenOnly_) {
             // Every event is traced, linked or not; the cycle's lines go to the file in one
             // append.
@@ -372,11 +388,20 @@ void InputManager::runOnInput(std::chrono::nanoseconds minInterval) {
     EventList resting;
     EventList waiting;  // readings since the last frame, merged
     Frame frame;
-    wakeup_.take();  // a wake left from an earlier run
+    wakeup_.take();     // a wake left from an earlier run
+    bool woken = true;  // the first poll asks every device
+    int64_t everyDeviceAt = first;
     do {
         events.clear();
         const int64_t polledAt = time_.now();
-        const bool polled = pollDevices(events, resting, firstPoll);
+        // The devices that wake the thread are polled when one did and after the idle period,
+        // not with every millisecond's poll of the others: a keyboard's log line per poll stays
+        // at the rate it had.
+        const bool wakingToo =
+            woken || polledAt - everyDeviceAt >= std::chrono::nanoseconds(kIdlePollPeriod).count();
+        if (wakingToo)
+            everyDeviceAt = polledAt;
+        const bool polled = pollDevices(events, resting, firstPoll, wakingToo);
         if (!listenOnly_) {
             traceEvents(events);
             mergeReadings(waiting, events);
@@ -395,7 +420,9 @@ void InputManager::runOnInput(std::chrono::nanoseconds minInterval) {
                 point.lastSent = point.now;
         }
         ++poll;
-        time_.sleepUntilWoken(nextWake(point, !waiting.empty(), polled, polledAt), wakeup_);
+        const auto sourceDue = listenOnly_ ? std::nullopt : nextSourceDue();
+        woken = time_.sleepUntilWoken(
+            nextWake(point, !waiting.empty(), polled, polledAt, sourceDue), wakeup_);
     } while (running_);
 }
 

@@ -29,8 +29,8 @@ namespace gantrix {
 // By default (SendPacing) the thread sleeps until a device wakes it (InputDevice::wakeOnInput),
 // polling the devices that cannot every millisecond, and sends a change at once when the minimum
 // interval has passed since the previous datagram, else at the interval's end with every change
-// that came meanwhile. With a fixed cycle it polls every 10 ms on absolute deadlines and sends
-// what each cycle found.
+// that came meanwhile; it also wakes when a frame source says its next records are due. With a
+// fixed cycle it polls every 10 ms on absolute deadlines and sends what each cycle found.
 //
 // Devices and frame sources are not owned. They can be added and removed at any time from the
 // window thread; once remove*() returns, the polling thread never touches the object again, so
@@ -115,10 +115,11 @@ private:
     };
 
     void pollingThread();
-    // One poll of every device: the readings are appended to `events`, shown to the watch and
-    // the live values (with the resting values on the run's first poll). Returns whether a
-    // device must be polled again without waking the thread.
-    bool pollDevices(EventList& events, EventList& resting, bool& firstPoll);
+    // One poll of the devices (those that wake the thread only when `wakingToo`): the readings
+    // are appended to `events`, shown to the watch and the live values (with the resting values
+    // on the run's first poll). Returns whether a device must be polled again without waking the
+    // thread.
+    bool pollDevices(EventList& events, EventList& resting, bool& firstPoll, bool wakingToo);
     // Adds the sources' records and hands a frame with records to the destinations. Returns
     // whether it was sent.
     bool sendFrame(Frame& frame);
@@ -138,6 +139,8 @@ private:
     // Polling thread, under deviceLock_: the sources' records for the parts no live record of the
     // frame drives.
     void addSourceRecords(Frame& frame);
+    // Polling thread: the earliest time a frame source has records next (FrameSource::nextDueAt).
+    std::optional<int64_t> nextSourceDue() const;
 
     MappingTable& mappingTable_;
     Destinations& destinations_;  // guards itself (see destinations.h)

@@ -86,6 +86,10 @@ void mergeReadings(EventList& waiting, const EventList& polled) {
             before = i;
             break;
         }
+        // The same reading again is no change: a poll that repeats the value waiting for the
+        // control (an OSC sender's resend, a key's autorepeat) adds nothing to the frame.
+        if (last != earlier && waiting[last] == reading)
+            continue;
         if (before != earlier) {
             const float turn = waiting[last].value - waiting[before].value;
             const float next = reading.value - waiting[last].value;

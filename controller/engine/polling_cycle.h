@@ -28,8 +28,9 @@ void translateEvent(const InputEvent& event, const MappingTable& table, Batch& b
 // Adds one poll's readings to those waiting to be sent (both in arrival order). A control's
 // readings from earlier polls keep where it turned: a reading that goes on in the direction of the
 // control's last two waiting ones replaces the last, so a fader moved while the frame waits sends
-// where the move started and its latest value, and a button pressed and released sends both. The
-// readings of one poll are all kept, as the device gave them.
+// where the move started and its latest value, and a button pressed and released sends both; a
+// reading equal to the control's last waiting one is dropped. The readings of one poll are all
+// kept, as the device gave them.
 void mergeReadings(EventList& waiting, const EventList& polled);
 
 // The program-wide count of batches handed to the sinks; zero at program start, never reset.

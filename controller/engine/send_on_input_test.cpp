@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "controller/engine/destinations.h"
@@ -207,21 +208,36 @@ TEST_F(SendOnInputTest, DatagramsNeverComeFasterThanTheMaximumRate) {
     }
 }
 
-// A device that cannot wake the thread (SDL's joysticks) is polled every millisecond; with only
-// waking devices the thread sleeps for the idle period between polls, never spinning.
+// A device that cannot wake the thread (SDL's joysticks) is polled every millisecond; one that
+// wakes it is polled only when it does and after the idle period, also beside a polled one, so
+// the thread never spins and a keyboard's poll (a log line each) keeps its rate.
 TEST_F(SendOnInputTest, OnlyDevicesThatCannotWakeThePollingThreadArePolledEveryMillisecond) {
-    for (const bool wakes : {false, true}) {
-        SCOPED_TRACE(wakes ? "waking device" : "polled device");
-        GivenDevice device(wakes);
+    struct Case {
+        const char* what;
+        bool polledOne, wakingOne;
+        int polled, waking;  // polls in 100 ms
+    };
+    for (const Case& c :
+         {Case{"polled device", true, false, 100, 0}, Case{"waking device", false, true, 0, 10},
+          Case{"both", true, true, 100, 10}}) {
+        SCOPED_TRACE(c.what);
+        GivenDevice polledDevice(false);
+        GivenDevice wakingDevice(true);
         InputManager manager(table, destinations, time);
-        manager.addDevice(device);
+        if (c.polledOne)
+            manager.addDevice(polledDevice);
+        if (c.wakingOne)
+            manager.addDevice(wakingDevice);
         manager.start();
         ASSERT_NE(time.awaitWaiting(), -1);
-        const int before = device.polls;
+        const int polledBefore = polledDevice.polls;
+        const int wakingBefore = wakingDevice.polls;
         for (int ms = 0; ms < 100; ++ms) advance(1ms);
-        const int polls = device.polls - before;
+        const int polled = polledDevice.polls - polledBefore;
+        const int waking = wakingDevice.polls - wakingBefore;
         manager.stop();
-        EXPECT_EQ(polls, wakes ? 10 : 100);
+        EXPECT_EQ(polled, c.polled);
+        EXPECT_EQ(waking, c.waking);
     }
 }
 
@@ -235,6 +251,54 @@ TEST_F(SendOnInputTest, APolledDevicesChangeLeavesWithItsNextPoll) {
     const std::vector<Frame> frames = sink.frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].scheduledAt, kStart + 31 * kMs);
+}
+
+// A take's stand-in: a record for part (2, 2, 2) at each given time, asked for by its time.
+class TimedSource : public FrameSource {
+public:
+    explicit TimedSource(std::vector<int64_t> due) : due_(std::move(due)) {}
+    void addRecords(Frame& frame) override {
+        for (; next_ < due_.size() && due_[next_] <= frame.scheduledAt; ++next_)
+            frame.records.push_back(CommandRecord{2, 2, 2, static_cast<double>(next_)});
+    }
+    std::optional<int64_t> nextDueAt() const override {
+        return next_ < due_.size() ? std::optional<int64_t>(due_[next_]) : std::nullopt;
+    }
+
+private:
+    std::vector<int64_t> due_;
+    size_t next_ = 0;  // polling thread
+};
+
+// Without input, the thread wakes for each of a source's records at its time; one due within
+// the interval after a datagram waits for the interval's end.
+TEST_F(SendOnInputTest, AFrameSourceIsSentAtItsOwnTimesWithinTheInterval) {
+    TimedSource source({kStart + 3 * kMs, kStart + 17 * kMs, kStart + 19 * kMs, kStart + 45 * kMs});
+    manager.addDevice(keys);
+    manager.addSource(source);
+    manager.start();
+    std::vector<int64_t> waits;
+    for (int step = 0; step < 6; ++step) {
+        const int64_t deadline = time.awaitWaiting();
+        ASSERT_NE(deadline, -1);
+        waits.push_back((deadline - kStart) / kMs);
+        time.advance(std::chrono::nanoseconds(deadline - time.now()));
+    }
+    ASSERT_NE(time.awaitWaiting(), -1);
+    manager.stop();
+    manager.removeSource(source);
+
+    // 13 and 37: the idle period's wakes.
+    EXPECT_EQ(waits, (std::vector<int64_t>{3, 13, 17, 27, 37, 45}));
+    const std::vector<Frame> frames = sink.frames();
+    std::vector<int64_t> times;
+    std::vector<double> played;
+    for (const Frame& frame : frames) {
+        times.push_back(frame.sessionTime / kMs);
+        for (const CommandRecord& each : frame.records) played.push_back(each.value);
+    }
+    EXPECT_EQ(times, (std::vector<int64_t>{3, 17, 27, 45}));
+    EXPECT_EQ(played, (std::vector<double>{0, 1, 2, 3}));
 }
 
 // With a fixed cycle, input does not hurry the thread: every frame is on the 10 ms grid.
@@ -269,6 +333,8 @@ TEST(MergeReadingsTest, KeepsTurnsAndTheLatestOfEachControl) {
         {"every turn stays", {{100}, {0}, {100}, {0}}, {100, 0, 100, 0}},
         {"a run down, then up", {{50}, {40}, {30}, {60}}, {50, 30, 60}},
         {"a repeated value goes on the run", {{5}, {6}, {6}}, {5, 6}},
+        {"the same reading twice is one", {{50}, {50}}, {50}},
+        {"a release read again stays one release", {{100}, {0}, {0}}, {100, 0}},
         {"one poll's readings all stay", {{1, 2, 3}}, {1, 2, 3}},
         {"a later poll folds into an earlier one's last", {{1, 2}, {3}}, {1, 3}},
     };
@@ -290,8 +356,8 @@ TEST(MergeReadingsTest, KeepsTurnsAndTheLatestOfEachControl) {
                 ++others;
         }
         EXPECT_EQ(ones, c.waiting);
-        // Control 2 repeats 7: a run of equal values, of which the first and last stay.
-        EXPECT_EQ(others, c.polls.size() == 1 ? 1 : 2);
+        // Control 2 repeats 7 in every poll: it is sent once.
+        EXPECT_EQ(others, 1);
     }
 }
 
@@ -334,6 +400,30 @@ TEST(SendPacingTest, WakesForTheIntervalsEndTheIdlePeriodOrThePolledDevices) {
         const PacingPoint point{c.now, c.lastSent, 10 * kMs};
         EXPECT_EQ(maySend(point), c.may);
         EXPECT_EQ(nextWake(point, c.waiting, c.polled, c.lastPoll), c.wake);
+    }
+}
+
+TEST(SendPacingTest, WakesForAFrameSourceWhenItsRecordsMayLeave) {
+    struct Case {
+        const char* what;
+        int64_t now;
+        std::optional<int64_t> lastSent;
+        std::optional<int64_t> due;
+        int64_t wake;
+    };
+    const Case cases[] = {
+        {"nothing scheduled", 100 * kMs, 95 * kMs, std::nullopt, 110 * kMs},
+        {"due before the idle period ends", 100 * kMs, 90 * kMs, 103 * kMs, 103 * kMs},
+        {"due after it: the idle wake comes first", 100 * kMs, 90 * kMs, 130 * kMs, 110 * kMs},
+        {"due within the interval: at its end", 100 * kMs, 96 * kMs, 101 * kMs, 106 * kMs},
+        {"still due after being asked: one interval on", 100 * kMs, 90 * kMs, 99 * kMs, 110 * kMs},
+        {"still due, interval shorter than the idle period", 100 * kMs, 98 * kMs, 0, 108 * kMs},
+        {"due before the first datagram", 100 * kMs, std::nullopt, 104 * kMs, 104 * kMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PacingPoint point{c.now, c.lastSent, 10 * kMs};
+        EXPECT_EQ(nextWake(point, false, false, 0, c.due), c.wake);
     }
 }
 

@@ -34,8 +34,8 @@ bool maySend(const PacingPoint& point) {
     return !point.lastSent || point.now - *point.lastSent >= point.minInterval;
 }
 
-int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevices,
-                 int64_t lastPoll) {
+int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevices, int64_t lastPoll,
+                 std::optional<int64_t> sourceDue) {
     int64_t wake = point.now + std::chrono::nanoseconds(kIdlePollPeriod).count();
     if (changeWaiting && !maySend(point))
         wake = *point.lastSent + point.minInterval;
@@ -43,6 +43,13 @@ int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevice
         wake = point.now;
     if (polledDevices)
         wake = std::min(wake, lastPoll + std::chrono::nanoseconds(kPolledDevicePeriod).count());
+    if (sourceDue) {
+        const int64_t mayLeave = point.lastSent ? *point.lastSent + point.minInterval : point.now;
+        int64_t due = std::max(*sourceDue, mayLeave);
+        if (due <= point.now)
+            due = point.now + point.minInterval;  // asked just now and had nothing: no spinning
+        wake = std::min(wake, due);
+    }
     return wake;
 }
 

@@ -51,8 +51,10 @@ bool maySend(const PacingPoint& point);
 
 // When the polling thread wakes next unless input wakes it first: at the end of the interval for
 // a change that waits to be sent, else after the idle period; never later than the polled
-// devices' next poll when there are any (`lastPoll`: when they were polled).
-int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevices,
-                 int64_t lastPoll);
+// devices' next poll when there are any (`lastPoll`: when they were polled), nor than the frame
+// sources' next records (`sourceDue`, see FrameSource::nextDueAt) may leave. Sources that were
+// just asked and are still due are asked again one interval on, not at once.
+int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevices, int64_t lastPoll,
+                 std::optional<int64_t> sourceDue = std::nullopt);
 
 }  // namespace gantrix

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -213,6 +214,52 @@ TEST_F(KeyboardDeviceTest, WithoutTheInputExtensionTheReaderReadsTheTable) {
     }
     EXPECT_EQ(events, EventList{key(57, 1.0f)});
     keyboard.stop();
+}
+
+// Any key of the device's set, pressed or released, wakes the polling thread from the reader's
+// own thread, whether it follows XInput2's events or reads the table; no wake comes once the
+// device stopped.
+TEST_F(KeyboardDeviceTest, AKeyChangeWakesThePollingThread) {
+    constexpr int kXLetterA = 38;  // key code 30
+    struct : InputWakeup {
+        void wake() override { ++wakes; }
+        std::atomic<int> wakes{0};
+    } wakeup;
+    const auto wokenPast = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (wakeup.wakes <= count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return wakeup.wakes > count;
+    };
+    for (const bool extension : {true, false}) {
+        SCOPED_TRACE(extension ? "following events" : "reading the table");
+        auto keys = std::make_shared<KeyboardDevice::KeySet>();
+        keys->add(30);
+        KeyboardDevice keyboard(0, keys);
+        ASSERT_TRUE(keyboard.wakeOnInput(&wakeup));
+        KeyboardReader::useInputExtensionForTests(extension);
+        const bool started = keyboard.start() == kKeyboardReady;
+        KeyboardReader::useInputExtensionForTests(true);
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(poll(keyboard).empty());
+
+        int woken = wakeup.wakes;
+        setKey(kXLetterA, true);
+        EXPECT_TRUE(wokenPast(woken)) << "pressed";
+        EXPECT_EQ(poll(keyboard), EventList{key(30, 1.0f)});
+        woken = wakeup.wakes;
+        setKey(kXLetterA, false);
+        EXPECT_TRUE(wokenPast(woken)) << "released";
+        EXPECT_EQ(poll(keyboard), EventList{key(30, 0.0f)});
+
+        keyboard.stop();
+        keyboard.wakeOnInput(nullptr);
+        woken = wakeup.wakes;
+        setKey(kXLetterA, true);
+        setKey(kXLetterA, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(wakeup.wakes, woken) << "after the stop";
+    }
 }
 
 TEST_F(KeyboardDeviceTest, TapBetweenTwoPollsReportsNothing) {

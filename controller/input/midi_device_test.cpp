@@ -245,7 +245,12 @@ TEST(MidiRecordTest, PairHalvesGiveOneFourteenBitValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MidiDevice device(0, MidiBackend::jack);
+        CountedWakeup wakeup;
+        ASSERT_TRUE(device.wakeOnInput(&wakeup));
         for (const Message& message : c.messages) device.midiInput().receive(message);
+        // Each half wakes the polling thread, the one that completes a pair too.
+        EXPECT_EQ(wakeup.wakes, static_cast<int>(c.messages.size()));
+        device.wakeOnInput(nullptr);
         const EventList events = poll(device);
         std::vector<Pair> pairs;
         size_t halves = 0;

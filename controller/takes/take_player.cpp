@@ -1,6 +1,7 @@
 #include "controller/takes/take_player.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace gantrix {
@@ -165,6 +166,24 @@ void TakePlayer::addRecords(Frame& frame) {
     }
     if (next_ == take_.frames.size() && !gliding)
         finished_.store(true, std::memory_order_release);
+}
+
+std::optional<int64_t> TakePlayer::nextDueAt() const {
+    if (!started_)
+        return std::numeric_limits<int64_t>::min();  // the chase and the first frames: at once
+    std::optional<int64_t> due;
+    const auto earliest = [&due](int64_t at) { due = due ? std::min(*due, at) : at; };
+    if (next_ < take_.frames.size())
+        earliest(originNs_ + take_.frames[next_].micros * 1000);
+    for (const PartState& part : parts_) {
+        if (!part.armed || part.mode != OverdubMode::touch)
+            continue;
+        if (part.gliding)
+            earliest(std::numeric_limits<int64_t>::min());  // a step every frame until it ends
+        else if (part.liveOwns)
+            earliest(part.lastLiveNs + kTouchRestMicros * 1000);
+    }
+    return due;
 }
 
 const char* overdubModeText(OverdubMode mode) {

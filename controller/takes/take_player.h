@@ -28,8 +28,10 @@ struct PartArm {
 // Plays a take into a session's cycles: a frame source (InputManager::addSource). Each recorded
 // frame joins the first cycle whose time from the start of playback has reached the frame's time,
 // so on the 10 ms grid every frame leaves in the cycle it was recorded in and, with the same
-// records at full precision, as the same datagram. Starting inside the take first sends each
-// part's last value before that point (a chase), so the puppets take the right pose.
+// records at full precision, as the same datagram; a session that sends on input wakes at each
+// frame's time (nextDueAt), so the frame leaves then, as it was sent live. Starting inside the take
+// first sends each part's last value before that point (a chase), so the puppets take the right
+// pose.
 //
 // Live input over the take (an overdub): without arms, live input latches every part it
 // touches; with arms, an armed part follows its mode and an unarmed one keeps playing the take
@@ -54,6 +56,9 @@ public:
 
     // Polling thread.
     void addRecords(Frame& frame) override;
+    // Polling thread: at once before playback starts; then the next recorded frame's time, or
+    // the next step of a touched part resting or gliding back; none once finished.
+    std::optional<int64_t> nextDueAt() const override;
 
     // Polling thread: whether playback has started, and the cycle-clock time its take's start
     // stands for (a recorder of the same session lines its take up with it).

@@ -152,6 +152,65 @@ TEST(TakePlayerTest, LiveInputTakesArmedPartsByTheirMode) {
     }
 }
 
+// Sending on input, the polling thread wakes when the player says its next records are due:
+// at once before playback starts, then each frame's time from playback's start (less the
+// starting point), a touched part's rest and every step of its glide; nothing once finished.
+TEST(TakePlayerTest, SaysWhenItsNextRecordsAreDue) {
+    constexpr int64_t kMsNs = 1'000'000;
+    const auto addAt = [](TakePlayer& player, int64_t ms, Batch live = {}) {
+        Frame frame;
+        frame.scheduledAt = kStartNs + ms * kMsNs;
+        frame.sessionTime = ms * kMsNs;
+        frame.records = std::move(live);
+        player.addRecords(frame);
+    };
+    const auto dueMs = [](const TakePlayer& player) -> std::optional<int64_t> {
+        const auto due = player.nextDueAt();
+        if (!due)
+            return std::nullopt;
+        return *due <= kStartNs ? 0 : (*due - kStartNs) / kMsNs;
+    };
+    {
+        SCOPED_TRACE("frames");
+        Take take;
+        take.frames = {
+            {0, {{1, 2, 3, 1.0}}}, {13'000, {{1, 2, 3, 2.0}}}, {40'000, {{1, 2, 3, 3.0}}}};
+        TakePlayer player(take);
+        EXPECT_EQ(dueMs(player), 0);
+        addAt(player, 0);
+        EXPECT_EQ(dueMs(player), 13);
+        addAt(player, 13);
+        EXPECT_EQ(dueMs(player), 40);
+        addAt(player, 41);
+        EXPECT_TRUE(player.finished());
+        EXPECT_EQ(dueMs(player), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("started inside the take");
+        Take take;
+        take.frames = {{0, {{1, 2, 3, 1.0}}}, {30'000, {{1, 2, 3, 2.0}}}};
+        TakePlayer player(take);
+        player.startAt(25'000);
+        addAt(player, 0);
+        EXPECT_EQ(dueMs(player), 5);
+    }
+    {
+        SCOPED_TRACE("a touched part");
+        Take take;
+        take.frames = {{0, {{1, 2, 3, 1.0}}}, {500'000, {{1, 2, 3, 2.0}}}};
+        TakePlayer player(take);
+        player.setArms({{1, 2, 3, OverdubMode::touch}}, 100'000);
+        addAt(player, 0);
+        EXPECT_EQ(dueMs(player), 500);
+        addAt(player, 20, {{1, 2, 3, 100.0}});
+        EXPECT_EQ(dueMs(player), 120) << "when live input has rested";
+        addAt(player, 120);
+        EXPECT_EQ(dueMs(player), 0) << "gliding: every frame";
+        addAt(player, 220);
+        EXPECT_EQ(dueMs(player), 500) << "the glide ended";
+    }
+}
+
 TEST(TakePlayerTest, ModesReadAsTheyAreWritten) {
     for (OverdubMode mode : {OverdubMode::latch, OverdubMode::touch, OverdubMode::replace}) {
         OverdubMode read = mode == OverdubMode::latch ? OverdubMode::replace : OverdubMode::latch;
