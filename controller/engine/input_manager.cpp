@@ -407,22 +407,26 @@ void InputManager::runOnInput(std::chrono::nanoseconds minInterval) {
             mergeReadings(waiting, events);
         }
         point.now = time_.now();
+        bool sent = false;
         if (!listenOnly_ && maySend(point)) {
+            // The frame's time is when it leaves (takes record the real timing), or the slot of
+            // a played frame that is late.
+            const int64_t slot = frameSlot(point, !waiting.empty(), nextSourceDue());
             frame.records.clear();
             for (const InputEvent& event : waiting)
                 translateEvent(event, mappingTable_, frame.records);
             waiting.clear();
-            // The frame's time is when it leaves, which takes record of the real timing.
             frame.cycle = poll;
-            frame.scheduledAt = point.now;
-            frame.sessionTime = point.now - first;
-            if (sendFrame(frame))
-                point.lastSent = point.now;
+            frame.scheduledAt = slot;
+            frame.sessionTime = slot - first;
+            sent = sendFrame(frame);
+            if (sent)
+                point.lastSent = slot;
         }
         ++poll;
         const auto sourceDue = listenOnly_ ? std::nullopt : nextSourceDue();
         woken = time_.sleepUntilWoken(
-            nextWake(point, !waiting.empty(), polled, polledAt, sourceDue), wakeup_);
+            nextWake(point, !waiting.empty(), polled, polledAt, sourceDue, sent), wakeup_);
     } while (running_);
 }
 

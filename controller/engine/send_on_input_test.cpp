@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -301,6 +302,28 @@ TEST_F(SendOnInputTest, AFrameSourceIsSentAtItsOwnTimesWithinTheInterval) {
     EXPECT_EQ(played, (std::vector<double>{0, 1, 2, 3}));
 }
 
+// A stall leaves a take behind: its late frames leave back to back, one recorded frame each at
+// its own slot, as they would have on time; merged into one datagram they would not replay as
+// recorded.
+TEST_F(SendOnInputTest, ALateFrameSourceCatchesUpOneFrameADatagram) {
+    TimedSource source({kStart, kStart + 10 * kMs, kStart + 20 * kMs, kStart + 30 * kMs,
+                        kStart + 40 * kMs, kStart + 50 * kMs});
+    manager.addDevice(keys);
+    manager.addSource(source);
+    manager.start();
+    ASSERT_NE(time.awaitWaiting(), -1);
+    advance(55ms);
+    manager.stop();
+    manager.removeSource(source);
+
+    std::vector<int64_t> times;
+    for (const Frame& frame : sink.frames()) {
+        times.push_back(frame.sessionTime / kMs);
+        EXPECT_EQ(frame.records.size(), 1u) << "at " << frame.sessionTime / kMs << " ms";
+    }
+    EXPECT_EQ(times, (std::vector<int64_t>{0, 10, 20, 30, 40, 50}));
+}
+
 // With a fixed cycle, input does not hurry the thread: every frame is on the 10 ms grid.
 TEST_F(SendOnInputTest, AFixedCycleKeepsEveryFrameOnTheTenMillisecondGrid) {
     startWith(keys, SendPacing{true, SendPacing::kDefaultMaxRate});
@@ -424,6 +447,39 @@ TEST(SendPacingTest, WakesForAFrameSourceWhenItsRecordsMayLeave) {
         SCOPED_TRACE(c.what);
         const PacingPoint point{c.now, c.lastSent, 10 * kMs};
         EXPECT_EQ(nextWake(point, false, false, 0, c.due), c.wake);
+    }
+    // A datagram just left and the source is still due: catching up, at once when the next slot
+    // has come, else at the slot.
+    EXPECT_EQ(nextWake(PacingPoint{100 * kMs, 60 * kMs, 10 * kMs}, false, false, 0, 65 * kMs, true),
+              100 * kMs);
+    EXPECT_EQ(nextWake(PacingPoint{100 * kMs, 95 * kMs, 10 * kMs}, false, false, 0, 98 * kMs, true),
+              105 * kMs);
+}
+
+// The time a datagram stands for: now, unless only a source that fell behind has something.
+TEST(SendPacingTest, ALateSourcesDatagramStandsForItsSlot) {
+    struct Case {
+        const char* what;
+        bool changeWaiting;
+        std::optional<int64_t> lastSent;
+        std::optional<int64_t> due;
+        int64_t slot;
+    };
+    const Case cases[] = {
+        {"nothing from a source", false, 90 * kMs, std::nullopt, 100 * kMs},
+        {"a source on time", false, 90 * kMs, 100 * kMs, 100 * kMs},
+        {"a source behind: its own time", false, 40 * kMs, 60 * kMs, 60 * kMs},
+        {"behind, due within the interval: the interval's end", false, 40 * kMs, 45 * kMs,
+         50 * kMs},
+        {"a live change goes with now", true, 40 * kMs, 60 * kMs, 100 * kMs},
+        {"the first datagram", false, std::nullopt, 60 * kMs, 100 * kMs},
+        {"a source not started yet", false, 40 * kMs, std::numeric_limits<int64_t>::min(),
+         100 * kMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(frameSlot(PacingPoint{100 * kMs, c.lastSent, 10 * kMs}, c.changeWaiting, c.due),
+                  c.slot);
     }
 }
 

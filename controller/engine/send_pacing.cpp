@@ -34,8 +34,17 @@ bool maySend(const PacingPoint& point) {
     return !point.lastSent || point.now - *point.lastSent >= point.minInterval;
 }
 
+int64_t frameSlot(const PacingPoint& point, bool changeWaiting, std::optional<int64_t> sourceDue) {
+    // Due before the previous datagram: a source just added or not started ("at once"), not one
+    // that fell behind.
+    if (changeWaiting || !sourceDue || !point.lastSent || *sourceDue >= point.now ||
+        *sourceDue < *point.lastSent)
+        return point.now;
+    return std::min(point.now, std::max(*point.lastSent + point.minInterval, *sourceDue));
+}
+
 int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevices, int64_t lastPoll,
-                 std::optional<int64_t> sourceDue) {
+                 std::optional<int64_t> sourceDue, bool justSent) {
     int64_t wake = point.now + std::chrono::nanoseconds(kIdlePollPeriod).count();
     if (changeWaiting && !maySend(point))
         wake = *point.lastSent + point.minInterval;
@@ -47,7 +56,8 @@ int64_t nextWake(const PacingPoint& point, bool changeWaiting, bool polledDevice
         const int64_t mayLeave = point.lastSent ? *point.lastSent + point.minInterval : point.now;
         int64_t due = std::max(*sourceDue, mayLeave);
         if (due <= point.now)
-            due = point.now + point.minInterval;  // asked just now and had nothing: no spinning
+            // Catching up: at once; asked just now and had nothing: one interval on, no spinning.
+            due = justSent ? point.now : point.now + point.minInterval;
         wake = std::min(wake, due);
     }
     return wake;
