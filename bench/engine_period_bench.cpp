@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_hogs.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 
@@ -72,14 +73,7 @@ int main(int argc, char** argv) {
     const auto logs = std::filesystem::temp_directory_path() / "gantrix-period-bench";
     setenv("XDG_STATE_HOME", logs.c_str(), 1);
 
-    std::atomic<bool> hogging{hogs > 0};
-    std::vector<std::thread> hogThreads;
-    for (int i = 0; i < hogs; ++i) {
-        hogThreads.emplace_back([&hogging] {
-            volatile unsigned long spin = 0;
-            while (hogging.load(std::memory_order_relaxed)) spin = spin + 1;
-        });
-    }
+    gantrix::bench::CpuHogs hogThreads(hogs);
 
     gantrix::MappingTable table;
     gantrix::Destinations destinations;
@@ -90,8 +84,7 @@ int main(int argc, char** argv) {
     manager.start();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     manager.stop();
-    hogging = false;
-    for (std::thread& hog : hogThreads) hog.join();
+    hogThreads.stop();
     // How the polling thread was scheduled, as it told the debug log.
     std::string scheduling = "scheduling not reported";
     {

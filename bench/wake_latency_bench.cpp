@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_hogs.h"
 #include "controller/engine/input_manager.h"
 #include "controller/engine/mapping_table.h"
 #include "controller/engine/network_sink.h"
@@ -86,14 +87,7 @@ int main(int argc, char** argv) {
     }
     const auto logs = std::filesystem::temp_directory_path() / "gantrix-wake-bench";
     setenv("XDG_STATE_HOME", logs.c_str(), 1);
-    std::atomic<bool> hogging{hogs > 0};
-    std::vector<std::thread> hogThreads;
-    for (int i = 0; i < hogs; ++i) {
-        hogThreads.emplace_back([&hogging] {
-            volatile unsigned long spin = 0;
-            while (hogging.load(std::memory_order_relaxed)) spin = spin + 1;
-        });
-    }
+    gantrix::bench::CpuHogs hogThreads(hogs);
 
     gantrix::MappingTable table;
     table.insert(gantrix::InputKey(0, 0, 1), gantrix::TargetKey(1, 0, 1));
@@ -153,8 +147,7 @@ int main(int argc, char** argv) {
     receiving = false;
     counting.join();
     manager.stop();
-    hogging = false;
-    for (std::thread& hog : hogThreads) hog.join();
+    hogThreads.stop();
     std::filesystem::remove_all(logs);
 
     std::printf("sending on input, max rate %d/s, %d CPU hog%s\n", maxRate, hogs,
